@@ -1,0 +1,40 @@
+# Service addresses, application credentials and identity of the build.
+# Every address is a full base with its scheme and no trailing slash. Set any of
+# them with -D<NAME>=<value> when configuring; tests repoint them at run time.
+
+function(murmex_setting name default doc)
+    set(${name} "${default}" CACHE STRING "${doc}")
+endfunction()
+
+murmex_setting(MURMEX_API_URL            "http://api.twitter.com/1"      "Microblogging REST API, version path included")
+murmex_setting(MURMEX_SEARCH_URL         "http://search.twitter.com"     "Microblogging search and trends")
+murmex_setting(MURMEX_SIGNIN_URL         "https://api.twitter.com"       "Microblogging OAuth 1.0a sign-in endpoints")
+murmex_setting(MURMEX_WEB_URL            "http://twitter.com"            "Microblogging web site (profiles, statuses, searches)")
+murmex_setting(MURMEX_GRAPH_URL          "https://graph.facebook.com"    "Social network Graph API")
+murmex_setting(MURMEX_REST_URL           "https://api.facebook.com"      "Social network REST method API")
+murmex_setting(MURMEX_SOCIAL_WEB_URL     "http://www.facebook.com"       "Social network web site")
+murmex_setting(MURMEX_IMAGE1_URL         "https://image1.invalid"        "First image host: picture pages")
+murmex_setting(MURMEX_IMAGE1_UPLOAD_URL  "https://api.image1.invalid"    "First image host: upload API")
+murmex_setting(MURMEX_IMAGE2_URL         "https://image2.invalid"        "Second image host")
+murmex_setting(MURMEX_IMAGE3_URL         "https://image3.invalid"        "Third image host")
+murmex_setting(MURMEX_SHORTENER1_URL     "http://short1.invalid"         "First URL shortener: short-link domain")
+murmex_setting(MURMEX_SHORTENER1_API_URL "https://api.short1.invalid"    "First URL shortener: API")
+murmex_setting(MURMEX_SHORTENER2_URL     "http://short2.invalid"         "Second URL shortener")
+murmex_setting(MURMEX_VIDEO_URL          "http://video.invalid"          "Video site")
+murmex_setting(MURMEX_NEWS_SHORT_URL     "http://news.invalid"           "News short-link domain")
+murmex_setting(MURMEX_HOME_PAGE_URL      "https://murmex.invalid"        "Application home page (help page lives under it)")
+
+murmex_setting(MURMEX_CONSUMER_KEY           "" "Microblogging OAuth consumer key")
+murmex_setting(MURMEX_CONSUMER_SECRET        "" "Microblogging OAuth consumer secret")
+murmex_setting(MURMEX_SOCIAL_APP_ID          "" "Social network application id")
+murmex_setting(MURMEX_SHORTENER_LOGIN        "" "First URL shortener API login")
+murmex_setting(MURMEX_SHORTENER_API_KEY      "" "First URL shortener API key")
+murmex_setting(MURMEX_IMAGE1_API_KEY         "" "First image host API key")
+murmex_setting(MURMEX_IMAGE2_API_KEY         "" "Second image host developer key")
+murmex_setting(MURMEX_DEFAULT_BOOKMARK_NAME  "" "Screen name of the default bookmark")
+
+murmex_setting(MURMEX_BUNDLE_ID "org.murmex.Murmex" "Bundle identifier: names the settings file")
+murmex_setting(MURMEX_VERSION   "${PROJECT_VERSION}" "Version shown in the about panel")
+
+set(MURMEX_SETTINGS_HEADER ${CMAKE_BINARY_DIR}/generated/BuildSettings.h)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildSettings.h.in ${MURMEX_SETTINGS_HEADER} @ONLY)

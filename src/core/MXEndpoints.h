@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+// The services' base addresses and the application's credentials, as the
+// build configured them. Everything that talks to a service asks here, so a
+// test can point the whole program at a local fake service in one call.
+class MXEndpoints
+{
+public:
+    enum Host {
+        Api,             // microblogging REST API, version path included
+        Search,          // microblogging search and trends
+        SignIn,          // microblogging OAuth endpoints
+        Web,             // microblogging web site
+        Graph,           // social network Graph API
+        Rest,            // social network REST method API
+        SocialWeb,       // social network web site
+        Image1,          // first image host: picture pages
+        Image1Upload,    // first image host: upload API
+        Image2,
+        Image3,
+        Shortener1,      // first URL shortener: short-link domain
+        Shortener1Api,   // first URL shortener: API
+        Shortener2,
+        Video,
+        NewsShort,
+        HomePage,
+    };
+
+    enum Credential {
+        ConsumerKey,
+        ConsumerSecret,
+        SocialAppId,
+        ShortenerLogin,
+        ShortenerApiKey,
+        Image1ApiKey,
+        Image2ApiKey,
+        DefaultBookmarkName,
+    };
+
+    // Base address with scheme and no trailing slash.
+    static QString url(Host host);
+    static QString credential(Credential which);
+    static QString bundleIdentifier();
+    static QString version();
+
+    // Replaces one base address at run time (tests).
+    static void setUrl(Host host, const QString &base);
+    // Points every host at one base address, keeping each host's own path
+    // ("/1" of the API), as a build with every address set to one local
+    // service would.
+    static void setAllHosts(const QString &base);
+    static void setCredential(Credential which, const QString &value);
+    // Back to what the build configured.
+    static void reset();
+
+private:
+    static QHash<int, QString> &urlOverrides();
+    static QHash<int, QString> &credentialOverrides();
+};

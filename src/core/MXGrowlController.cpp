@@ -1,0 +1,6 @@
+#include "MXGrowlController.h"
+
+MXGrowlController::MXGrowlController(QObject *parent)
+    : QObject(parent)
+{
+}

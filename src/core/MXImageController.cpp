@@ -1,0 +1,10 @@
+#include "MXImageController.h"
+
+MXImageController::MXImageController(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void MXImageController::updateImages()
+{
+}

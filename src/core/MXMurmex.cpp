@@ -1,0 +1,476 @@
+#include "MXMurmex.h"
+
+#include "MXCollectionController.h"
+#include "MXEndpoints.h"
+#include "MXGrowlController.h"
+#include "MXImageController.h"
+#include "MXLogController.h"
+#include "MXNetworkController.h"
+#include "MXPreferencesController.h"
+#include "MXScrollerTheme.h"
+#include "MXSharedMurmex.h"
+#include "MXStatusBarController.h"
+#include "MXTheme.h"
+#include "platform/MXNotificationCenter.h"
+#include "platform/MXUserDefaults.h"
+#include "timelines/MXSharedListController.h"
+#include "timelines/MXTab.h"
+#include "window/MXAboutPanel.h"
+#include "window/MXAlbumViewer.h"
+#include "window/MXGoToWindow.h"
+#include "window/MXMinerController.h"
+#include "window/MXNotificationsController.h"
+#include "window/MXPostWindow.h"
+#include "window/MXWindowController.h"
+
+#include <QPushButton>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+
+Q_LOGGING_CATEGORY(lcHub, "murmex.hub", QtWarningMsg)
+
+namespace {
+
+constexpr int kSearchBookmarkCode = 50;
+constexpr int kNewStatusPostType = 10;
+constexpr int kBookmarkMenuFixedItems = 3;
+constexpr int kBookmarkPopUpIndex = 2;
+
+const QString kWindowTypeKey = QStringLiteral("windowType");
+
+// A target the program may hand on: a URL Qt accepts strictly, in plain
+// ASCII and without blanks.
+bool isValidTarget(const QString &text)
+{
+    if (text.isEmpty() || text.contains(QLatin1Char(' ')))
+        return false;
+    for (const QChar c : text) {
+        if (c.unicode() > 0x7e || c.unicode() < 0x21)
+            return false;
+    }
+    return QUrl(text, QUrl::StrictMode).isValid();
+}
+
+} // namespace
+
+MXMurmex::MXMurmex(QObject *parent)
+    : QObject(parent)
+{
+    setSharedMurmex(this);
+    buildMenus();
+    loadControllers();
+    connect(MXUserDefaults::standard(), &MXUserDefaults::valueChanged, this, [this](const QString &key) {
+        if (key == kWindowTypeKey)
+            resetMainCont();
+    });
+    awakeFromNib();
+}
+
+MXMurmex::~MXMurmex()
+{
+    delete m_mainController;
+    m_mainController = nullptr;
+    qDeleteAll(m_mainMenu);
+    delete m_twitterMOMenu;
+    delete m_facebookMOMenu;
+    delete m_goToWin;
+    delete m_aboutWin;
+    clearSharedMurmex(this);
+}
+
+void MXMurmex::loadControllers()
+{
+    // Order matters: the preferences set up the settings and themes that the
+    // list metrics draw with, and the main window needs both.
+    m_imageController = new MXImageController(this);
+    qCDebug(lcHub, "made imageController");
+
+    m_preferencesController = new MXPreferencesController(this);
+    qCDebug(lcHub, "made preferencesController");
+    m_preferencesController->loadPrefs();
+    m_preferencesController->loadWindow();
+
+    m_sharedListController = new MXSharedListController(this);
+    qCDebug(lcHub, "made sharedListController");
+    m_sharedListController->doInitialSetup();
+
+    m_collectionController = new MXCollectionController(this);
+    qCDebug(lcHub, "made collectionController");
+    m_collectionController->loadBookmarks();
+
+    m_logController = new MXLogController(this);
+    qCDebug(lcHub, "made logController");
+    m_logController->loadView();
+
+    m_minerController = new MXMinerController(this);
+    qCDebug(lcHub, "made minerController");
+
+    m_barController = new MXStatusBarController(this);
+    qCDebug(lcHub, "made barController");
+
+    m_mainController = new MXWindowController(this);
+    qCDebug(lcHub, "made mainController");
+
+    m_growlController = new MXGrowlController(this);
+    qCDebug(lcHub, "made growlController");
+
+    showNewMainWindow();
+
+    m_networkController = new MXNetworkController(this);
+    qCDebug(lcHub, "made networkController");
+
+    m_notificationsController = new MXNotificationsController(this);
+    qCDebug(lcHub, "made notificationsController");
+    m_notificationsController->loadView();
+}
+
+void MXMurmex::awakeFromNib()
+{
+    updateBookmarks();
+    setMenuTargets();
+    switchMouseoverMenu(0);
+    m_aboutWin->versionString()->setText(tr("Version %1").arg(MXEndpoints::version()));
+}
+
+void MXMurmex::buildMenus()
+{
+    auto addItem = [this](QMenu *menu, const QString &title, auto slot, const QKeySequence &keys = {}) {
+        QAction *item = menu->addAction(title);
+        item->setShortcut(keys);
+        connect(item, &QAction::triggered, this, slot);
+        return item;
+    };
+
+    auto *app = new QMenu(tr("&Murmex"));
+    addItem(app, tr("About Murmex"), &MXMurmex::openAboutWindow);
+    addItem(app, tr("Preferences…"), &MXMurmex::showPreferences, QKeySequence::Preferences);
+    app->addSeparator();
+    QAction *quit = app->addAction(tr("Quit Murmex"));
+    quit->setShortcut(QKeySequence::Quit);
+    connect(quit, &QAction::triggered, qApp, &QApplication::quit);
+
+    auto *file = new QMenu(tr("&File"));
+    addItem(file, tr("New Tweet"), &MXMurmex::newPost, QKeySequence::New);
+    addItem(file, tr("Go To…"), &MXMurmex::showGoWin, QKeySequence(tr("Ctrl+L")));
+    file->addSeparator();
+    addItem(file, tr("Reload All"), &MXMurmex::reloadAll, QKeySequence::Refresh);
+    addItem(file, tr("Close"), &MXMurmex::closeWindow, QKeySequence::Close);
+
+    auto *view = new QMenu(tr("&View"));
+    addItem(view, tr("Twitter"), &MXMurmex::showTwitter, QKeySequence(tr("Ctrl+1")));
+    addItem(view, tr("Facebook"), &MXMurmex::showFacebook, QKeySequence(tr("Ctrl+2")));
+    addItem(view, tr("Favorites"), &MXMurmex::showTwitterFavorites);
+    addItem(view, tr("Photo Albums"), &MXMurmex::showFacebookAlbums);
+    view->addSeparator();
+    addItem(view, tr("Filter"), &MXMurmex::showFilter, QKeySequence::Find);
+    view->addSeparator();
+    m_previousTab = view->addAction(tr("Previous Tab"));
+    m_previousTab->setShortcut(QKeySequence(tr("Ctrl+PgUp")));
+    m_nextTab = view->addAction(tr("Next Tab"));
+    m_nextTab->setShortcut(QKeySequence(tr("Ctrl+PgDown")));
+    view->addSeparator();
+    m_twitterMOMenu = new QMenu(tr("Mouse-over"));
+    m_facebookMOMenu = new QMenu(tr("Mouse-over"));
+    m_mouseoverMenu = view->addMenu(m_twitterMOMenu);
+
+    m_bookmarksMenu = new QMenu(tr("&Bookmarks"));
+    addItem(m_bookmarksMenu, tr("Bookmark This Tab"), &MXMurmex::bookmark, QKeySequence(tr("Ctrl+D")));
+    addItem(m_bookmarksMenu, tr("Collections…"), &MXMurmex::showBookGroups, QKeySequence(tr("Ctrl+Shift+B")));
+    m_bookmarksMenu->addSeparator();
+
+    auto *window = new QMenu(tr("&Window"));
+    addItem(window, tr("Main Window"), &MXMurmex::showMainWindow, QKeySequence(tr("Ctrl+0")));
+    addItem(window, tr("Fade"), &MXMurmex::fade, QKeySequence(tr("Ctrl+Shift+F")));
+
+    auto *help = new QMenu(tr("&Help"));
+    addItem(help, tr("Murmex Help"), &MXMurmex::openHelp, QKeySequence::HelpContents);
+
+    m_mainMenu = {app, file, view, m_bookmarksMenu, window, help};
+
+    m_goToWin = new MXGoToWindow;
+    connect(m_goToWin->goButton(), &QAbstractButton::clicked, this, [this] { goTo(m_goToWin->goButton()); });
+    m_aboutWin = new MXAboutPanel;
+    connect(m_aboutWin->homePageButton(), &QAbstractButton::clicked, this,
+            [this] { openAboutLink(m_aboutWin->homePageButton()); });
+}
+
+void MXMurmex::installMenus(QMainWindow *window)
+{
+    QMenuBar *bar = window->menuBar();
+    for (QMenu *menu : std::as_const(m_mainMenu))
+        bar->addMenu(menu);
+}
+
+void MXMurmex::centre(QWidget *window)
+{
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}
+
+void MXMurmex::showNewMainWindow()
+{
+    m_mainController->loadWindow();
+    QMainWindow *window = m_mainController->window();
+    installMenus(window);
+    if (MXUserDefaults::standard()->stringForKey(MXWindowController::frameKey()).isEmpty())
+        centre(window);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void MXMurmex::updateCount()
+{
+    if (m_barController)
+        m_barController->updateCountItems();
+    MXUserDefaults *defaults = MXUserDefaults::standard();
+    defaults->setDate(QStringLiteral("lastRead"), m_readDate);
+    defaults->setDate(QStringLiteral("lastReadDM"), m_DMReadDate);
+    defaults->setDate(QStringLiteral("lastReadFB"), m_FBReadDate);
+    defaults->synchronize();
+}
+
+void MXMurmex::reloadAll()
+{
+    if (!m_mainController)
+        return;
+    for (MXTab *tab : m_mainController->tabArray())
+        tab->forceReload();
+}
+
+void MXMurmex::updateBookmarks()
+{
+    QList<QAction *> items = m_bookmarksMenu->actions();
+    while (items.size() > kBookmarkMenuFixedItems) {
+        QAction *last = items.takeLast();
+        m_bookmarksMenu->removeAction(last);
+        delete last;
+    }
+    if (m_collectionController) {
+        for (const MXBookmark &bookmark : m_collectionController->bookmarks()) {
+            QString title = bookmark.title();
+            auto *item = new QAction(title.replace(QLatin1Char('&'), QLatin1String("&&")), m_bookmarksMenu);
+            item->setData(bookmark.request());
+            item->setToolTip(bookmark.query());
+            item->setEnabled(true);
+            connect(item, &QAction::triggered, this, [this, item] { bookmarkAction(item); });
+            m_bookmarksMenu->addAction(item);
+        }
+    }
+    if (m_mainController)
+        m_mainController->updateBookmarks(m_bookmarksMenu->actions(), kBookmarkPopUpIndex);
+}
+
+void MXMurmex::bookmarkAction(QAction *item)
+{
+    if (!item || !m_mainController)
+        return;
+    const int tag = item->data().toInt();
+    if (tag == kSearchBookmarkCode)
+        m_mainController->doSearch(item->toolTip());
+    else
+        m_mainController->addUserTab(item->toolTip(), tag);
+}
+
+void MXMurmex::resetMainCont()
+{
+    if (MXWindowController *old = m_mainController) {
+        MXNotificationCenter::defaultCenter()->removeObserver(old);
+        m_mainController = nullptr;
+        if (old->window())
+            old->window()->close();
+        // It may be the one whose call brought us here.
+        old->deleteLater();
+    }
+    m_mainController = new MXWindowController(this);
+    showNewMainWindow();
+    setMenuTargets();
+    updateBookmarks();
+}
+
+void MXMurmex::setMenuTargets()
+{
+    disconnect(m_previousTabTarget);
+    disconnect(m_nextTabTarget);
+    if (!m_mainController)
+        return;
+    m_previousTabTarget =
+        connect(m_previousTab, &QAction::triggered, m_mainController, &MXWindowController::previousTab);
+    m_nextTabTarget = connect(m_nextTab, &QAction::triggered, m_mainController, &MXWindowController::nextTab);
+}
+
+void MXMurmex::switchMouseoverMenu(int which)
+{
+    if (which == 0)
+        m_mouseoverMenu->setMenu(m_twitterMOMenu);
+    else if (which == 1)
+        m_mouseoverMenu->setMenu(m_facebookMOMenu);
+}
+
+void MXMurmex::showPreferences()
+{
+    if (m_preferencesController)
+        m_preferencesController->showPreferences();
+}
+
+void MXMurmex::newPost()
+{
+    auto *composer = new MXPostWindow;
+    composer->setPostType(kNewStatusPostType);
+    composer->show();
+}
+
+void MXMurmex::showTwitter()
+{
+    if (m_mainController)
+        m_mainController->showTwitter();
+}
+
+void MXMurmex::showFacebook()
+{
+    if (m_mainController)
+        m_mainController->showFacebook();
+}
+
+void MXMurmex::fade()
+{
+    if (m_mainController)
+        m_mainController->fade();
+}
+
+void MXMurmex::showFilter()
+{
+    if (m_mainController)
+        m_mainController->toggleBottomBar();
+}
+
+void MXMurmex::showBookGroups()
+{
+    if (m_collectionController)
+        m_collectionController->showWindow();
+}
+
+void MXMurmex::showMainWindow()
+{
+    if (!m_mainController || !m_mainController->window())
+        return;
+    QMainWindow *window = m_mainController->window();
+    centre(window);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void MXMurmex::showTwitterFavorites()
+{
+    if (m_mainController)
+        m_mainController->showTwitterFavorites();
+}
+
+void MXMurmex::showFacebookAlbums()
+{
+    if (!m_mainController || !m_mainController->facebookTab())
+        return;
+    auto *viewer = new MXAlbumViewer;
+    viewer->setUserID(m_collectionController->FBUID());
+    viewer->setWindowTitle(tr("Your Photos"));
+    centre(viewer);
+    viewer->show();
+}
+
+void MXMurmex::bookmark()
+{
+    if (m_mainController)
+        m_mainController->bookmark();
+}
+
+void MXMurmex::showGoWin()
+{
+    centre(m_goToWin);
+    m_goToWin->show();
+    m_goToWin->raise();
+    m_goToWin->activateWindow();
+}
+
+void MXMurmex::goTo(QObject *sender)
+{
+    QString text;
+    if (qobject_cast<QAbstractButton *>(sender))
+        text = m_goToWin->field()->text();
+    else if (auto *item = qobject_cast<QAction *>(sender))
+        text = item->data().isValid() ? item->data().toString() : item->text();
+    else if (sender)
+        text = sender->property("text").toString();
+
+    QString target;
+    if (text.startsWith(QLatin1Char('@')))
+        target = MXEndpoints::url(MXEndpoints::Web) + QLatin1Char('/') + text.mid(1);
+    else if (!text.isEmpty() && !text.contains(QLatin1Char('/')))
+        target = MXEndpoints::url(MXEndpoints::Web) + QStringLiteral("/search?q=") + text;
+    else
+        target = text;
+
+    if (!isValidTarget(target)) {
+        QApplication::beep();
+        m_goToWin->help()->setText(MXGoToWindow::errorText());
+        return;
+    }
+    if (m_mainController)
+        m_mainController->linkClicked(QUrl(target, QUrl::StrictMode));
+    m_goToWin->help()->setText(MXGoToWindow::helpText());
+    m_goToWin->hide();
+}
+
+void MXMurmex::openHelp()
+{
+    QDesktopServices::openUrl(QUrl(MXEndpoints::url(MXEndpoints::HomePage) + QStringLiteral("/help.htm")));
+}
+
+void MXMurmex::openAboutWindow()
+{
+    centre(m_aboutWin);
+    m_aboutWin->show();
+    m_aboutWin->raise();
+    m_aboutWin->activateWindow();
+}
+
+void MXMurmex::openAboutLink(QObject *sender)
+{
+    if (auto *widget = qobject_cast<QWidget *>(sender))
+        QDesktopServices::openUrl(QUrl(widget->toolTip()));
+    else if (auto *item = qobject_cast<QAction *>(sender))
+        QDesktopServices::openUrl(QUrl(item->toolTip()));
+}
+
+void MXMurmex::closeWindow()
+{
+    QWidget *key = QApplication::activeWindow();
+    QMainWindow *main = m_mainController ? m_mainController->window() : nullptr;
+    if (key && key != main)
+        key->close();
+    else if (m_mainController)
+        m_mainController->closeTab();
+}
+
+void MXMurmex::actionsMenu()
+{
+}
+
+void MXMurmex::applicationDidBecomeActive()
+{
+    if (!m_mainController || !m_mainController->window())
+        return;
+    m_mainController->window()->raise();
+    m_mainController->window()->activateWindow();
+}

@@ -1,0 +1,119 @@
+#include "MXURLConnection.h"
+
+#include "MXURLConnectionDelegate.h"
+#include "platform/MXNetworkAccess.h"
+
+#include <QNetworkReply>
+
+MXURLConnection *MXURLConnection::start(const MXURLRequest &request, MXURLConnectionDelegate *delegate,
+                                        const QString &identifier)
+{
+    auto *connection = new MXURLConnection(request, delegate, identifier);
+    connection->start();
+    return connection;
+}
+
+MXURLConnection::MXURLConnection(const MXURLRequest &request, MXURLConnectionDelegate *delegate,
+                                 const QString &identifier)
+    : m_request(request)
+    , m_delegate(delegate)
+    , m_delegateObject(dynamic_cast<QObject *>(delegate))
+    , m_identifier(identifier)
+    , m_url(request.request.url())
+{
+}
+
+MXURLConnection::~MXURLConnection()
+{
+    dropReply();
+}
+
+void MXURLConnection::start()
+{
+    if (m_closed)
+        return;
+    dropReply();
+    m_data.clear();
+    m_responseSent = false;
+    m_reply = MXNetworkAccess::send(m_request);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &MXURLConnection::onMetaDataChanged);
+    connect(m_reply, &QNetworkReply::readyRead, this, &MXURLConnection::onReadyRead);
+    connect(m_reply, &QNetworkReply::finished, this, &MXURLConnection::onFinished);
+}
+
+void MXURLConnection::appendData(const QByteArray &bytes)
+{
+    if (!m_closed)
+        m_data.append(bytes);
+}
+
+void MXURLConnection::close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    // The answer may hold private data: leave no copy of it in freed memory.
+    m_data.fill('\0');
+    m_data.clear();
+    m_identifier.clear();
+    m_url.clear();
+    dropReply();
+    deleteLater();
+}
+
+MXURLConnectionDelegate *MXURLConnection::liveDelegate() const
+{
+    return (m_delegateObject && !m_closed) ? m_delegate : nullptr;
+}
+
+void MXURLConnection::dropReply()
+{
+    if (!m_reply)
+        return;
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+}
+
+void MXURLConnection::onMetaDataChanged()
+{
+    if (m_responseSent || !m_reply || !MXNetworkAccess::hasHttpStatus(m_reply))
+        return;
+    m_responseSent = true;
+    if (auto *delegate = liveDelegate())
+        delegate->connectionDidReceiveResponse(this, m_reply);
+}
+
+void MXURLConnection::onReadyRead()
+{
+    if (!m_reply)
+        return;
+    onMetaDataChanged();
+    const QByteArray bytes = m_reply->readAll();
+    if (auto *delegate = liveDelegate(); delegate && !bytes.isEmpty())
+        delegate->connectionDidReceiveData(this, bytes);
+}
+
+void MXURLConnection::onFinished()
+{
+    QNetworkReply *reply = m_reply;
+    if (!reply)
+        return;
+    if (MXNetworkAccess::hasHttpStatus(reply)) {
+        onReadyRead();
+        if (m_reply != reply)   // the delegate restarted or closed us meanwhile
+            return;
+        m_reply = nullptr;
+        reply->deleteLater();
+        if (auto *delegate = liveDelegate())
+            delegate->connectionDidFinishLoading(this);
+        return;
+    }
+    const MXError error = MXNetworkAccess::failure(reply);
+    m_reply = nullptr;
+    reply->deleteLater();
+    if (auto *delegate = liveDelegate())
+        delegate->connectionDidFailWithError(this, error);
+}

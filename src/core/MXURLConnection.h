@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/MXError.h"
+#include "platform/MXURLRequest.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+class MXURLConnectionDelegate;
+class QNetworkReply;
+
+// An asynchronous web transfer with a caller-chosen identifier. It starts as
+// soon as it is made and owns itself until close(): its creator need not keep
+// it. It sends no cookies. The delegate collects the answer into the buffer
+// with appendData(), so the connection holds exactly what the delegate kept.
+// A reply that carries an HTTP status, any status, is an answer; only
+// transport failures (refused, reset, timed out) are reported as failures.
+class MXURLConnection : public QObject
+{
+    Q_OBJECT
+public:
+    // The delegate must be a QObject; callbacks stop when it is destroyed.
+    static MXURLConnection *start(const MXURLRequest &request, MXURLConnectionDelegate *delegate,
+                                  const QString &identifier);
+
+    void appendData(const QByteArray &bytes);
+    QByteArray data() const { return m_data; }
+    QString identifier() const { return m_identifier; }
+    QUrl URL() const { return m_url; }
+    bool isClosed() const { return m_closed; }
+
+    // Starts the same request again as a fresh attempt with an empty buffer,
+    // e.g. after it timed out.
+    void start();
+
+    // Wipes the buffer, forgets the identifier and URL, aborts a transfer that
+    // is still running and lets the connection go.
+    void close();
+
+private:
+    MXURLConnection(const MXURLRequest &request, MXURLConnectionDelegate *delegate, const QString &identifier);
+    ~MXURLConnection() override;
+
+    void onMetaDataChanged();
+    void onReadyRead();
+    void onFinished();
+    MXURLConnectionDelegate *liveDelegate() const;
+    void dropReply();
+
+    MXURLRequest m_request;
+    MXURLConnectionDelegate *m_delegate = nullptr;
+    QPointer<QObject> m_delegateObject;
+    QPointer<QNetworkReply> m_reply;
+    QByteArray m_data;
+    QString m_identifier;
+    QUrl m_url;
+    bool m_responseSent = false;
+    bool m_closed = false;
+};

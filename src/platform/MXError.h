@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// The failure a connection or an engine reports to its caller: a domain, a
+// code and a human-readable description.
+struct MXError
+{
+    QString domain;
+    int code = 0;
+    QString description;
+
+    bool isTimeout() const { return description.contains(QLatin1String("timed out")); }
+};

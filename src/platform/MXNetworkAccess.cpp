@@ -1,0 +1,64 @@
+#include "MXNetworkAccess.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+QNetworkAccessManager *MXNetworkAccess::manager()
+{
+    // All networking happens on the main thread, so one manager serves all.
+    static QNetworkAccessManager *shared = [] {
+        auto *m = new QNetworkAccessManager;
+        m->setAutoDeleteReplies(false);
+        return m;
+    }();
+    return shared;
+}
+
+void MXNetworkAccess::prepare(QNetworkRequest &request)
+{
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+}
+
+QNetworkReply *MXNetworkAccess::send(const MXURLRequest &request)
+{
+    QNetworkRequest prepared = request.request;
+    prepare(prepared);
+    const QByteArray method = request.method.isEmpty() ? QByteArray("GET") : request.method.toUpper();
+    if (method == "GET" && request.body.isEmpty())
+        return manager()->get(prepared);
+    return manager()->sendCustomRequest(prepared, method, request.body);
+}
+
+const QString &MXNetworkAccess::timeoutDescription()
+{
+    static const QString text = QStringLiteral("The request timed out.");
+    return text;
+}
+
+MXError MXNetworkAccess::failure(QNetworkReply *reply, bool abortedByUs)
+{
+    MXError error;
+    error.domain = QStringLiteral("Network");
+    error.code = reply->error();
+    error.description = reply->errorString();
+    // A transfer time-out shows up as a cancelled operation; only our own
+    // abort() is a real cancellation.
+    const bool transferTimedOut = reply->error() == QNetworkReply::OperationCanceledError && !abortedByUs
+                                  && reply->request().transferTimeout() > 0;
+    if (reply->error() == QNetworkReply::TimeoutError || transferTimedOut)
+        error.description = timeoutDescription();
+    return error;
+}
+
+bool MXNetworkAccess::hasHttpStatus(QNetworkReply *reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+}
+
+int MXNetworkAccess::httpStatus(QNetworkReply *reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "MXError.h"
+#include "MXURLRequest.h"
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// The one place where web requests leave the program: a shared access manager,
+// requests without cookies or disk cache, and the translation of a failed reply
+// into an MXError whose description callers can test.
+class MXNetworkAccess
+{
+public:
+    static QNetworkAccessManager *manager();
+
+    // No cookies are sent or stored and nothing comes from or goes to a cache.
+    static void prepare(QNetworkRequest &request);
+
+    // Sends a prepared copy of the request with its method and body.
+    static QNetworkReply *send(const MXURLRequest &request);
+
+    // A transport failure: refused, reset, timed out. Not for replies that
+    // carry an HTTP status, which are answers. Pass abortedByUs when our own
+    // abort() ended the reply, so that it is not taken for a time-out.
+    static MXError failure(QNetworkReply *reply, bool abortedByUs = false);
+
+    // True when the reply has an HTTP status and so is an answer.
+    static bool hasHttpStatus(QNetworkReply *reply);
+    static int httpStatus(QNetworkReply *reply);
+
+    static const QString &timeoutDescription();
+};

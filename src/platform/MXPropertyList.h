@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+// Reads and writes property lists (XML or binary in, XML out) as QVariant trees:
+// dict -> QVariantMap, array -> QVariantList, string -> QString, integer ->
+// qint64, real -> double, boolean -> bool, date -> QDateTime (UTC), data ->
+// QByteArray. Writing goes through QSaveFile, so a failed write leaves the old
+// file as it was.
+//
+// Integers above the qint64 range come back as quint64. XML dates carry whole
+// seconds only, so writing drops milliseconds; years 1 to 9999 are accepted.
+class MXPropertyList
+{
+public:
+    struct ReadResult {
+        QVariant value;   // invalid when reading failed
+        QString error;    // empty on success
+        bool ok() const { return error.isEmpty(); }
+    };
+
+    static ReadResult fromData(const QByteArray &data);
+    static ReadResult readFile(const QString &path);
+
+    // XML text of a value tree; empty when a value has no property-list form.
+    static QByteArray toXml(const QVariant &value);
+    // Writes atomically; returns false and sets *error when it could not.
+    static bool writeFile(const QString &path, const QVariant &value, QString *error = nullptr);
+
+    // The value exactly as writing it and reading it back would give it:
+    // integers as qint64, lists and hashes as QVariantList and QVariantMap,
+    // dates in UTC on whole seconds. Invalid, with *error set, when some part
+    // of the value has no property-list form.
+    static QVariant normalized(const QVariant &value, QString *error = nullptr);
+};

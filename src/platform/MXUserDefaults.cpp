@@ -1,0 +1,298 @@
+#include "MXUserDefaults.h"
+
+#include "BuildSettings.h"
+#include "platform/MXPropertyList.h"
+
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace {
+
+MXUserDefaults *s_standard = nullptr;
+
+// Equality that also looks at the type, so that storing true over 1 or 1.0
+// over 1 counts as a change, as it changes what the file says.
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.typeId() != b.typeId())
+        return false;
+    switch (a.typeId()) {
+    case QMetaType::Double: {
+        const double x = a.toDouble();
+        const double y = b.toDouble();
+        return x == y || (std::isnan(x) && std::isnan(y));
+    }
+    case QMetaType::QVariantList: {
+        const QVariantList left = a.toList();
+        const QVariantList right = b.toList();
+        if (left.size() != right.size())
+            return false;
+        for (qsizetype i = 0; i < left.size(); ++i) {
+            if (!sameValue(left.at(i), right.at(i)))
+                return false;
+        }
+        return true;
+    }
+    case QMetaType::QVariantMap: {
+        const QVariantMap left = a.toMap();
+        const QVariantMap right = b.toMap();
+        if (left.size() != right.size())
+            return false;
+        for (auto it = left.cbegin(), other = right.cbegin(); it != left.cend(); ++it, ++other) {
+            if (it.key() != other.key() || !sameValue(it.value(), other.value()))
+                return false;
+        }
+        return true;
+    }
+    default:
+        return a == b;
+    }
+}
+
+qint64 integerFromDouble(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    // 2^63 is exactly representable; anything at or above it would overflow.
+    if (value >= 9223372036854775808.0)
+        return std::numeric_limits<qint64>::max();
+    if (value <= -9223372036854775808.0)
+        return std::numeric_limits<qint64>::min();
+    return qint64(value);
+}
+
+qint64 integerFrom(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    case QMetaType::LongLong:
+        return value.toLongLong();
+    case QMetaType::ULongLong: {
+        const quint64 number = value.toULongLong();
+        return number > quint64(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
+                                                                     : qint64(number);
+    }
+    case QMetaType::Double:
+        return integerFromDouble(value.toDouble());
+    case QMetaType::QString: {
+        const QString text = value.toString().trimmed();
+        bool ok = false;
+        const qint64 number = text.toLongLong(&ok);
+        if (ok)
+            return number;
+        const double real = text.toDouble(&ok);
+        return ok ? integerFromDouble(real) : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+double doubleFrom(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? 1.0 : 0.0;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return value.toDouble();
+    case QMetaType::QString: {
+        bool ok = false;
+        const double number = value.toString().trimmed().toDouble(&ok);
+        return ok ? number : 0.0;
+    }
+    default:
+        return 0.0;
+    }
+}
+
+} // namespace
+
+MXUserDefaults *MXUserDefaults::standard()
+{
+    if (!s_standard)
+        s_standard = new MXUserDefaults(standardFilePath());
+    return s_standard;
+}
+
+void MXUserDefaults::resetStandard()
+{
+    delete s_standard;
+    s_standard = nullptr;
+}
+
+MXUserDefaults::MXUserDefaults(const QString &filePath, QObject *parent)
+    : QObject(parent)
+    , m_filePath(filePath)
+{
+    reload();
+}
+
+QString MXUserDefaults::standardFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::ConfigLocation) + QLatin1Char('/')
+        + QStringLiteral(MURMEX_BUNDLE_ID) + QLatin1String(".plist");
+}
+
+bool MXUserDefaults::reload()
+{
+    QVariantMap loaded;
+    if (QFileInfo::exists(m_filePath)) {
+        const auto result = MXPropertyList::readFile(m_filePath);
+        if (!result.ok() || result.value.typeId() != QMetaType::QVariantMap) {
+            QString reason = result.ok() ? QStringLiteral("its top level is not a dictionary") : result.error;
+            const QString prefix = m_filePath + QLatin1String(": ");
+            if (reason.startsWith(prefix))
+                reason.remove(0, prefix.size());
+            // Overwriting it would throw away whatever the user had; leave it
+            // for them to repair and run on what is in memory.
+            qWarning("Cannot read the settings file %s (%s); it is left as it is and settings will not be saved.",
+                     qPrintable(m_filePath), qPrintable(reason));
+            m_unreadable = true;
+            return false;
+        }
+        loaded = result.value.toMap();
+    }
+    m_unreadable = false;
+
+    const QVariantMap previous = std::exchange(m_values, loaded);
+    QStringList changed;
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {
+        const auto old = previous.constFind(it.key());
+        if (old == previous.cend() || !sameValue(*old, it.value()))
+            changed.append(it.key());
+    }
+    for (auto it = previous.cbegin(); it != previous.cend(); ++it) {
+        if (!m_values.contains(it.key()))
+            changed.append(it.key());
+    }
+    for (const QString &key : std::as_const(changed))
+        Q_EMIT valueChanged(key);
+    return true;
+}
+
+QVariant MXUserDefaults::objectForKey(const QString &key) const
+{
+    const auto stored = m_values.constFind(key);
+    if (stored != m_values.cend())
+        return *stored;
+    return m_seeds.value(key);
+}
+
+QString MXUserDefaults::stringForKey(const QString &key) const
+{
+    const QVariant value = objectForKey(key);
+    switch (value.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return value.toString();
+    default:
+        return {};
+    }
+}
+
+qint64 MXUserDefaults::integerForKey(const QString &key) const
+{
+    return integerFrom(objectForKey(key));
+}
+
+bool MXUserDefaults::boolForKey(const QString &key) const
+{
+    const QVariant value = objectForKey(key);
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString().trimmed();
+        if (text.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0
+            || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return doubleFrom(value) != 0.0;
+}
+
+double MXUserDefaults::doubleForKey(const QString &key) const
+{
+    return doubleFrom(objectForKey(key));
+}
+
+QDateTime MXUserDefaults::dateForKey(const QString &key) const
+{
+    const QVariant value = objectForKey(key);
+    if (value.typeId() != QMetaType::QDateTime)
+        return {};
+    return value.toDateTime().toUTC();
+}
+
+bool MXUserDefaults::contains(const QString &key) const
+{
+    return m_values.contains(key);
+}
+
+void MXUserDefaults::setObject(const QString &key, const QVariant &value)
+{
+    if (!value.isValid()) {
+        removeObjectForKey(key);
+        return;
+    }
+    // Held exactly as the file will give it back, so that a value read from
+    // disk compares equal to the one that was set.
+    QString error;
+    const QVariant stored = MXPropertyList::normalized(value, &error);
+    if (!stored.isValid()) {
+        qWarning("Setting \"%s\" is not stored: %s", qPrintable(key), qPrintable(error));
+        return;
+    }
+    const auto existing = m_values.constFind(key);
+    if (existing != m_values.cend() && sameValue(*existing, stored))
+        return;
+    m_values.insert(key, stored);
+    Q_EMIT valueChanged(key);
+}
+
+void MXUserDefaults::setDate(const QString &key, const QDateTime &date)
+{
+    if (!date.isValid()) {
+        removeObjectForKey(key);
+        return;
+    }
+    setObject(key, date.toUTC());
+}
+
+void MXUserDefaults::removeObjectForKey(const QString &key)
+{
+    if (m_values.remove(key) > 0)
+        Q_EMIT valueChanged(key);
+}
+
+void MXUserDefaults::registerDefaults(const QVariantMap &seeds)
+{
+    for (auto it = seeds.cbegin(); it != seeds.cend(); ++it) {
+        QString error;
+        const QVariant seed = MXPropertyList::normalized(it.value(), &error);
+        if (!seed.isValid()) {
+            qWarning("Default for \"%s\" is ignored: %s", qPrintable(it.key()), qPrintable(error));
+            continue;
+        }
+        m_seeds.insert(it.key(), seed);
+    }
+}
+
+bool MXUserDefaults::synchronize()
+{
+    if (m_unreadable)
+        return false;
+    QString error;
+    if (!MXPropertyList::writeFile(m_filePath, m_values, &error)) {
+        qWarning("Cannot save the settings: %s", qPrintable(error));
+        return false;
+    }
+    return true;
+}

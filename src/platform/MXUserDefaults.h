@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QVariantMap>
+
+// The application's settings store: one XML property list named after the
+// bundle identifier in the user's configuration folder. Values keep their
+// property-list types. Registered seeds answer for keys the file lacks but are
+// never written. Every change of a stored value emits valueChanged(key).
+//
+// A settings file that exists but cannot be read is never overwritten: the
+// store then works in memory and synchronize() refuses to write.
+class MXUserDefaults : public QObject
+{
+    Q_OBJECT
+public:
+    // The shared store of the application, created on first use.
+    static MXUserDefaults *standard();
+    // Drops the shared store so the next standard() reads the file again
+    // (tests that start the program twice in one process).
+    static void resetStandard();
+
+    explicit MXUserDefaults(const QString &filePath, QObject *parent = nullptr);
+
+    // Where the shared store keeps its file: <config>/<bundle id>.plist.
+    static QString standardFilePath();
+
+    QString filePath() const { return m_filePath; }
+    bool fileWasUnreadable() const { return m_unreadable; }
+
+    // Reads the file again, replacing what is held in memory.
+    bool reload();
+
+    QVariant objectForKey(const QString &key) const;
+    QString stringForKey(const QString &key) const;
+    // Integers accept stored booleans (true = 1) and numeric text.
+    qint64 integerForKey(const QString &key) const;
+    bool boolForKey(const QString &key) const;
+    double doubleForKey(const QString &key) const;
+    QDateTime dateForKey(const QString &key) const;
+    bool contains(const QString &key) const;   // stored, not seeded
+
+    void setObject(const QString &key, const QVariant &value);
+    void setDate(const QString &key, const QDateTime &date);   // null date removes the key
+    void removeObjectForKey(const QString &key);
+
+    void registerDefaults(const QVariantMap &seeds);
+    // The stored values only, without the seeds.
+    QVariantMap dictionaryRepresentation() const { return m_values; }
+
+    // Writes the stored values to disk atomically.
+    bool synchronize();
+
+Q_SIGNALS:
+    void valueChanged(const QString &key);
+
+private:
+    QString m_filePath;
+    QVariantMap m_values;
+    QVariantMap m_seeds;
+    bool m_unreadable = false;
+};

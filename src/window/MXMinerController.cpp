@@ -1,0 +1,6 @@
+#include "MXMinerController.h"
+
+MXMinerController::MXMinerController(QObject *parent)
+    : QObject(parent)
+{
+}

@@ -1,0 +1,10 @@
+#include "MXNotificationsController.h"
+
+MXNotificationsController::MXNotificationsController(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void MXNotificationsController::loadView()
+{
+}

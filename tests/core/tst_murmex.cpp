@@ -1,0 +1,385 @@
+#include "core/MXBookmark.h"
+#include "core/MXCollectionController.h"
+#include "core/MXEndpoints.h"
+#include "core/MXMurmex.h"
+#include "core/MXSharedMurmex.h"
+#include "core/MXStatusBarController.h"
+#include "core/MXTheme.h"
+#include "platform/MXPropertyList.h"
+#include "platform/MXUserDefaults.h"
+#include "support/TempHome.h"
+#include "support/TestWait.h"
+#include "timelines/MXTab.h"
+#include "window/MXGoToWindow.h"
+#include "window/MXWindowController.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// Catches what the program hands to the user's browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+QStringList g_hubLines;
+
+void captureHubMessages(QtMsgType, const QMessageLogContext &context, const QString &message)
+{
+    if (context.category && QByteArray(context.category) == "murmex.hub")
+        g_hubLines.append(message);
+}
+
+QDateTime at(const char *iso)
+{
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
+}
+
+} // namespace
+
+class TestMurmex : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void secondHubStopsTheProgram_data();
+    void secondHubStopsTheProgram();
+    void controllersAreMadeInOrder();
+    void goTo_data();
+    void goTo();
+    void goToFromMenuItemUsesItsTitle();
+    void updateCountWritesReadDatesEveryTime();
+    void updateBookmarks_data();
+    void updateBookmarks();
+    void bookmarkItemOpensSearchOrTimeline_data();
+    void bookmarkItemOpensSearchOrTimeline();
+    void windowTypeChangeGivesNewWindowForTabItems();
+    void reloadAllReloadsEveryTab();
+    void previewThemeFallsBackToCurrent();
+    void mainWindowIsCentredWithoutSavedFrame();
+
+private:
+    MXMurmex *makeHub();
+    std::unique_ptr<TempHome> m_home;
+    MXMurmex *m_hub = nullptr;
+    UrlCatcher m_catcher;
+};
+
+void TestMurmex::init()
+{
+    m_home = std::make_unique<TempHome>();
+    QVERIFY(m_home->isValid());
+    MXUserDefaults::resetStandard();
+    MXEndpoints::reset();
+    MXEndpoints::setUrl(MXEndpoints::Web, QStringLiteral("http://web.test"));
+    m_catcher.opened.clear();
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_catcher, "open");
+}
+
+void TestMurmex::cleanup()
+{
+    delete m_hub;
+    m_hub = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    MXUserDefaults::resetStandard();
+    m_home.reset();
+}
+
+MXMurmex *TestMurmex::makeHub()
+{
+    m_hub = new MXMurmex;
+    return m_hub;
+}
+
+void TestMurmex::secondHubStopsTheProgram_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("twice") << "twice" << "Attempt to set shared instance twice.";
+    QTest::newRow("null") << "null" << "Invalid parameter not satisfying: shared != nil";
+}
+
+void TestMurmex::secondHubStopsTheProgram()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, message);
+    // The assertion ends the process, so it runs in a child of this test.
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MURMEX_HUB_MODE"), mode);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForFinished(60000));
+    const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
+    QVERIFY2(errors.contains(message), qPrintable(errors));
+    QVERIFY(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0);
+    QVERIFY(!errors.contains(QLatin1String("second hub made")));
+}
+
+void TestMurmex::controllersAreMadeInOrder()
+{
+    g_hubLines.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("murmex.hub.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(captureHubMessages);
+    makeHub();
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+
+    const QStringList expected = {
+        QStringLiteral("made imageController"),      QStringLiteral("made preferencesController"),
+        QStringLiteral("made sharedListController"), QStringLiteral("made collectionController"),
+        QStringLiteral("made logController"),        QStringLiteral("made minerController"),
+        QStringLiteral("made barController"),        QStringLiteral("made mainController"),
+        QStringLiteral("made growlController"),      QStringLiteral("made networkController"),
+        QStringLiteral("made notificationsController"),
+    };
+    QCOMPARE(g_hubLines, expected);
+    QVERIFY(m_hub->imageController() && m_hub->preferencesController() && m_hub->sharedListController());
+    QVERIFY(m_hub->collectionController() && m_hub->logController() && m_hub->minerController());
+    QVERIFY(m_hub->barController() && m_hub->mainController() && m_hub->growlController());
+    QVERIFY(m_hub->networkController() && m_hub->notificationsController());
+    QCOMPARE(murmex(), m_hub);
+    QVERIFY(m_hub->mainController()->window()->isVisible());
+}
+
+void TestMurmex::goTo_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("opened");   // empty: refused
+    QTest::newRow("user") << "@alice" << "http://web.test/alice";
+    QTest::newRow("search word") << "qt" << "http://web.test/search?q=qt";
+    QTest::newRow("address") << "http://example.com/x" << "http://example.com/x";
+    QTest::newRow("two words") << "a b" << "";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("non-ASCII") << QStringLiteral("caf\u00e9") << "";
+}
+
+void TestMurmex::goTo()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, opened);
+    makeHub();
+    MXGoToWindow *window = m_hub->goToWin();
+    m_hub->showGoWin();
+    QVERIFY(window->isVisible());
+    window->field()->setText(text);
+    window->goButton()->click();
+
+    if (opened.isEmpty()) {
+        QVERIFY(m_catcher.opened.isEmpty());
+        QCOMPARE(window->help()->text(), QStringLiteral("Error - invalid text"));
+        QVERIFY(window->isVisible());
+    } else {
+        QCOMPARE(m_catcher.opened.size(), 1);
+        QCOMPARE(m_catcher.opened.first().toString(QUrl::FullyEncoded), opened);
+        QCOMPARE(window->help()->text(), QStringLiteral("(Type  first to go to a user)"));
+        QVERIFY(!window->isVisible());
+    }
+}
+
+void TestMurmex::goToFromMenuItemUsesItsTitle()
+{
+    makeHub();
+    m_hub->goToWin()->field()->setText(QStringLiteral("ignored"));
+    QAction item(QStringLiteral("@bob"));
+    m_hub->goTo(&item);
+    QCOMPARE(m_catcher.opened.size(), 1);
+    QCOMPARE(m_catcher.opened.first().toString(), QStringLiteral("http://web.test/bob"));
+}
+
+void TestMurmex::updateCountWritesReadDatesEveryTime()
+{
+    makeHub();
+    const int trayUpdates = m_hub->barController()->updateCount();
+    m_hub->setReadDate(at("2026-12-01T10:00:00Z"));
+    m_hub->setDMReadDate(at("2026-12-02T11:30:00Z"));
+    m_hub->setFBReadDate(at("2026-12-03T12:45:00Z"));
+    const QString file = MXUserDefaults::standard()->filePath();
+
+    for (int round = 0; round < 2; ++round) {
+        // The second round changes nothing, yet the file is written again.
+        QFile::remove(file);
+        m_hub->updateCount();
+        QVERIFY(QFile::exists(file));
+        const auto stored = MXPropertyList::readFile(file);
+        QVERIFY2(stored.ok(), qPrintable(stored.error));
+        const QVariantMap values = stored.value.toMap();
+        QCOMPARE(values.value(QStringLiteral("lastRead")).toDateTime(), at("2026-12-01T10:00:00Z"));
+        QCOMPARE(values.value(QStringLiteral("lastReadDM")).toDateTime(), at("2026-12-02T11:30:00Z"));
+        QCOMPARE(values.value(QStringLiteral("lastReadFB")).toDateTime(), at("2026-12-03T12:45:00Z"));
+        QCOMPARE(m_hub->barController()->updateCount(), trayUpdates + round + 1);
+    }
+}
+
+void TestMurmex::updateBookmarks_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("none") << 0;
+    QTest::newRow("five") << 5;
+}
+
+void TestMurmex::updateBookmarks()
+{
+    QFETCH(int, count);
+    makeHub();
+    QList<MXBookmark> bookmarks;
+    for (int i = 0; i < count; ++i)
+        bookmarks.append(MXBookmark(QStringLiteral("R&B %1").arg(i), QStringLiteral("query%1").arg(i), 4 + i, 0));
+    // Saving bookmarks rebuilds the menu through the hub, twice to show that
+    // old items do not pile up.
+    m_hub->collectionController()->setBookmarks(bookmarks);
+    m_hub->updateBookmarks();
+
+    const QList<QAction *> items = m_hub->bookmarksMenu()->actions();
+    QCOMPARE(items.size(), 3 + count);
+    for (int i = 0; i < count; ++i) {
+        QAction *item = items.at(3 + i);
+        QCOMPARE(item->text(), QStringLiteral("R&&B %1").arg(i));
+        QCOMPARE(item->data().toInt(), 4 + i);
+        QCOMPARE(item->toolTip(), QStringLiteral("query%1").arg(i));
+        QVERIFY(item->isEnabled());
+        QVERIFY(item->shortcut().isEmpty());
+    }
+    QCOMPARE(m_hub->mainController()->bookmarkItems(), items);
+}
+
+void TestMurmex::bookmarkItemOpensSearchOrTimeline_data()
+{
+    QTest::addColumn<int>("tag");
+    QTest::newRow("search") << 50;
+    QTest::newRow("user timeline") << 4;
+}
+
+void TestMurmex::bookmarkItemOpensSearchOrTimeline()
+{
+    QFETCH(int, tag);
+    makeHub();
+    m_hub->collectionController()->setBookmarks({MXBookmark(QStringLiteral("Saved"), QStringLiteral("alice"), tag, 0)});
+    QAction *item = m_hub->bookmarksMenu()->actions().last();
+    const int before = int(m_hub->mainController()->tabArray().size());
+    item->trigger();
+    const QList<MXTab *> tabs = m_hub->mainController()->tabArray();
+    QCOMPARE(tabs.size(), before + 1);
+    QCOMPARE(tabs.last()->label(), QStringLiteral("alice"));
+}
+
+void TestMurmex::windowTypeChangeGivesNewWindowForTabItems()
+{
+    makeHub();
+    QPointer<MXWindowController> old = m_hub->mainController();
+    MXUserDefaults::standard()->setObject(QStringLiteral("windowType"), 1);
+    MXWindowController *fresh = m_hub->mainController();
+    QVERIFY(fresh && fresh != old);
+    QVERIFY(fresh->window()->isVisible());
+    QVERIFY(TestWait::waitFor([&] { return old.isNull(); }));
+    // The new window carries the application menu too.
+    QVERIFY(fresh->window()->menuBar()->actions().contains(m_hub->bookmarksMenu()->menuAction()));
+
+    for (const char *label : {"one", "two", "three"})
+        fresh->addTab(new MXTab(QString::fromLatin1(label)), false);
+    QCOMPARE(fresh->selectedTabIndex(), 0);
+    m_hub->previousTabItem()->trigger();
+    QCOMPARE(fresh->selectedTabIndex(), 2);
+    m_hub->nextTabItem()->trigger();
+    m_hub->nextTabItem()->trigger();
+    QCOMPARE(fresh->selectedTabIndex(), 1);
+
+    // Any change rebuilds, whatever the value.
+    MXUserDefaults::standard()->setObject(QStringLiteral("windowType"), 0);
+    QVERIFY(m_hub->mainController() != fresh);
+}
+
+void TestMurmex::reloadAllReloadsEveryTab()
+{
+    makeHub();
+    auto *first = new MXTab(QStringLiteral("a"));
+    auto *second = new MXTab(QStringLiteral("b"));
+    QSignalSpy firstSpy(first, &MXTab::reloadRequested);
+    QSignalSpy secondSpy(second, &MXTab::reloadRequested);
+    m_hub->mainController()->addTab(first, false);
+    m_hub->mainController()->addTab(second, false);
+    m_hub->reloadAll();
+    QCOMPARE(firstSpy.size(), 1);
+    QCOMPARE(secondSpy.size(), 1);
+}
+
+void TestMurmex::previewThemeFallsBackToCurrent()
+{
+    makeHub();
+    auto current = MXTheme::builtIn();
+    m_hub->setCurrentTheme(current);
+    m_hub->setPreviewTheme(nullptr);
+    QCOMPARE(m_hub->previewTheme(), current);
+    auto preview = MXTheme::builtIn();
+    m_hub->setPreviewTheme(preview);
+    QCOMPARE(m_hub->previewTheme(), preview);
+    QCOMPARE(m_hub->currentTheme(), current);
+}
+
+void TestMurmex::mainWindowIsCentredWithoutSavedFrame()
+{
+    makeHub();
+    QMainWindow *window = m_hub->mainController()->window();
+    const QPoint screenCentre = window->screen()->availableGeometry().center();
+    // Frame margins are only known once the window is up, so allow for them.
+    QVERIFY2((window->frameGeometry().center() - screenCentre).manhattanLength() <= 8,
+             qPrintable(QStringLiteral("%1,%2 %3x%4 vs centre %5,%6").arg(window->frameGeometry().x()).arg(window->frameGeometry().y()).arg(window->frameGeometry().width()).arg(window->frameGeometry().height()).arg(screenCentre.x()).arg(screenCentre.y())));
+    delete m_hub;
+    m_hub = nullptr;
+
+    // With a saved frame the window opens where it was.
+    MXUserDefaults::standard()->setObject(MXWindowController::frameKey(), QStringLiteral("10 20 500 400"));
+    makeHub();
+    QCOMPARE(m_hub->mainController()->window()->geometry(), QRect(10, 20, 500, 400));
+}
+
+// The hub's assertions end the process; the test runs them in a child started
+// with MURMEX_HUB_MODE set.
+static int runHubMode(const QByteArray &mode)
+{
+    TempHome home;
+    if (mode == "twice") {
+        MXMurmex first;
+        MXMurmex second;
+        qWarning("second hub made");
+    } else if (mode == "null") {
+        setSharedMurmex(nullptr);
+    }
+    return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Murmex"));
+    const QByteArray mode = qgetenv("MURMEX_HUB_MODE");
+    if (!mode.isEmpty())
+        return runHubMode(mode);
+    TestMurmex test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_murmex.moc"

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+
+// A scripted answer of the fake web service. It stays an aggregate so tests
+// can write FakeResponse{.status = 401, .body = "..."}.
+struct FakeResponse
+{
+    int status = 200;
+    // Sent as given. Content-Length is added unless present here (or
+    // Transfer-Encoding is), so a test can also script a lying length.
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    // Compress the body with gzip and add Content-Encoding: gzip.
+    bool gzip = false;
+    // Wait this long before answering, with the connection kept open; long
+    // enough to let a client's time-out fire.
+    int stallMs = 0;
+    // Announce the whole length, send only the first half of the body, then
+    // close the connection.
+    bool closeMidAnswer = false;
+
+    // A body with its Content-Type, the common case.
+    static FakeResponse withBody(const QByteArray &contentType, const QByteArray &body,
+                                 int status = 200);
+    static FakeResponse json(const QByteArray &body, int status = 200);
+    static FakeResponse xml(const QByteArray &body, int status = 200);
+    static FakeResponse text(const QByteArray &body, int status = 200);
+
+    // The gzip stream of the data, as sent on the wire when gzip is set.
+    static QByteArray gzipped(const QByteArray &data);
+    // The reverse, for tests that read raw answers; empty on a broken stream.
+    static QByteArray gunzipped(const QByteArray &data);
+};

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "FakeResponse.h"
+#include "RecordedRequest.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QTcpServer;
+class FakeWebConnection;
+
+// A small HTTP/1.1 server inside the test process, listening on 127.0.0.1 at
+// a free port. It records every request and answers from a script kept per
+// method and decoded path; anything unscripted gets an empty 404.
+//
+// For each request the answer is, in this order: the next queued one for the
+// route, the route's handler, the route's fixed answer, a 404. A HEAD request
+// with no route of its own uses the GET route and gets no body.
+class FakeWebService : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Handler = std::function<FakeResponse(const RecordedRequest &)>;
+
+    explicit FakeWebService(QObject *parent = nullptr);
+    ~FakeWebService() override;
+
+    bool isListening() const;
+    quint16 port() const;
+    // "http://127.0.0.1:<port>", without a trailing slash.
+    QString baseUrl() const;
+    // baseUrl() followed by the path and query, e.g. url("/1/statuses.json?count=5").
+    QUrl url(const QString &pathAndQuery) const;
+
+    void setResponse(const QByteArray &method, const QString &path, const FakeResponse &response);
+    // Computes the answer from the request, for answers that depend on it.
+    void setHandler(const QByteArray &method, const QString &path, Handler handler);
+    // Successive requests to the route take successive queued answers.
+    void enqueueResponse(const QByteArray &method, const QString &path,
+                         const FakeResponse &response);
+    // Forgets the route's fixed answer, handler and queue.
+    void removeResponse(const QByteArray &method, const QString &path);
+    void clearResponses();
+
+    QList<RecordedRequest> requests() const;
+    QList<RecordedRequest> requestsTo(const QByteArray &method, const QString &path) const;
+    // The most recent request; a default-constructed one when there is none.
+    RecordedRequest lastRequest() const;
+    int requestCount() const;
+    void clearRequests();
+
+    // Connections accepted since start (keep-alive shows as reuse here).
+    int connectionCount() const;
+    int openConnectionCount() const;
+    // Drops every open connection, answers not yet sent included.
+    void closeAllConnections();
+
+Q_SIGNALS:
+    // A request has fully arrived; emitted before it is answered.
+    void requestReceived(const RecordedRequest &request);
+
+private:
+    void onNewConnection();
+    FakeResponse answerFor(const RecordedRequest &request);
+    bool hasRoute(const QString &key) const;
+    static QString routeKey(const QByteArray &method, const QString &path);
+
+    QTcpServer *m_server;
+    QList<RecordedRequest> m_requests;
+    QHash<QString, FakeResponse> m_fixed;
+    QHash<QString, Handler> m_handlers;
+    QHash<QString, QList<FakeResponse>> m_queued;
+    QSet<FakeWebConnection *> m_connections;
+    int m_connectionCount = 0;
+};

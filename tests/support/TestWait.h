@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QObject>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <utility>
+
+// Event-loop waits that tests otherwise write out again and again.
+namespace TestWait {
+
+// Runs the event loop until the predicate holds or the time is up; returns
+// the predicate's last value. Deferred deletes are run too, so objects that
+// deleteLater() themselves are really gone when it returns.
+template<typename Predicate>
+bool waitFor(Predicate &&predicate, int timeoutMs = 5000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!predicate()) {
+        if (deadline.hasExpired())
+            return predicate();
+        QCoreApplication::processEvents(QEventLoop::AllEvents,
+                                        int(qMin<qint64>(deadline.remainingTime(), 10)));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qSleep(1);
+    }
+    return true;
+}
+
+// Waits until the spy has seen at least count emissions in all; QSignalSpy's
+// own wait() only waits for one more.
+inline bool waitForCount(QSignalSpy &spy, int count, int timeoutMs = 5000)
+{
+    return waitFor([&spy, count] { return spy.size() >= count; }, timeoutMs);
+}
+
+// Waits until the object has been destroyed.
+inline bool waitForDestroyed(const QPointer<QObject> &object, int timeoutMs = 5000)
+{
+    return waitFor([&object] { return object.isNull(); }, timeoutMs);
+}
+
+// Runs the event loop for the given time whatever happens, to show that
+// something does not occur within it.
+inline void settle(int ms)
+{
+    QTest::qWait(ms);
+}
+
+} // namespace TestWait
