@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QLabel;
+class QProgressBar;
+class QTextDocument;
+class QTextEdit;
+class QWidget;
+
+// The log console: every part of the program reports what it sends and what
+// goes wrong here, one timestamped line each. A line is an error line when its
+// text holds "**Error" (callers add that prefix themselves) and then shows in
+// red. The console also carries a meter of the microblogging service's
+// remaining request allowance and the time the allowance is renewed.
+//
+// Every text passes through redact() before it is shown or printed, so no
+// token, secret, key or Authorization header ever reaches a log line.
+class MXLogController : public QObject
+{
+    Q_OBJECT
+public:
+    // The meter runs from 0 (whole allowance left) to this (none left).
+    static constexpr int kMeterMaximum = 5;
+    static constexpr qint32 kDefaultAvailable = 350;
+
+    explicit MXLogController(QObject *parent = nullptr);
+    ~MXLogController() override;
+
+    // Builds the "Log" view once: the read-only console, the allowance meter,
+    // the reset label and the clear button.
+    void loadView();
+    // The view the main window's pop-up shows; null before loadView().
+    QWidget *logView() const;
+
+    void log(const QString &text);
+    // Marks a recent error, then logs the text as given.
+    void logError(const QString &text);
+
+    // Allowance per period, from the service's rate-limit headers.
+    void setAvailable(qint32 available);
+    qint32 available() const { return m_available; }
+    // How many requests remain of the allowance: moves the meter.
+    void remaining(qint64 remaining);
+    // The time the allowance is renewed, already formatted.
+    void resets(const QString &time);
+
+    bool recentError() const { return m_recentError; }
+    void setRecentError(bool recentError) { m_recentError = recentError; }
+
+    // What the console shows.
+    QString text() const;
+    QStringList lines() const;
+    int meterValue() const { return m_meterValue; }
+    QString meterToolTip() const { return m_meterToolTip; }
+    QString resetText() const { return m_resetText; }
+
+    // The text with the values of tokens, secrets, signatures, keys, logins
+    // and Authorization headers replaced, and the build's credentials blanked
+    // out wherever they appear.
+    static QString redact(const QString &text);
+
+    // A line for the hub's log console, or for stderr while there is none
+    // (before the console is made, or in a program without the hub).
+    static void write(const QString &text);
+    static void writeError(const QString &text);
+
+public Q_SLOTS:
+    void clearLog();
+
+Q_SIGNALS:
+    // The line as appended, without its line break.
+    void lineAdded(const QString &line, bool isError);
+
+private:
+    void buildView();
+    void appendLine(const QString &line);
+    void scrollToEnd();
+    void showMeter();
+
+    QTextDocument *m_document;
+    std::unique_ptr<QWidget> m_view;
+    QPointer<QTextEdit> m_console;
+    QPointer<QLabel> m_resetTime;
+    QPointer<QProgressBar> m_requestLimit;
+    qint32 m_available = kDefaultAvailable;
+    bool m_recentError = false;
+    int m_meterValue = 0;
+    QString m_meterToolTip;
+    QString m_resetText;
+};

@@ -1,0 +1,597 @@
+#include "MXTwitterEngine.h"
+
+#include "KPTwitterEngineDelegate.h"
+#include "KPTwitterHTTPURLConnection.h"
+#include "MXAccountStore.h"
+#include "MXEndpoints.h"
+#include "MXLogController.h"
+#include "MXMurmex.h"
+// The preferences header needs QWidget complete and does not include it.
+#include <QWidget>
+#include "MXPreferencesController.h"
+#include "MXSharedMurmex.h"
+#include "MXTwitterRequest.h"
+#include "OATwitterEngineDelegate.h"
+#include "platform/MXNetworkAccess.h"
+#include "platform/MXOAuthRequest.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QNetworkReply>
+#include <QStringDecoder>
+
+#include <optional>
+#include <zlib.h>
+
+Q_LOGGING_CATEGORY(lcSignIn, "murmex.signin")
+
+namespace {
+
+using Parameters = KPTwitterEngine::Parameters;
+
+const QString kClientName = QStringLiteral("Murmex");
+const QString kClientVersion = QStringLiteral("1.0");
+const QString kTimelineCount = QStringLiteral("40");
+const QString kRecentStatusesCount = QStringLiteral("200");
+const QString kServiceWord = QStringLiteral("Twitter");
+const QString kEmptyArrayText = QStringLiteral("[]");
+constexpr int kNotModified = 304;
+constexpr int kFirstErrorStatus = 400;
+// Answer kinds that change how an answer is read.
+constexpr qint32 kDirectMessagesAnswer = 4;
+constexpr qint32 kHeaderOnlyAnswer = 6;
+// The access-token answer holds the token, its secret, the user id and the name.
+constexpr int kAccessTokenFields = 4;
+// zlib: largest window, and 32 more to accept gzip as well as zlib headers.
+constexpr int kInflateWindowBits = 15 + 32;
+constexpr qsizetype kInflateChunk = 16384;
+
+// One web call: where it goes, what it carries, and its two codes.
+struct Route
+{
+    QString path = {};
+    Parameters query = {};
+    Parameters body = {};
+    bool post = false;
+    bool searchHost = false;
+    qint32 requestKind = 0;
+    qint32 answerKind = 0;
+};
+
+std::optional<Route> readRoute(const MXTwitterRequest &r, const QString &username)
+{
+    switch (r.type()) {
+    case MXTwitterEngine::HomeTimeline:
+        return Route{.path = QStringLiteral("statuses/home_timeline.json"),
+                     .query = {{QStringLiteral("count"), kTimelineCount}}};
+    case MXTwitterEngine::DirectMessages:
+        return Route{.path = QStringLiteral("direct_messages.json"),
+                     .query = {{QStringLiteral("count"), kTimelineCount}},
+                     .requestKind = 2,
+                     .answerKind = kDirectMessagesAnswer};
+    case MXTwitterEngine::UserTimeline:
+        return Route{.path = QStringLiteral("statuses/user_timeline.json"),
+                     .query = {{QStringLiteral("count"), kTimelineCount}, {QStringLiteral("id"), r.userID()}}};
+    case MXTwitterEngine::Favorites:
+    case MXTwitterEngine::UserFavorites:
+        return Route{.path = QStringLiteral("favorites.json"),
+                     .query = {{QStringLiteral("id"), r.userID()}, {QStringLiteral("count"), kTimelineCount}}};
+    case MXTwitterEngine::Mentions:
+        return Route{.path = QStringLiteral("statuses/mentions.json"),
+                     .query = {{QStringLiteral("count"), kTimelineCount}}};
+    case MXTwitterEngine::ListStatuses:
+        return Route{.path = r.userID() + QStringLiteral("/lists/") + r.query() + QStringLiteral("/statuses.json"),
+                     .query = {{QStringLiteral("per_page"), kTimelineCount}}};
+    case MXTwitterEngine::FriendshipExists:
+        return Route{.path = QStringLiteral("friendships/exists.json?user_a=") + username
+                             + QStringLiteral("&user_b=") + r.userID(),
+                     .requestKind = 3};
+    case MXTwitterEngine::Search:
+    case MXTwitterEngine::UserMentionsSearch: {
+        const QString q = r.type() == MXTwitterEngine::Search ? r.query() : QLatin1Char('@') + r.userID();
+        return Route{.path = QStringLiteral("search.json"),
+                     .query = {{QStringLiteral("q"), q}, {QStringLiteral("rpp"), kTimelineCount}},
+                     .searchHost = true,
+                     .requestKind = 8,
+                     .answerKind = 9};
+    }
+    case MXTwitterEngine::UserRecentStatuses:
+        return Route{.path = QStringLiteral("statuses/user_timeline.json"),
+                     .query = {{QStringLiteral("count"), kRecentStatusesCount}, {QStringLiteral("id"), r.userID()}}};
+    case MXTwitterEngine::SubscribedLists:
+        return Route{.path = r.userID() + QStringLiteral("/lists/subscriptions.json"),
+                     .requestKind = 9,
+                     .answerKind = 10};
+    case MXTwitterEngine::OwnLists:
+        return Route{.path = r.userID() + QStringLiteral("/lists.json"), .requestKind = 9, .answerKind = 10};
+    case MXTwitterEngine::SavedSearches:
+        return Route{.path = QStringLiteral("saved_searches.json"), .requestKind = 9, .answerKind = 10};
+    default:
+        return std::nullopt;
+    }
+}
+
+Parameters statusBody(const MXTwitterRequest &r)
+{
+    Parameters body{{QStringLiteral("status"), r.query()}};
+    // The composer files the status replied to as the tweet id; the target id
+    // holds the screen name replied to, which the service does not want here.
+    if (!r.tweetID().isEmpty())
+        body.append({QStringLiteral("in_reply_to_status_id"), r.tweetID()});
+    return body;
+}
+
+std::optional<Route> writeRoute(const MXTwitterRequest &r)
+{
+    switch (r.type()) {
+    case MXTwitterEngine::PostStatus:
+        return Route{.path = QStringLiteral("statuses/update.json"), .body = statusBody(r), .requestKind = 5};
+    case MXTwitterEngine::SendDirectMessage:
+        return Route{.path = QStringLiteral("direct_messages/new.json"),
+                     .body = {{QStringLiteral("text"), r.query()}, {QStringLiteral("user"), r.targetID()}},
+                     .requestKind = 6};
+    case MXTwitterEngine::Follow:
+        return Route{.path = QStringLiteral("friendships/create/") + r.targetID() + QStringLiteral(".json"),
+                     .requestKind = 3};
+    case MXTwitterEngine::Unfollow:
+        return Route{.path = QStringLiteral("friendships/destroy/") + r.targetID() + QStringLiteral(".json"),
+                     .requestKind = 3};
+    case MXTwitterEngine::Favorite:
+        return Route{.path = QStringLiteral("favorites/create/") + r.tweetID() + QStringLiteral(".json"),
+                     .requestKind = 3};
+    case MXTwitterEngine::Unfavorite:
+        // Changes the service like the other calls here, so it is a POST as well.
+        return Route{.path = QStringLiteral("favorites/destroy.json?id=") + r.tweetID(), .requestKind = 3};
+    case MXTwitterEngine::SaveSearch:
+        return Route{.path = QStringLiteral("saved_searches/create.json"),
+                     .body = {{QStringLiteral("query"), r.query()}},
+                     .requestKind = 3,
+                     .answerKind = kHeaderOnlyAnswer};
+    case MXTwitterEngine::Repost:
+        return Route{.path = QStringLiteral("statuses/retweet/") + r.tweetID() + QStringLiteral(".json"),
+                     .requestKind = 3};
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<Route> routeFor(const MXTwitterRequest &r, const QString &username)
+{
+    if (auto route = readRoute(r, username))
+        return route;
+    auto route = writeRoute(r);
+    if (route)
+        route->post = true;
+    return route;
+}
+
+Parameters sinceAndPage(const MXTwitterRequest &r)
+{
+    Parameters parameters;
+    if (!r.updateID().isEmpty())
+        parameters.append({QStringLiteral("since_id"), r.updateID()});
+    if (r.page() > 0)
+        parameters.append({QStringLiteral("page"), QString::number(r.page())});
+    return parameters;
+}
+
+// Fields go into paths unescaped: an address that holds a blank or anything
+// else a URL cannot carry is refused rather than repaired.
+QUrl strictUrl(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() > 0x7e || c.unicode() <= 0x20)
+            return QUrl();
+    }
+    const QUrl url(text, QUrl::StrictMode);
+    return url.isValid() ? url : QUrl();
+}
+
+std::optional<QString> utf8Text(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+// The whole stream, or nothing when it is not a complete gzip or zlib stream.
+QByteArray inflated(const QByteArray &bytes)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, kInflateWindowBits) != Z_OK)
+        return {};
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    stream.avail_in = uInt(bytes.size());
+    QByteArray out;
+    int result = Z_OK;
+    while (result == Z_OK) {
+        const qsizetype before = out.size();
+        out.resize(before + kInflateChunk);
+        stream.next_out = reinterpret_cast<Bytef *>(out.data() + before);
+        stream.avail_out = uInt(kInflateChunk);
+        result = inflate(&stream, Z_NO_FLUSH);
+        out.resize(out.size() - qsizetype(stream.avail_out));
+    }
+    inflateEnd(&stream);
+    return result == Z_STREAM_END ? out : QByteArray();
+}
+
+// The body as text: UTF-8 as it came, or, when it is not, UTF-8 after
+// inflating it (a compressed body the transport did not unpack). A null text
+// when neither works.
+QString answerText(const QByteArray &bytes)
+{
+    if (auto text = utf8Text(bytes))
+        return *text;
+    const QByteArray unpacked = inflated(bytes);
+    if (!unpacked.isEmpty()) {
+        if (auto text = utf8Text(unpacked))
+            return *text;
+    }
+    return QString();
+}
+
+QJsonValue arrayField(const QJsonValue &answer, const QString &name)
+{
+    const QJsonValue field = answer.toObject().value(name);
+    return field.isArray() ? field : QJsonValue(QJsonArray());
+}
+
+// The whole body is decoded; searches and list indexes hand over the array
+// they carry.
+QJsonValue decodedAnswer(const QString &text, qint32 type)
+{
+    if (text == kEmptyArrayText)
+        return QJsonArray();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        return QJsonValue(QJsonValue::Undefined);
+    const QJsonValue answer = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+    switch (type) {
+    case MXTwitterEngine::Search:
+    case MXTwitterEngine::UserMentionsSearch:
+        return arrayField(answer, QStringLiteral("results"));
+    case MXTwitterEngine::SubscribedLists:
+    case MXTwitterEngine::OwnLists:
+        return arrayField(answer, QStringLiteral("lists"));
+    default:
+        return answer;
+    }
+}
+
+MXError httpError(int status)
+{
+    MXError error;
+    error.domain = QStringLiteral("HTTP");
+    error.code = status;
+    error.description = QStringLiteral("The operation couldn’t be completed. (HTTP error %1.)").arg(status);
+    return error;
+}
+
+// Asked afresh before every callback: a delegate may go away in the one before.
+KPTwitterEngineDelegate *delegateOf(const std::shared_ptr<MXTwitterRequest> &request)
+{
+    return dynamic_cast<KPTwitterEngineDelegate *>(request->delegate());
+}
+
+void deliverAnswer(const std::shared_ptr<MXTwitterRequest> &request, const QJsonValue &answer)
+{
+    KPTwitterEngineDelegate *delegate = delegateOf(request);
+    if (!delegate)
+        return;
+    switch (request->type()) {
+    case MXTwitterEngine::DirectMessages:
+        delegate->directMessagesReceived(answer, request);
+        break;
+    case MXTwitterEngine::Search:
+    case MXTwitterEngine::UserMentionsSearch:
+        delegate->searchesReceived(answer, request);
+        break;
+    case MXTwitterEngine::Follow:
+    case MXTwitterEngine::Unfollow:
+        delegate->userInfoReceived(answer, request);
+        break;
+    case MXTwitterEngine::SubscribedLists:
+    case MXTwitterEngine::OwnLists:
+    case MXTwitterEngine::SavedSearches:
+        delegate->indexReceived(answer, request->type());
+        break;
+    default:
+        delegate->statusesReceived(answer, request);
+    }
+}
+
+void deliverBody(const std::shared_ptr<MXTwitterRequest> &request, const QByteArray &body)
+{
+    if (auto *delegate = delegateOf(request))
+        delegate->requestSucceeded(request);
+    const QString text = answerText(body);
+    if (request->type() == MXTwitterEngine::FriendshipExists) {
+        if (auto *delegate = delegateOf(request))
+            delegate->stringReceived(text);
+        return;
+    }
+    deliverAnswer(request, decodedAnswer(text, request->type()));
+}
+
+std::optional<qint64> integerHeader(QNetworkReply *reply, const QByteArray &name)
+{
+    if (!reply->hasRawHeader(name))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = reply->rawHeader(name).trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+} // namespace
+
+MXTwitterEngine::MXTwitterEngine(QObject *delegate, QObject *parent)
+    : KPTwitterEngine(delegate, parent)
+    , m_consumer{MXEndpoints::credential(MXEndpoints::ConsumerKey),
+                 MXEndpoints::credential(MXEndpoints::ConsumerSecret)}
+{
+    setClientName(kClientName, kClientVersion, MXEndpoints::url(MXEndpoints::HomePage), kClientName);
+}
+
+MXTwitterEngine::~MXTwitterEngine() = default;
+
+void MXTwitterEngine::setLogController(MXLogController *logController)
+{
+    m_logController = logController;
+}
+
+MXLogController *MXTwitterEngine::logController() const
+{
+    if (m_logController)
+        return m_logController;
+    MXMurmex *hub = murmex();
+    return hub ? hub->logController() : nullptr;
+}
+
+MXAccountStore *MXTwitterEngine::accountStore() const
+{
+    if (m_accountStore)
+        return m_accountStore;
+    MXMurmex *hub = murmex();
+    QObject *preferences = hub ? hub->preferencesController() : nullptr;
+    return dynamic_cast<MXAccountStore *>(preferences);
+}
+
+// ---- Requests ----
+
+void MXTwitterEngine::sendRequest(const std::shared_ptr<MXTwitterRequest> &request)
+{
+    if (!request)
+        return;
+    const std::optional<Route> route = routeFor(*request, m_username);
+    if (!route)
+        return;
+    Parameters query = sinceAndPage(*request) + route->query;
+    const QString base = MXEndpoints::url(route->searchHost ? MXEndpoints::Search : MXEndpoints::Api);
+    const QUrl url = strictUrl(base + QLatin1Char('/') + queryStringWithBase(route->path, query, true));
+    if (url.isEmpty())
+        return;
+
+    MXOAuthRequest signedRequest(url, m_consumer, m_accessToken);
+    signedRequest.setTransferTimeout(m_requestTimeoutMs);
+    setClientHeaders(signedRequest);
+    if (route->post) {
+        signedRequest.setMethod("POST");
+        signedRequest.setBody(postBody(route->body));
+    }
+    signedRequest.prepare();
+    KPTwitterHTTPURLConnection *connection =
+        startConnection(signedRequest.urlRequest(), route->requestKind, route->answerKind);
+    m_requests.insert(connection->identifier(), request);
+}
+
+void MXTwitterEngine::setClientHeaders(MXOAuthRequest &request) const
+{
+    request.setHeader("X-Twitter-Client", clientName().toUtf8());
+    request.setHeader("X-Twitter-Client-Version", clientVersion().toUtf8());
+    request.setHeader("X-Twitter-Client-URL", clientURL().toUtf8());
+}
+
+QByteArray MXTwitterEngine::postBody(const Parameters &parameters) const
+{
+    // Without pairs of its own the body starts with "?", as the service has
+    // always been sent it.
+    const QString pairs = queryStringWithBase(QString(), parameters, false);
+    const QLatin1Char separator = parameters.isEmpty() ? QLatin1Char('?') : QLatin1Char('&');
+    return (pairs + separator + QStringLiteral("source=") + clientSourceToken()).toUtf8();
+}
+
+// ---- Answers ----
+
+std::shared_ptr<MXTwitterRequest> MXTwitterEngine::takeCall(KPTwitterHTTPURLConnection *connection)
+{
+    std::shared_ptr<MXTwitterRequest> request = m_requests.take(connection->identifier());
+    dropConnection(connection);
+    return request;
+}
+
+void MXTwitterEngine::connectionDidReceiveResponse(KPTwitterHTTPURLConnection *connection, QNetworkReply *reply)
+{
+    reportAllowance(reply);
+    connection->resetDataLength();
+    const int status = MXNetworkAccess::httpStatus(reply);
+    if (status >= kFirstErrorStatus)
+        failWithStatus(connection, status);
+    else if (status == kNotModified || connection->responseType() == kHeaderOnlyAnswer)
+        endAtHeader(connection, status);
+}
+
+void MXTwitterEngine::reportAllowance(QNetworkReply *reply) const
+{
+    MXLogController *log = logController();
+    if (!log)
+        return;
+    if (const auto limit = integerHeader(reply, "X-Ratelimit-Limit"))
+        log->setAvailable(qint32(*limit));
+    if (const auto remaining = integerHeader(reply, "X-Ratelimit-Remaining"))
+        log->remaining(*remaining);
+    if (const auto reset = integerHeader(reply, "X-Ratelimit-Reset"))
+        log->resets(clockText(QDateTime::fromSecsSinceEpoch(*reset).toLocalTime()));
+}
+
+QString MXTwitterEngine::clockText(const QDateTime &localTime)
+{
+    const QTime time = localTime.time();
+    const int hour = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
+    return QStringLiteral("%1:%2").arg(hour, 2, 10, QLatin1Char('0')).arg(time.minute(), 2, 10, QLatin1Char('0'));
+}
+
+void MXTwitterEngine::failWithStatus(KPTwitterHTTPURLConnection *connection, int status)
+{
+    const std::shared_ptr<MXTwitterRequest> request = takeCall(connection);
+    if (!request)
+        return;
+    if (auto *delegate = delegateOf(request))
+        delegate->requestFailed(request, httpError(status));
+}
+
+void MXTwitterEngine::endAtHeader(KPTwitterHTTPURLConnection *connection, int status)
+{
+    const qint32 answerKind = connection->responseType();
+    const std::shared_ptr<MXTwitterRequest> request = takeCall(connection);
+    if (!request)
+        return;
+    if (auto *delegate = delegateOf(request))
+        delegate->requestSucceeded(request);
+    if (status != kNotModified)
+        return;
+    // Nothing new since the id asked about.
+    KPTwitterEngineDelegate *delegate = delegateOf(request);
+    if (delegate && answerKind == kDirectMessagesAnswer)
+        delegate->directMessagesReceived(QJsonArray(), request);
+    else if (delegate)
+        delegate->statusesReceived(QJsonArray(), request);
+}
+
+void MXTwitterEngine::connectionDidFinishLoading(KPTwitterHTTPURLConnection *connection)
+{
+    const QByteArray body = connection->data();
+    if (const std::shared_ptr<MXTwitterRequest> request = takeCall(connection))
+        deliverBody(request, body);
+}
+
+void MXTwitterEngine::connectionDidFailWithError(KPTwitterHTTPURLConnection *connection, const MXError &error)
+{
+    const std::shared_ptr<MXTwitterRequest> request = takeCall(connection);
+    if (!request)
+        return;
+    if (auto *delegate = delegateOf(request))
+        delegate->requestFailed(request, error);
+}
+
+// ---- Sign-in exchange ----
+
+void MXTwitterEngine::clearAccessToken()
+{
+    m_accessToken = MXOAuthToken();
+}
+
+void MXTwitterEngine::requestRequestToken()
+{
+    fetchSignIn(QStringLiteral("oauth/request_token"), MXOAuthToken(), &MXTwitterEngine::setRequestTokenWithData);
+}
+
+void MXTwitterEngine::requestAccessToken()
+{
+    fetchSignIn(QStringLiteral("oauth/access_token"), m_requestToken, &MXTwitterEngine::setAccessTokenWithData);
+}
+
+void MXTwitterEngine::fetchSignIn(const QString &path, const MXOAuthToken &token,
+                                  void (MXTwitterEngine::*onSuccess)(const MXOAuthFetcher::Ticket &,
+                                                                     const QByteArray &))
+{
+    MXOAuthRequest request(QUrl(MXEndpoints::url(MXEndpoints::SignIn) + QLatin1Char('/') + path), m_consumer,
+                           token);
+    request.setMethod("POST");
+    request.setBody(QByteArray());
+    request.prepare();
+    // Failures of the exchange are silent: the user simply sees no page.
+    MXOAuthFetcher::fetch(
+        request, this,
+        [this, onSuccess](const MXOAuthFetcher::Ticket &ticket, const QByteArray &data) {
+            (this->*onSuccess)(ticket, data);
+        },
+        [](const MXOAuthFetcher::Ticket &, const MXError &error) {
+            qCDebug(lcSignIn, "sign-in step failed: %s", qPrintable(MXLogController::redact(error.description)));
+        });
+}
+
+QUrl MXTwitterEngine::authorizeURL() const
+{
+    if (!m_requestToken.hasKeyAndSecret())
+        return QUrl();
+    return QUrl(MXEndpoints::url(MXEndpoints::SignIn) + QStringLiteral("/oauth/authorize?oauth_token=")
+                + encodeString(m_requestToken.key()));
+}
+
+void MXTwitterEngine::setRequestTokenWithData(const MXOAuthFetcher::Ticket &ticket, const QByteArray &data)
+{
+    if (!ticket.didSucceed || data.isEmpty()) {
+        qCDebug(lcSignIn, "request token refused, status %d", ticket.status);
+        return;
+    }
+    const std::optional<QString> text = utf8Text(data);
+    if (!text)
+        return;
+    m_requestToken = MXOAuthToken::fromFormEncoded(*text);
+    if (auto *delegate = dynamic_cast<OATwitterEngineDelegate *>(this->delegate()))
+        delegate->receivedRequestToken(this);
+}
+
+void MXTwitterEngine::setAccessTokenWithData(const MXOAuthFetcher::Ticket &ticket, const QByteArray &data)
+{
+    if (!ticket.didSucceed || data.isEmpty()) {
+        qCDebug(lcSignIn, "access token refused, status %d", ticket.status);
+        return;
+    }
+    const std::optional<QString> text = utf8Text(data);
+    if (!text)
+        return;
+    // Storing the account may drop this engine; it must do so later, but a
+    // store that deletes at once must not take us down with it.
+    const QPointer<MXTwitterEngine> alive(this);
+    const QString username = usernameFromHTTPResponseBody(*text);
+    if (!alive)
+        return;
+    m_username = username;
+    m_accessToken = MXOAuthToken::fromFormEncoded(*text);
+}
+
+QString MXTwitterEngine::usernameFromHTTPResponseBody(const QString &body)
+{
+    storeAccount(body);
+    for (const QString &field : body.split(QLatin1Char('&'))) {
+        const QStringList pieces = field.split(QLatin1Char('='));
+        if (pieces.size() == 2 && pieces.first() == QLatin1String("screen_name"))
+            return pieces.last();
+    }
+    return QString();
+}
+
+void MXTwitterEngine::storeAccount(const QString &body)
+{
+    if (body.split(QLatin1Char('&')).size() < kAccessTokenFields)
+        return;
+    // Read by name: the service may send the fields in any order.
+    const MXOAuthToken token = MXOAuthToken::fromFormEncoded(body);
+    QString name;
+    for (const auto &[field, value] : MXOAuthRequest::formPairs(body.toUtf8())) {
+        if (field == QLatin1String("screen_name") && name.isEmpty())
+            name = value;
+    }
+    if (name.isEmpty() || !token.hasKeyAndSecret())
+        return;
+    if (MXAccountStore *store = accountStore())
+        store->addKeychainItem(name, token.key() + QLatin1Char(',') + token.secret(), kServiceWord);
+}

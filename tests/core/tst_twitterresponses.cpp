@@ -1,0 +1,417 @@
+#include "TwitterEngineRecorder.h"
+
+#include "core/MXEndpoints.h"
+#include "core/MXLogController.h"
+#include "core/MXStringValue.h"
+#include "core/MXTwitterEngine.h"
+#include "support/FakeWebService.h"
+#include "support/TestWait.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTest>
+
+namespace {
+
+// Long enough for the slowest answer below to have arrived.
+constexpr int kSettleMs = 100;
+
+QString pathFor(qint32 type)
+{
+    switch (type) {
+    case MXTwitterEngine::HomeTimeline: return QStringLiteral("/1/statuses/home_timeline.json");
+    case MXTwitterEngine::DirectMessages: return QStringLiteral("/1/direct_messages.json");
+    case MXTwitterEngine::Mentions: return QStringLiteral("/1/statuses/mentions.json");
+    case MXTwitterEngine::FriendshipExists: return QStringLiteral("/1/friendships/exists.json");
+    case MXTwitterEngine::Search: return QStringLiteral("/search.json");
+    case MXTwitterEngine::UserMentionsSearch: return QStringLiteral("/search.json");
+    case MXTwitterEngine::PostStatus: return QStringLiteral("/1/statuses/update.json");
+    case MXTwitterEngine::Follow: return QStringLiteral("/1/friendships/create/bob.json");
+    case MXTwitterEngine::Unfollow: return QStringLiteral("/1/friendships/destroy/bob.json");
+    case MXTwitterEngine::SaveSearch: return QStringLiteral("/1/saved_searches/create.json");
+    case MXTwitterEngine::SubscribedLists: return QStringLiteral("/1/alice/lists/subscriptions.json");
+    case MXTwitterEngine::OwnLists: return QStringLiteral("/1/alice/lists.json");
+    case MXTwitterEngine::SavedSearches: return QStringLiteral("/1/saved_searches.json");
+    default: return QString();
+    }
+}
+
+QByteArray methodFor(qint32 type)
+{
+    return type >= MXTwitterEngine::PostStatus && type <= MXTwitterEngine::Repost ? "POST" : "GET";
+}
+
+std::shared_ptr<MXTwitterRequest> filledRequest(qint32 type, QObject *delegate)
+{
+    auto request = twitterRequest(type, delegate);
+    request->setUserID(QStringLiteral("alice"));
+    request->setTargetID(QStringLiteral("bob"));
+    request->setQuery(QStringLiteral("words"));
+    return request;
+}
+
+FakeResponse withHeader(FakeResponse response, const QByteArray &name, const QByteArray &value)
+{
+    response.headers.append({name, value});
+    return response;
+}
+
+} // namespace
+
+class TestTwitterResponses : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void answerShapes_data();
+    void answerShapes();
+    void idsAboveTwoToTheFiftyThreeStayExact();
+    void errorStatusesFail_data();
+    void errorStatusesFail();
+    void notModifiedEndsAtTheHeader_data();
+    void notModifiedEndsAtTheHeader();
+    void savedSearchEndsAtTheHeader();
+    void rateLimitHeadersReachTheMeter_data();
+    void rateLimitHeadersReachTheMeter();
+    void clockText_data();
+    void clockText();
+    void stalledAnswerTimesOut();
+    void refusedConnectionFails();
+    void answerCutShortFails();
+    void delegateGoneBeforeItsAnswer();
+    void engineGoneBeforeTheAnswer();
+    void retryFromInsideTheFailure();
+
+private:
+    // Sends one request of the type and waits until its call has ended.
+    bool sendAndFinish(const std::shared_ptr<MXTwitterRequest> &request);
+    bool callsEnded() const { return m_engine->requestCount() == 0 && m_engine->connectionCount() == 0; }
+
+    std::unique_ptr<FakeWebService> m_service;
+    std::unique_ptr<MXTwitterEngine> m_engine;
+    std::unique_ptr<TwitterEngineRecorder> m_delegate;
+    std::unique_ptr<MXLogController> m_log;
+};
+
+void TestTwitterResponses::init()
+{
+    m_service = std::make_unique<FakeWebService>();
+    MXEndpoints::setAllHosts(m_service->baseUrl());
+    m_delegate = std::make_unique<TwitterEngineRecorder>();
+    m_log = std::make_unique<MXLogController>();
+    m_engine = std::make_unique<MXTwitterEngine>(nullptr);
+    m_engine->setLogController(m_log.get());
+    m_engine->setAccessToken(MXOAuthToken(QStringLiteral("k"), QStringLiteral("s")));
+    m_engine->setUsername(QStringLiteral("me"));
+}
+
+void TestTwitterResponses::cleanup()
+{
+    m_engine.reset();
+    m_delegate.reset();
+    m_log.reset();
+    m_service.reset();
+    MXEndpoints::reset();
+}
+
+bool TestTwitterResponses::sendAndFinish(const std::shared_ptr<MXTwitterRequest> &request)
+{
+    m_engine->sendRequest(request);
+    if (!TestWait::waitFor([&] { return callsEnded() && !m_delegate->events.isEmpty(); }))
+        return false;
+    // Nothing more may follow once the call has ended.
+    const qsizetype count = m_delegate->events.size();
+    TestWait::settle(kSettleMs);
+    return m_delegate->events.size() == count;
+}
+
+void TestTwitterResponses::answerShapes_data()
+{
+    QTest::addColumn<qint32>("type");
+    QTest::addColumn<FakeResponse>("answer");
+    QTest::addColumn<QString>("callback");
+    QTest::addColumn<QString>("expected");
+
+    const QByteArray twoStatuses = R"([{"id":1,"text":"a"},{"id":2,"text":"b"}])";
+    const QByteArray search =
+        R"({"results":[{"id":1,"text":"a"},{"id":2,"text":"b"}],"max_id":2,"query":"x","page":1})";
+    const QByteArray lists = R"({"lists":[{"id":7,"name":"friends"}],"next_cursor":0,"previous_cursor":0})";
+    QTest::newRow("timeline") << qint32(1) << FakeResponse::json(twoStatuses) << "statusesReceived"
+                              << QString::fromUtf8(twoStatuses);
+    QTest::newRow("empty timeline") << qint32(1) << FakeResponse::json("[]") << "statusesReceived" << "[]";
+    QTest::newRow("direct messages") << qint32(3) << FakeResponse::json(R"([{"id":9}])")
+                                     << "directMessagesReceived" << R"([{"id":9}])";
+    QTest::newRow("search") << qint32(50) << FakeResponse::json(search) << "searchesReceived"
+                            << R"([{"id":1,"text":"a"},{"id":2,"text":"b"}])";
+    QTest::newRow("mentions search") << qint32(51) << FakeResponse::json(search) << "searchesReceived"
+                                     << R"([{"id":1,"text":"a"},{"id":2,"text":"b"}])";
+    QTest::newRow("search without results") << qint32(50) << FakeResponse::json(R"({"error":"x"})")
+                                            << "searchesReceived" << "[]";
+    QTest::newRow("subscribed lists") << qint32(501) << FakeResponse::json(lists) << "indexReceived 501"
+                                      << R"([{"id":7,"name":"friends"}])";
+    QTest::newRow("own lists") << qint32(502) << FakeResponse::json(lists) << "indexReceived 502"
+                               << R"([{"id":7,"name":"friends"}])";
+    QTest::newRow("saved searches") << qint32(503) << FakeResponse::json(R"([{"id":3,"query":"cats"}])")
+                                    << "indexReceived 503" << R"([{"id":3,"query":"cats"}])";
+    QTest::newRow("follow") << qint32(102) << FakeResponse::json(R"({"screen_name":"bob"})") << "userInfoReceived"
+                            << R"({"screen_name":"bob"})";
+    QTest::newRow("unfollow") << qint32(103) << FakeResponse::json(R"({"screen_name":"bob"})")
+                              << "userInfoReceived" << R"({"screen_name":"bob"})";
+    // A single status object, with "}]" inside a string, stays whole.
+    QTest::newRow("posted status") << qint32(100) << FakeResponse::json(R"({"id":5,"text":"[{x}]"})")
+                                   << "statusesReceived" << R"({"id":5,"text":"[{x}]"})";
+    QTest::newRow("friendship true") << qint32(20) << FakeResponse::json("true") << "stringReceived" << "true";
+    QTest::newRow("friendship false") << qint32(20) << FakeResponse::json("false") << "stringReceived" << "false";
+    FakeResponse gzipped = FakeResponse::json(twoStatuses);
+    gzipped.gzip = true;
+    QTest::newRow("gzip body") << qint32(1) << gzipped << "statusesReceived" << QString::fromUtf8(twoStatuses);
+    QTest::newRow("gzip bytes without their header")
+        << qint32(6) << FakeResponse::withBody("application/octet-stream", FakeResponse::gzipped(twoStatuses))
+        << "statusesReceived" << QString::fromUtf8(twoStatuses);
+    QTest::newRow("not JSON") << qint32(1) << FakeResponse::json("<html>busy</html>") << "statusesReceived"
+                              << "undefined";
+    QTest::newRow("not text") << qint32(1) << FakeResponse::withBody("application/octet-stream", "\xff\xfe\x80x")
+                              << "statusesReceived" << "undefined";
+    QTest::newRow("not text, friendship") << qint32(20)
+                                          << FakeResponse::withBody("application/octet-stream", "\xff\xfe\x80x")
+                                          << "stringReceived" << "";
+    QTest::newRow("empty body") << qint32(1) << FakeResponse::json("") << "statusesReceived" << "undefined";
+}
+
+void TestTwitterResponses::answerShapes()
+{
+    QFETCH(qint32, type);
+    QFETCH(FakeResponse, answer);
+    QFETCH(QString, callback);
+    QFETCH(QString, expected);
+    m_service->setResponse(methodFor(type), pathFor(type), answer);
+    const auto request = filledRequest(type, m_delegate.get());
+    QVERIFY(sendAndFinish(request));
+
+    QCOMPARE(m_delegate->events.size(), 2);
+    const auto &first = m_delegate->events.at(0);
+    const auto &second = m_delegate->events.at(1);
+    QCOMPARE(first.name, QStringLiteral("requestSucceeded"));
+    QCOMPARE(first.request, request);
+    const QString name = second.name == QLatin1String("indexReceived")
+                             ? second.name + QLatin1Char(' ') + QString::number(second.type)
+                             : second.name;
+    QCOMPARE(name, callback);
+    if (second.name == QLatin1String("stringReceived")) {
+        QCOMPARE(second.text, expected);
+        return;
+    }
+    QCOMPARE(jsonText(second.answer), expected);
+    if (second.name != QLatin1String("indexReceived"))
+        QCOMPARE(second.request, request);
+}
+
+void TestTwitterResponses::idsAboveTwoToTheFiftyThreeStayExact()
+{
+    // 2^53 + 1 is the first integer a double cannot hold.
+    const QByteArray body = R"([{"id":9007199254740993,"in_reply_to_status_id":1234567890123456789}])";
+    m_service->setResponse("GET", pathFor(1), FakeResponse::json(body));
+    QVERIFY(sendAndFinish(filledRequest(1, m_delegate.get())));
+    const QJsonObject status = m_delegate->events.at(1).answer.toArray().at(0).toObject();
+    QCOMPARE(status.value("id").toInteger(), Q_INT64_C(9007199254740993));
+    QCOMPARE(stringValue(status.value("id")), QStringLiteral("9007199254740993"));
+    QCOMPARE(stringValue(status.value("in_reply_to_status_id")), QStringLiteral("1234567890123456789"));
+}
+
+void TestTwitterResponses::errorStatusesFail_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<qint32>("type");
+    QTest::newRow("503 timeline") << 503 << qint32(1);
+    QTest::newRow("400 timeline") << 400 << qint32(1);
+    QTest::newRow("401 mentions") << 401 << qint32(6);
+    QTest::newRow("404 post") << 404 << qint32(100);
+    QTest::newRow("500 saved search") << 500 << qint32(110);
+}
+
+void TestTwitterResponses::errorStatusesFail()
+{
+    QFETCH(int, status);
+    QFETCH(qint32, type);
+    FakeResponse answer = FakeResponse::json(R"({"error":"nope"})", status);
+    if (status == 401)
+        answer = withHeader(answer, "WWW-Authenticate", R"(OAuth realm="https://api.example")");
+    m_service->setResponse(methodFor(type), pathFor(type), answer);
+    const auto request = filledRequest(type, m_delegate.get());
+    QVERIFY(sendAndFinish(request));
+
+    QCOMPARE(m_delegate->names(), QStringList{"requestFailed"});
+    const MXError error = m_delegate->events.first().error;
+    QCOMPARE(error.domain, QStringLiteral("HTTP"));
+    QCOMPARE(error.code, status);
+    QVERIFY2(error.description.contains(QStringLiteral("HTTP error %1").arg(status)), qPrintable(error.description));
+    QVERIFY(!error.isTimeout());
+    QCOMPARE(m_delegate->events.first().request, request);
+}
+
+void TestTwitterResponses::notModifiedEndsAtTheHeader_data()
+{
+    QTest::addColumn<qint32>("type");
+    QTest::addColumn<QString>("callback");
+    QTest::newRow("home timeline") << qint32(1) << "statusesReceived";
+    QTest::newRow("direct messages") << qint32(3) << "directMessagesReceived";
+    // The answer kind decides, not the type: a search gets statuses too.
+    QTest::newRow("search") << qint32(50) << "statusesReceived";
+}
+
+void TestTwitterResponses::notModifiedEndsAtTheHeader()
+{
+    QFETCH(qint32, type);
+    QFETCH(QString, callback);
+    m_service->setResponse("GET", pathFor(type), FakeResponse::text("", 304));
+    QVERIFY(sendAndFinish(filledRequest(type, m_delegate.get())));
+    QCOMPARE(m_delegate->names(), (QStringList{"requestSucceeded", callback}));
+    QCOMPARE(jsonText(m_delegate->events.at(1).answer), QStringLiteral("[]"));
+}
+
+void TestTwitterResponses::savedSearchEndsAtTheHeader()
+{
+    m_service->setResponse("POST", pathFor(110), FakeResponse::json(R"({"id":1,"query":"cats"})"));
+    QVERIFY(sendAndFinish(filledRequest(110, m_delegate.get())));
+    QCOMPARE(m_delegate->names(), QStringList{"requestSucceeded"});
+}
+
+void TestTwitterResponses::rateLimitHeadersReachTheMeter_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("remaining");
+    QTest::addColumn<QTime>("reset");
+    QTest::addColumn<int>("meter");
+    QTest::addColumn<QString>("clock");
+    QTest::newRow("answer") << 200 << 350 << 175 << QTime(13, 5) << 3 << "01:05";
+    QTest::newRow("400 answer") << 400 << 150 << 0 << QTime(0, 30) << 5 << "12:30";
+    QTest::newRow("503 answer") << 503 << 350 << 350 << QTime(9, 41) << 0 << "09:41";
+}
+
+void TestTwitterResponses::rateLimitHeadersReachTheMeter()
+{
+    QFETCH(int, status);
+    QFETCH(int, limit);
+    QFETCH(int, remaining);
+    QFETCH(QTime, reset);
+    QFETCH(int, meter);
+    QFETCH(QString, clock);
+    const qint64 resetSeconds = QDateTime(QDate::currentDate().addDays(1), reset).toSecsSinceEpoch();
+    FakeResponse answer = FakeResponse::json("[]", status);
+    answer = withHeader(answer, "X-RateLimit-Limit", QByteArray::number(limit));
+    answer = withHeader(answer, "X-RateLimit-Remaining", QByteArray::number(remaining));
+    answer = withHeader(answer, "X-RateLimit-Reset", QByteArray::number(resetSeconds));
+    m_service->setResponse("GET", pathFor(1), answer);
+    QVERIFY(sendAndFinish(filledRequest(1, m_delegate.get())));
+    QCOMPARE(m_log->available(), limit);
+    QCOMPARE(m_log->meterValue(), meter);
+    QCOMPARE(m_log->meterToolTip(), QStringLiteral("Remaining Requests: %1").arg(remaining));
+    QCOMPARE(m_log->resetText(), clock);
+}
+
+void TestTwitterResponses::clockText_data()
+{
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("afternoon") << QTime(13, 5) << "01:05";
+    QTest::newRow("after midnight") << QTime(0, 30) << "12:30";
+    QTest::newRow("noon") << QTime(12, 0) << "12:00";
+    QTest::newRow("morning") << QTime(9, 7) << "09:07";
+    QTest::newRow("last minute") << QTime(23, 59) << "11:59";
+}
+
+void TestTwitterResponses::clockText()
+{
+    QFETCH(QTime, time);
+    QFETCH(QString, expected);
+    QCOMPARE(MXTwitterEngine::clockText(QDateTime(QDate(2024, 3, 1), time)), expected);
+}
+
+void TestTwitterResponses::stalledAnswerTimesOut()
+{
+    constexpr int shortTimeoutMs = 300;
+    FakeResponse stalled = FakeResponse::json("[]");
+    stalled.stallMs = 3000;
+    m_service->setResponse("GET", pathFor(1), stalled);
+    m_engine->setRequestTimeout(shortTimeoutMs);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(sendAndFinish(filledRequest(1, m_delegate.get())));
+    QVERIFY(clock.elapsed() >= shortTimeoutMs);
+    QCOMPARE(m_delegate->names(), QStringList{"requestFailed"});
+    const MXError error = m_delegate->events.first().error;
+    QVERIFY2(error.description.contains(QLatin1String("timed out")), qPrintable(error.description));
+}
+
+void TestTwitterResponses::refusedConnectionFails()
+{
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+    probe.close();
+    MXEndpoints::setAllHosts(base);
+    QVERIFY(sendAndFinish(filledRequest(1, m_delegate.get())));
+    QCOMPARE(m_delegate->names(), QStringList{"requestFailed"});
+    QVERIFY(!m_delegate->events.first().error.description.isEmpty());
+    QVERIFY(!m_delegate->events.first().error.isTimeout());
+}
+
+void TestTwitterResponses::answerCutShortFails()
+{
+    FakeResponse cut = FakeResponse::json(R"([{"id":1,"text":"a long enough status"}])");
+    cut.closeMidAnswer = true;
+    m_service->setResponse("GET", pathFor(1), cut);
+    QVERIFY(sendAndFinish(filledRequest(1, m_delegate.get())));
+    QCOMPARE(m_delegate->names(), QStringList{"requestFailed"});
+}
+
+void TestTwitterResponses::delegateGoneBeforeItsAnswer()
+{
+    FakeResponse slow = FakeResponse::json("[]");
+    slow.stallMs = 200;
+    m_service->setResponse("GET", pathFor(1), slow);
+    m_service->setResponse("GET", pathFor(6), slow);
+    auto *doomed = new TwitterEngineRecorder;
+    m_engine->sendRequest(filledRequest(1, doomed));
+    m_engine->sendRequest(filledRequest(6, m_delegate.get()));
+    delete doomed;
+    QVERIFY(TestWait::waitFor([&] { return callsEnded(); }));
+    QCOMPARE(m_service->requestCount(), 2);
+    // The other delegate of the same engine is served as usual.
+    QCOMPARE(m_delegate->names(), (QStringList{"requestSucceeded", "statusesReceived"}));
+}
+
+void TestTwitterResponses::engineGoneBeforeTheAnswer()
+{
+    FakeResponse slow = FakeResponse::json("[]");
+    slow.stallMs = 300;
+    m_service->setResponse("GET", pathFor(1), slow);
+    m_engine->sendRequest(filledRequest(1, m_delegate.get()));
+    QVERIFY(TestWait::waitFor([&] { return m_service->requestCount() == 1; }));
+    m_engine.reset();
+    // Its transfer is stopped, not left running.
+    QVERIFY(TestWait::waitFor([&] { return m_service->openConnectionCount() == 0; }));
+    TestWait::settle(400);
+    QVERIFY(m_delegate->events.isEmpty());
+}
+
+void TestTwitterResponses::retryFromInsideTheFailure()
+{
+    m_service->enqueueResponse("GET", pathFor(1), FakeResponse::json("{}", 503));
+    m_service->setResponse("GET", pathFor(1), FakeResponse::json(R"([{"id":1}])"));
+    m_delegate->onFailure = [this](const std::shared_ptr<MXTwitterRequest> &request, const MXError &) {
+        m_engine->sendRequest(request);
+    };
+    const auto request = filledRequest(1, m_delegate.get());
+    m_engine->sendRequest(request);
+    QVERIFY(TestWait::waitFor([&] { return m_delegate->events.size() == 3 && callsEnded(); }));
+    QCOMPARE(m_delegate->names(), (QStringList{"requestFailed", "requestSucceeded", "statusesReceived"}));
+    for (const auto &event : m_delegate->events)
+        QCOMPARE(event.request, request);
+    QCOMPARE(m_service->requestCount(), 2);
+}
+
+QTEST_MAIN(TestTwitterResponses)
+#include "tst_twitterresponses.moc"
