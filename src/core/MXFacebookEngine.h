@@ -1,0 +1,92 @@
+#pragma once
+
+#include "MXURLConnectionDelegate.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class MXFacebookRequest;
+class MXLogController;
+class MXURLConnection;
+
+// The client of the social network: turns each request into one call to the
+// Graph API or the older REST method API, authorised by the account's access
+// token in the query, and hands the raw answer text to the request's
+// delegate. It retries by itself, without limit: at once after a time-out,
+// a while later when the service answers with nothing or its error page.
+class MXFacebookEngine : public QObject, public MXURLConnectionDelegate
+{
+    Q_OBJECT
+public:
+    // The web call a request's type selects; any other type sends nothing.
+    enum RequestType {
+        MultiQuery = 0,
+        Events = 3,
+        GraphAlbums = 10,
+        GraphPhotos = 11,
+        Albums = 12,
+        Photos = 13,
+        ObjectComments = 22,
+        StreamComments = 51,
+        WallPost = 100,
+        Comment = 101,
+        Like = 102,
+        MarkNotificationsRead = 107,
+    };
+
+    static constexpr int kTimeoutMs = 15000;
+    // Long enough for the service to recover from what made it fail.
+    static constexpr int kServerTroubleRetryMs = 60000;
+
+    explicit MXFacebookEngine(QObject *parent = nullptr);
+    ~MXFacebookEngine() override;
+
+    void sendRequest(const std::shared_ptr<MXFacebookRequest> &request);
+
+    QString username() const { return m_username; }
+    void setUsername(const QString &username) { m_username = username; }
+    QString uid() const { return m_uid; }
+    void setUid(const QString &uid) { m_uid = uid; }
+    QString accessToken() const { return m_accessToken; }
+    void setAccessToken(const QString &accessToken) { m_accessToken = accessToken; }
+
+    // Calls sent and not yet answered.
+    int connectionCount() const { return int(m_connections.size()); }
+    int requestCount() const { return int(m_requests.size()); }
+
+    // The console that hears of failures; without one they go to the hub's
+    // console, or to stderr while there is none.
+    void setLogController(MXLogController *logController);
+
+    // Tests shorten the waits; the program keeps the constants above.
+    void setDelays(int timeoutMs, int serverTroubleRetryMs);
+
+    void connectionDidReceiveData(MXURLConnection *connection, const QByteArray &data) override;
+    void connectionDidFinishLoading(MXURLConnection *connection) override;
+    void connectionDidFailWithError(MXURLConnection *connection, const MXError &error) override;
+
+private:
+    QString addressFor(const MXFacebookRequest &request) const;
+    static bool isPost(const MXFacebookRequest &request);
+    void start(const QUrl &url, bool post, const std::shared_ptr<MXFacebookRequest> &request);
+    static std::optional<QString> usableAnswer(const QByteArray &body);
+    void deliver(const QString &identifier, const QString &text);
+    void retryLater(const QString &identifier);
+    void restart(const QString &identifier);
+    void forget(const QString &identifier);
+    void logError(const QString &text) const;
+
+    QHash<QString, QPointer<MXURLConnection>> m_connections;
+    QHash<QString, std::shared_ptr<MXFacebookRequest>> m_requests;
+    QString m_username;
+    QString m_uid;
+    QString m_accessToken;
+    QPointer<MXLogController> m_logController;
+    int m_timeoutMs = kTimeoutMs;
+    int m_serverTroubleRetryMs = kServerTroubleRetryMs;
+};
