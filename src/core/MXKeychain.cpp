@@ -1,0 +1,40 @@
+#include "MXKeychain.h"
+
+#include "MXLogController.h"
+#include "MXPreferencesController.h"
+
+#include <QTimer>
+
+namespace {
+
+void putAttribute(MXAccountRecord &dictionary, const QString &key, const QString &value)
+{
+    if (value.toUtf8().size() < MXKeychain::kAttributeLimit)
+        dictionary.insert(key, value);
+}
+
+} // namespace
+
+MXKeychain::MXKeychain(MXKeychainStore &store, const QString &service, MXPreferencesController *preferences)
+{
+    QList<MXKeychainStore::Item> items;
+    QString error;
+    if (!store.search(service, QString(), &items, &error))
+        preferences->logKeychainError(QStringLiteral("**Error reading keychain items: %1").arg(error));
+    for (const MXKeychainStore::Item &item : std::as_const(items))
+        preferences->foundUser(dictionaryFor(item));
+    QTimer::singleShot(preferences->doneLoadingDelay(), preferences, &MXPreferencesController::doneLoading);
+}
+
+MXAccountRecord MXKeychain::dictionaryFor(const MXKeychainStore::Item &item)
+{
+    MXAccountRecord dictionary;
+    putAttribute(dictionary, QStringLiteral("username"), item.account);
+    putAttribute(dictionary, QStringLiteral("service"), item.service);
+    putAttribute(dictionary, QStringLiteral("comment"), item.comment);
+    if (!item.generic.isEmpty())
+        putAttribute(dictionary, QStringLiteral("protocol"), item.generic);
+    // The secret is read whole: a token cut short would sign nothing.
+    dictionary.insert(QStringLiteral("password"), QString::fromUtf8(item.secret));
+    return dictionary;
+}

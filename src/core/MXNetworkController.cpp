@@ -1,0 +1,240 @@
+#include "MXNetworkController.h"
+
+#include "MXCollectionController.h"
+#include "MXFacebookEngine.h"
+#include "MXLogController.h"
+#include "MXMurmex.h"
+#include "MXPreferencesController.h"
+#include "MXSharedMurmex.h"
+#include "MXTwitterEngine.h"
+#include "platform/MXNotificationCenter.h"
+#include "platform/MXOAuthToken.h"
+#include "platform/MXUserDefaults.h"
+#include "timelines/MXTab.h"
+#include "window/MXWindowController.h"
+
+#include <QAction>
+#include <QHash>
+#include <QMenu>
+
+namespace {
+
+const QString kTwitterUserChanged = QStringLiteral("Twitter user changed");
+const QString kFacebookUserChanged = QStringLiteral("Facebook user changed");
+const QString kDefaultTwitterKey = QStringLiteral("defaultTwitterAccount");
+const QString kDefaultFacebookKey = QStringLiteral("defaultFacebookAccount");
+
+QAction *addHeading(QMenu *menu, const QString &title)
+{
+    QAction *item = menu->addAction(title);
+    item->setEnabled(false);
+    return item;
+}
+
+} // namespace
+
+void MXNetworkController::MenuDeleter::operator()(QMenu *menu) const
+{
+    // The window may still be showing it, or one of its items may have
+    // brought us here.
+    menu->deleteLater();
+}
+
+MXNetworkController::MXNetworkController(QObject *parent)
+    : QObject(parent)
+    // Every result goes to the request's own delegate; the engine's delegate
+    // answers nothing.
+    , m_twitterEngine(std::make_unique<MXTwitterEngine>(this))
+    , m_facebookEngine(std::make_unique<MXFacebookEngine>())
+{
+    m_loginTimer.setSingleShot(true);
+    m_loginTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_loginTimer, &QTimer::timeout, this, &MXNetworkController::loginUsers);
+    m_loginTimer.start(kLoginDelayMs);
+
+    m_menuTimer.setSingleShot(true);
+    m_menuTimer.setTimerType(Qt::PreciseTimer);
+    m_menuTimer.setInterval(kMenuDelayMs);
+    connect(&m_menuTimer, &QTimer::timeout, this, &MXNetworkController::updateUsersMenu);
+
+    // A new main window needs the menu again.
+    connect(MXUserDefaults::standard(), &MXUserDefaults::valueChanged, this, [this](const QString &key) {
+        if (key == QLatin1String("windowType"))
+            updateMenu();
+    });
+}
+
+MXNetworkController::~MXNetworkController() = default;
+
+void MXNetworkController::setDelays(int loginDelayMs, int menuDelayMs)
+{
+    if (m_loginTimer.isActive())
+        m_loginTimer.start(loginDelayMs);
+    else
+        m_loginTimer.setInterval(loginDelayMs);
+    m_menuTimer.setInterval(menuDelayMs);
+}
+
+void MXNetworkController::setPreferencesController(MXPreferencesController *preferences)
+{
+    m_preferences = preferences;
+}
+
+void MXNetworkController::setCollectionController(MXCollectionController *collection)
+{
+    m_collection = collection;
+}
+
+MXPreferencesController *MXNetworkController::preferences() const
+{
+    if (m_preferences)
+        return m_preferences;
+    MXMurmex *hub = murmex();
+    return hub ? hub->preferencesController() : nullptr;
+}
+
+MXCollectionController *MXNetworkController::collection() const
+{
+    if (m_collection)
+        return m_collection;
+    MXMurmex *hub = murmex();
+    return hub ? hub->collectionController() : nullptr;
+}
+
+QList<MXAccountRecord> MXNetworkController::twitterUsers() const
+{
+    const MXPreferencesController *prefs = preferences();
+    return prefs ? prefs->twitterUsers() : QList<MXAccountRecord>();
+}
+
+QList<MXAccountRecord> MXNetworkController::facebookUsers() const
+{
+    const MXPreferencesController *prefs = preferences();
+    return prefs ? prefs->facebookUsers() : QList<MXAccountRecord>();
+}
+
+void MXNetworkController::loginUsers()
+{
+    MXUserDefaults *defaults = MXUserDefaults::standard();
+    if (defaults->integerForKey(QStringLiteral("twitterTab")) == 1)
+        finishTwitterUser(kDefaultAccount);
+    if (defaults->integerForKey(QStringLiteral("facebookTab")) == 1)
+        finishFacebookUser(kDefaultAccount);
+}
+
+int MXNetworkController::defaultIndex(const QList<MXAccountRecord> &users, const QString &defaultName)
+{
+    // Built front to back, so of two accounts with one name the later wins.
+    QHash<QString, int> positions;
+    for (int i = 0; i < users.size(); ++i)
+        positions.insert(users.at(i).value(QStringLiteral("username")), i);
+    return positions.value(defaultName, 0);
+}
+
+std::optional<int> MXNetworkController::chosenIndex(const QList<MXAccountRecord> &users, int index,
+                                                    const QString &defaultKey) const
+{
+    if (index == kDefaultAccount)
+        return defaultIndex(users, MXUserDefaults::standard()->stringForKey(defaultKey));
+    // A menu built before the lists were read again may name a gone account.
+    if (index < 0 || index >= users.size()) {
+        MXLogController::writeError(QStringLiteral("**Error: no account at position %1 of the list.").arg(index));
+        return std::nullopt;
+    }
+    return index;
+}
+
+void MXNetworkController::finishTwitterUser(int index)
+{
+    const QList<MXAccountRecord> users = twitterUsers();
+    // Without accounts the engine keeps whatever token it had.
+    if (users.isEmpty()) {
+        updateMenu();
+        return;
+    }
+    const std::optional<int> chosen = chosenIndex(users, index, kDefaultTwitterKey);
+    if (!chosen)
+        return;
+    const MXAccountRecord &record = users.at(*chosen);
+    m_twitterEngine->setAccessToken(
+        MXOAuthToken(record.value(QStringLiteral("key")), record.value(QStringLiteral("secret"))));
+    m_twitterEngine->setUsername(record.value(QStringLiteral("username")));
+    if (MXCollectionController *collections = collection())
+        collections->setTWSN(m_twitterEngine->username());
+    MXNotificationCenter::defaultCenter()->post(kTwitterUserChanged);
+    updateMenu();
+}
+
+void MXNetworkController::finishFacebookUser(int index)
+{
+    const QList<MXAccountRecord> users = facebookUsers();
+    if (users.isEmpty()) {
+        stopFacebookTabSpinner();
+        return;
+    }
+    const std::optional<int> chosen = chosenIndex(users, index, kDefaultFacebookKey);
+    if (!chosen)
+        return;
+    loginFacebook(users.at(*chosen));
+    MXNotificationCenter::defaultCenter()->post(kFacebookUserChanged);
+    updateMenu();
+}
+
+// The main social-network tab waits for a sign-in that will not come.
+void MXNetworkController::stopFacebookTabSpinner() const
+{
+    MXMurmex *hub = murmex();
+    MXWindowController *window = hub ? hub->mainController() : nullptr;
+    if (MXTab *tab = window ? window->facebookTab() : nullptr)
+        tab->setIsProcessing(false);
+}
+
+void MXNetworkController::loginFacebook(const MXAccountRecord &record)
+{
+    m_facebookEngine->setUsername(record.value(QStringLiteral("username")));
+    m_facebookEngine->setAccessToken(record.value(QStringLiteral("password")));
+}
+
+void MXNetworkController::changeTwitterUser(QAction *sender)
+{
+    finishTwitterUser(sender ? sender->data().toInt() : 0);
+}
+
+void MXNetworkController::changeFacebookUser(QAction *sender)
+{
+    finishFacebookUser(sender ? sender->data().toInt() : 0);
+}
+
+void MXNetworkController::updateMenu()
+{
+    m_menuTimer.start();
+}
+
+void MXNetworkController::updateUsersMenu()
+{
+    m_menuTimer.stop();
+    std::unique_ptr<QMenu, MenuDeleter> menu(new QMenu);
+    addHeading(menu.get(), tr("Online"));
+    addHeading(menu.get(), tr("Twitter"));
+    addAccountItems(menu.get(), twitterUsers(), m_twitterEngine->username(), &MXNetworkController::changeTwitterUser);
+    menu->addSeparator();
+    addHeading(menu.get(), tr("Facebook"));
+    addAccountItems(menu.get(), facebookUsers(), m_facebookEngine->username(),
+                    &MXNetworkController::changeFacebookUser);
+    m_usersMenu = std::move(menu);
+    Q_EMIT usersMenuChanged(m_usersMenu.get());
+}
+
+void MXNetworkController::addAccountItems(QMenu *menu, const QList<MXAccountRecord> &users, const QString &signedIn,
+                                          void (MXNetworkController::*action)(QAction *))
+{
+    for (int i = 0; i < users.size(); ++i) {
+        const QString name = users.at(i).value(QStringLiteral("username"));
+        QString title = name;
+        QAction *item = menu->addAction(title.replace(QLatin1Char('&'), QLatin1String("&&")));
+        item->setData(i);
+        item->setCheckable(true);
+        item->setChecked(name == signedIn);
+        connect(item, &QAction::triggered, this, [this, item, action] { (this->*action)(item); });
+    }
+}

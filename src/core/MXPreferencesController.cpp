@@ -1,0 +1,326 @@
+#include "MXPreferencesController.h"
+
+#include "MXKeychain.h"
+#include "MXLogController.h"
+#include "MXBuiltInResources.h"
+#include "MXImageController.h"
+#include "MXMurmex.h"
+#include "MXNetworkController.h"
+#include "MXScrollerTheme.h"
+#include "MXSharedMurmex.h"
+#include "MXSupportFolder.h"
+#include "MXTheme.h"
+#include "platform/MXPropertyList.h"
+#include "platform/MXSecretKeychainStore.h"
+#include "platform/MXUserDefaults.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QWidget>
+
+MXPreferencesController::MXPreferencesController(QObject *parent)
+    : QObject(parent)
+{
+}
+
+MXPreferencesController::~MXPreferencesController()
+{
+    delete m_window;
+}
+
+// First-run set-up: the support folder, the settings file, the read dates
+// and the themes, at every start.
+namespace {
+
+Q_LOGGING_CATEGORY(lcSetup, "murmex.setup", QtInfoMsg)
+
+const QString kSelectedTheme = QStringLiteral("selectedTheme");
+const QString kSelectedScroller = QStringLiteral("selectedScrollerTheme");
+const QString kCustomScroller = QStringLiteral("customScroller");
+constexpr qint64 kThemedScroller = 1;
+
+// Judged against the settings as read at start, so a seed written earlier
+// in the same run never counts as the user's value.
+void seedKey(const QVariantMap &snapshot, const QString &key, const QVariant &seed)
+{
+    if (!snapshot.contains(key))
+        MXUserDefaults::standard()->setObject(key, seed);
+}
+
+void seedMissingSettings(const QVariantMap &snapshot)
+{
+    MXUserDefaults *defaults = MXUserDefaults::standard();
+    // Nothing writes "StandardTheme"; "defaults.plist" gives "selectedTheme"
+    // itself, so this seed matters only to a settings file made elsewhere.
+    seedKey(snapshot, kSelectedTheme, defaults->objectForKey(QStringLiteral("StandardTheme")));
+    seedKey(snapshot, QStringLiteral("twitterTab"), true);
+    seedKey(snapshot, QStringLiteral("facebookTab"), true);
+    seedKey(snapshot, kSelectedScroller, QStringLiteral("Soft White"));
+    seedKey(snapshot, QStringLiteral("closeWindowShortcut"), false);
+    seedKey(snapshot, QStringLiteral("offsetMode"), 1);
+    seedKey(snapshot, QStringLiteral("displaySource"), true);
+    seedKey(snapshot, QStringLiteral("displayFBImages"), true);
+    // The setting chooses between two scrollers; anything above the themed
+    // one means it.
+    if (defaults->integerForKey(kCustomScroller) > kThemedScroller)
+        defaults->setObject(kCustomScroller, kThemedScroller);
+    seedKey(snapshot, QStringLiteral("autoReplyText"), 1);
+    seedKey(snapshot, QStringLiteral("preferUsernames"), 0);
+    defaults->synchronize();
+}
+
+QDateTime dateIn(const QVariantMap &snapshot, const QString &key)
+{
+    const QVariant value = snapshot.value(key);
+    return value.typeId() == QMetaType::QDateTime ? value.toDateTime().toUTC() : QDateTime();
+}
+
+void setReadDates(MXMurmex *hub, const QVariantMap &snapshot)
+{
+    hub->setReadDate(dateIn(snapshot, QStringLiteral("lastRead")));
+    hub->setDMReadDate(dateIn(snapshot, QStringLiteral("lastReadDM")));
+    hub->setFBReadDate(dateIn(snapshot, QStringLiteral("lastReadFB")));
+}
+
+// A user's theme or scroller file; nothing (the built-in look) when there is
+// no such file or it cannot be read.
+std::optional<QVariantMap> readUserTheme(const QString &file)
+{
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        return std::nullopt;
+    const auto result = MXPropertyList::readFile(file);
+    auto dictionary = result.ok() ? MXThemeObject::dictionary(result.value) : std::nullopt;
+    if (!dictionary)
+        qCWarning(lcSetup, "Cannot read the theme file %s; the built-in look is used.", qPrintable(file));
+    return dictionary;
+}
+
+void loadCurrentTheme(MXMurmex *hub)
+{
+    const QString name = MXUserDefaults::standard()->stringForKey(kSelectedTheme);
+    const QString file = name.isEmpty() ? QString() : MXSupportFolder::themeFile(name);
+    const auto theme = std::make_shared<MXTheme>(readUserTheme(file));
+    hub->setCurrentTheme(theme);
+    hub->setPreviewTheme(theme);
+}
+
+// Read from the settings as they were before seeding: on the first run the
+// built-in scroller look is used although "Soft White" has just been seeded.
+void loadCurrentScrollerTheme(MXMurmex *hub, const QVariantMap &snapshot)
+{
+    const QVariant chosen = snapshot.value(kSelectedScroller);
+    const QString name = chosen.typeId() == QMetaType::QString ? chosen.toString() : QString();
+    const QString file = name.isEmpty() ? QString() : MXSupportFolder::scrollerFile(name);
+    hub->setCurrentScrollTheme(std::make_shared<MXScrollerTheme>(readUserTheme(file)));
+}
+
+} // namespace
+
+void MXPreferencesController::seedSettingsFile()
+{
+    MXUserDefaults *defaults = MXUserDefaults::standard();
+    if (QFile::exists(defaults->filePath()))
+        return;
+    const auto seed = MXPropertyList::readFile(MXBuiltInResources::defaultsPath());
+    if (!seed.ok() || seed.value.typeId() != QMetaType::QVariantMap) {
+        qCWarning(lcSetup, "Could not read the built-in settings: %s",
+                  qPrintable(seed.ok() ? QStringLiteral("not a dictionary") : seed.error));
+        return;
+    }
+    const QVariantMap values = seed.value.toMap();
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        defaults->setObject(it.key(), it.value());
+    defaults->synchronize();
+}
+
+void MXPreferencesController::loadPrefs()
+{
+    MXSupportFolder::prepare();
+    seedSettingsFile();
+    MXUserDefaults *defaults = MXUserDefaults::standard();
+    const QVariantMap snapshot = defaults->dictionaryRepresentation();
+    MXMurmex *hub = murmex();
+    if (hub)
+        setReadDates(hub, snapshot);
+    seedMissingSettings(snapshot);
+    if (hub) {
+        loadCurrentTheme(hub);
+        loadCurrentScrollerTheme(hub, snapshot);
+    }
+    defaults->synchronize();
+    if (hub && hub->imageController())
+        hub->imageController()->updateImages();
+}
+
+void MXPreferencesController::loadWindow()
+{
+    if (m_window)
+        return;
+    m_window = new QWidget;
+    m_window->setWindowTitle(tr("Preferences"));
+    m_window->resize(560, 420);
+    reload();
+}
+
+void MXPreferencesController::showPreferences()
+{
+    loadWindow();
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+// ---- Accounts ----
+
+Q_LOGGING_CATEGORY(lcKeychain, "murmex.keychain", QtInfoMsg)
+
+namespace {
+
+// "tw-alice" is listed as alice: the first three characters are the kind
+// prefix when a hyphen is among them.
+QString accountName(const QString &stored)
+{
+    if (stored.size() >= 3 && stored.left(3).contains(QLatin1Char('-')))
+        return stored.mid(3);
+    return stored;
+}
+
+} // namespace
+
+void MXPreferencesController::setKeychainStore(std::shared_ptr<MXKeychainStore> store, const QString &service)
+{
+    m_keychainStore = std::move(store);
+    m_keychainService = service;
+}
+
+MXKeychainStore &MXPreferencesController::keychainStore()
+{
+    if (!m_keychainStore)
+        m_keychainStore = std::make_shared<MXSecretKeychainStore>();
+    return *m_keychainStore;
+}
+
+void MXPreferencesController::setLogController(MXLogController *logController)
+{
+    m_logController = logController;
+}
+
+void MXPreferencesController::logKeychainError(const QString &consoleText, const QString &systemText) const
+{
+    if (m_logController)
+        m_logController->logError(consoleText);
+    else
+        MXLogController::writeError(consoleText);
+    qCWarning(lcKeychain).noquote() << (systemText.isEmpty() ? consoleText : systemText);
+}
+
+bool MXPreferencesController::addKeychainItem(const QString &name, const QString &password, const QString &service)
+{
+    QString error;
+    const bool stored =
+        keychainStore().store(m_keychainService, accountAttribute(name, service), service, password.toUtf8(), &error);
+    reload();
+    if (!stored)
+        logKeychainError(QStringLiteral("**Error creating item: %1").arg(error));
+    return stored;
+}
+
+bool MXPreferencesController::deleteKeychainItem(const QString &account, const QString &service)
+{
+    QList<MXKeychainStore::Item> matches;
+    QString error;
+    const bool searched = keychainStore().search(service, account, &matches, &error);
+    if (searched && matches.isEmpty()) {
+        reload();
+        logKeychainError(QStringLiteral("**Error deleting item: no matching keychain items found."),
+                         QStringLiteral("Cannot delete: no matching keychain items found."));
+        return false;
+    }
+    const bool deleted = searched && keychainStore().remove(matches.last(), &error);
+    reload();
+    if (!deleted)
+        logKeychainError(QStringLiteral("**Error deleting item: %1").arg(error));
+    return deleted;
+}
+
+void MXPreferencesController::reload()
+{
+    m_twitterUsers.clear();
+    m_facebookUsers.clear();
+    m_keychainReader = std::make_unique<MXKeychain>(keychainStore(), m_keychainService, this);
+}
+
+void MXPreferencesController::foundUser(const MXAccountRecord &item)
+{
+    const QString stored = item.value(QStringLiteral("username"));
+    // An item without an account has nothing to sign in with.
+    if (stored.isEmpty())
+        return;
+    const QString name = accountName(stored);
+    const QString protocol = item.value(QStringLiteral("protocol"));
+    const QString password = item.value(QStringLiteral("password"));
+    if (protocol == QLatin1String("Twitter")) {
+        addTwitterUser(stored, name, password);
+    } else if (protocol == QLatin1String("Facebook") && !password.contains(QLatin1Char(','))) {
+        MXAccountRecord record = item;
+        record.insert(QStringLiteral("account"), stored);
+        record.insert(QStringLiteral("username"), name);
+        record.insert(QStringLiteral("comment"), item.value(QStringLiteral("comment")));
+        m_facebookUsers.append(record);
+    }
+}
+
+void MXPreferencesController::addTwitterUser(const QString &stored, const QString &name, const QString &password)
+{
+    // Without a comma there is no token secret, and a half token signs nothing.
+    if (!password.contains(QLatin1Char(','))) {
+        logKeychainError(
+            QStringLiteral("**Error: keychain item %1 holds no token secret; it is not listed.").arg(stored));
+        return;
+    }
+    m_twitterUsers.append({
+        {QStringLiteral("username"), name},
+        {QStringLiteral("key"), password.section(QLatin1Char(','), 0, 0)},
+        {QStringLiteral("secret"), password.section(QLatin1Char(','), 1)},
+        {QStringLiteral("account"), stored},
+        {QStringLiteral("protocol"), QStringLiteral("Twitter")},
+    });
+}
+
+void MXPreferencesController::doneLoading()
+{
+    if (m_twitterUsers.isEmpty() && m_facebookUsers.isEmpty())
+        showPreferences();
+    if (m_alreadyLoaded && m_shouldRelog)
+        relogOnlyAccounts();
+    Q_EMIT accountsChanged();
+    m_alreadyLoaded = true;
+    m_keychainReader.reset();
+    // The menu's indexes point into the lists just read.
+    if (MXNetworkController *network = murmex() ? murmex()->networkController() : nullptr)
+        network->updateMenu();
+}
+
+// An account added to an empty service is signed in without a restart; with
+// more than one, the signed-in account stays as it is.
+void MXPreferencesController::relogOnlyAccounts()
+{
+    MXNetworkController *network = murmex() ? murmex()->networkController() : nullptr;
+    if (!network)
+        return;
+    if (m_twitterUsers.size() == 1)
+        network->changeTwitterUser(nullptr);
+    if (m_facebookUsers.size() == 1)
+        network->changeFacebookUser(nullptr);
+}
+
+void MXPreferencesController::makeDefault(const MXAccountRecord &record)
+{
+    const bool social = record.value(QStringLiteral("protocol")) == QLatin1String("Facebook");
+    const QString key = social ? QStringLiteral("defaultFacebookAccount") : QStringLiteral("defaultTwitterAccount");
+    MXUserDefaults *defaults = MXUserDefaults::standard();
+    defaults->setObject(key, record.value(QStringLiteral("username")));
+    defaults->synchronize();
+    Q_EMIT accountsChanged();
+}

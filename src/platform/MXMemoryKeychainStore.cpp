@@ -1,0 +1,66 @@
+#include "MXMemoryKeychainStore.h"
+
+#include <algorithm>
+
+bool MXMemoryKeychainStore::failed(QString *error) const
+{
+    if (m_failure.isEmpty())
+        return false;
+    if (error)
+        *error = m_failure;
+    return true;
+}
+
+bool MXMemoryKeychainStore::store(const QString &service, const QString &account, const QString &generic,
+                                  const QByteArray &secret, QString *error)
+{
+    if (failed(error))
+        return false;
+    const auto sameAccount = [&](const Item &item) { return item.service == service && item.account == account; };
+    const auto kept = std::find_if(m_items.begin(), m_items.end(), sameAccount);
+    if (kept == m_items.end()) {
+        insert({QString(), service, service, account, generic, QString(), secret, 0});
+        return true;
+    }
+    // Replaced in place, as the desktop keyring does: the item keeps its age.
+    kept->label = service;
+    kept->generic = generic;
+    kept->comment.clear();
+    kept->secret = secret;
+    const QString keptId = kept->id;
+    m_items.removeIf([&](const Item &item) { return sameAccount(item) && item.id != keptId; });
+    return true;
+}
+
+bool MXMemoryKeychainStore::search(const QString &service, const QString &account, QList<Item> *items,
+                                   QString *error)
+{
+    Q_UNUSED(error);
+    items->clear();
+    for (const Item &item : std::as_const(m_items)) {
+        if (item.service == service && (account.isEmpty() || item.account == account))
+            items->append(item);
+    }
+    return true;
+}
+
+bool MXMemoryKeychainStore::remove(const Item &item, QString *error)
+{
+    if (failed(error))
+        return false;
+    if (m_items.removeIf([&](const Item &held) { return held.id == item.id; }) == 0) {
+        if (error)
+            *error = QStringLiteral("The item no longer exists.");
+        return false;
+    }
+    return true;
+}
+
+void MXMemoryKeychainStore::insert(const Item &item)
+{
+    Item held = item;
+    held.id = QString::number(m_nextId);
+    held.created = m_nextId;
+    ++m_nextId;
+    m_items.append(held);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "MXKeychainStore.h"
+
+// A keyring held in memory, for tests of the classes that use one. It keeps
+// the same promises as the desktop keyring, and can be told to refuse writes
+// to show what a failing keyring does.
+class MXMemoryKeychainStore : public MXKeychainStore
+{
+public:
+    bool store(const QString &service, const QString &account, const QString &generic, const QByteArray &secret,
+               QString *error) override;
+    bool search(const QString &service, const QString &account, QList<Item> *items, QString *error) override;
+    bool remove(const Item &item, QString *error) override;
+
+    // Puts an item in as another program might have, with any attributes and
+    // label, behind every item already held.
+    void insert(const Item &item);
+
+    // While set, store() and remove() fail with this message.
+    void setFailure(const QString &message) { m_failure = message; }
+
+    QList<Item> allItems() const { return m_items; }
+
+private:
+    bool failed(QString *error) const;
+
+    QList<Item> m_items;
+    QString m_failure;
+    qint64 m_nextId = 1;
+};

@@ -1,0 +1,220 @@
+#include "MXSecretKeychainStore.h"
+
+// libsecret's GLib headers use "signals" as a member name; the build's
+// QT_NO_KEYWORDS keeps Qt from turning it into a macro. Only this file sees
+// them.
+#include <libsecret/secret.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct ObjectUnref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+struct TableUnref {
+    void operator()(GHashTable *table) const { g_hash_table_unref(table); }
+};
+struct ValueUnref {
+    void operator()(SecretValue *value) const { secret_value_unref(value); }
+};
+struct TextFree {
+    void operator()(gchar *text) const { g_free(text); }
+};
+
+using ServicePtr = std::unique_ptr<SecretService, ObjectUnref>;
+using ItemPtr = std::unique_ptr<SecretItem, ObjectUnref>;
+using TablePtr = std::unique_ptr<GHashTable, TableUnref>;
+using ValuePtr = std::unique_ptr<SecretValue, ValueUnref>;
+using TextPtr = std::unique_ptr<gchar, TextFree>;
+
+const SecretSchema *accountSchema()
+{
+    static const SecretSchema schema = [] {
+        SecretSchema s{};
+        s.name = "org.murmex.Account";
+        // Items written by other tools lack the schema's name; they count too.
+        s.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
+        s.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        s.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        s.attributes[2] = {"generic", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        s.attributes[3] = {"comment", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return s;
+    }();
+    return &schema;
+}
+
+// Takes the error over and hands its message on.
+bool failWith(GError *raw, QString *error)
+{
+    if (error)
+        *error = raw ? QString::fromUtf8(raw->message) : QStringLiteral("Unknown keyring error.");
+    if (raw)
+        g_error_free(raw);
+    return false;
+}
+
+ServicePtr connectToService(QString *error)
+{
+    GError *raw = nullptr;
+    ServicePtr service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &raw));
+    if (!service)
+        failWith(raw, error);
+    else if (raw)
+        g_error_free(raw);
+    return service;
+}
+
+// Attributes with an empty value are left out, so that an empty account
+// searches every account.
+TablePtr attributeTable(std::initializer_list<std::pair<const char *, QString>> pairs)
+{
+    TablePtr table(g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free));
+    for (const auto &[name, value] : pairs) {
+        if (!value.isEmpty())
+            g_hash_table_insert(table.get(), g_strdup(name), g_strdup(value.toUtf8().constData()));
+    }
+    return table;
+}
+
+QString attributeValue(GHashTable *attributes, const char *name)
+{
+    return QString::fromUtf8(static_cast<const char *>(g_hash_table_lookup(attributes, name)));
+}
+
+MXKeychainStore::Item itemFrom(SecretItem *secretItem)
+{
+    MXKeychainStore::Item item;
+    item.id = QString::fromUtf8(g_dbus_proxy_get_object_path(G_DBUS_PROXY(secretItem)));
+    item.label = QString::fromUtf8(TextPtr(secret_item_get_label(secretItem)).get());
+    const TablePtr attributes(secret_item_get_attributes(secretItem));
+    item.service = attributeValue(attributes.get(), "service");
+    item.account = attributeValue(attributes.get(), "account");
+    item.generic = attributeValue(attributes.get(), "generic");
+    item.comment = attributeValue(attributes.get(), "comment");
+    item.created = qint64(secret_item_get_created(secretItem));
+    if (const ValuePtr value{secret_item_get_secret(secretItem)}) {
+        gsize length = 0;
+        const gchar *data = secret_value_get(value.get(), &length);
+        item.secret = QByteArray(data, qsizetype(length));
+    }
+    return item;
+}
+
+// Every item of the service (and account, when given), unlocking what is
+// locked: a keyring that asks the user blocks here until the user answers.
+bool searchItems(SecretService *connection, const QString &service, const QString &account, SecretSearchFlags extra,
+                 std::vector<ItemPtr> *found, QString *error)
+{
+    const TablePtr attributes = attributeTable({{"service", service}, {"account", account}});
+    const auto flags = SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | extra);
+    GError *raw = nullptr;
+    GList *list = secret_service_search_sync(connection, accountSchema(), attributes.get(), flags, nullptr, &raw);
+    for (GList *node = list; node; node = node->next)
+        found->push_back(ItemPtr(SECRET_ITEM(node->data)));
+    g_list_free(list);
+    if (raw)
+        return failWith(raw, error);
+    return true;
+}
+
+// The number that ends a keyring item's path, or -1.
+qint64 pathNumber(const QString &id)
+{
+    bool ok = false;
+    const qint64 number = id.section(QLatin1Char('/'), -1).toLongLong(&ok);
+    return ok ? number : -1;
+}
+
+} // namespace
+
+bool MXSecretKeychainStore::isOlder(const Item &a, const Item &b)
+{
+    if (a.created != b.created)
+        return a.created < b.created;
+    const qint64 numberA = pathNumber(a.id);
+    const qint64 numberB = pathNumber(b.id);
+    if (numberA != numberB)
+        return numberA < numberB;
+    return a.id < b.id;
+}
+
+bool MXSecretKeychainStore::store(const QString &service, const QString &account, const QString &generic,
+                                  const QByteArray &secret, QString *error)
+{
+    const ServicePtr connection = connectToService(error);
+    if (!connection)
+        return false;
+    const TablePtr attributes = attributeTable({{"service", service}, {"account", account}, {"generic", generic}});
+    const ValuePtr value(secret_value_new(secret.constData(), secret.size(), "text/plain"));
+    GError *raw = nullptr;
+    // The Secret Service replaces an item with exactly these attributes in
+    // place, so the old secret stays until the new one is written.
+    if (!secret_service_store_sync(connection.get(), accountSchema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
+                                   service.toUtf8().constData(), value.get(), nullptr, &raw))
+        return failWith(raw, error);
+    return removeOtherItems(service, account, generic, secret, error);
+}
+
+// Items of the account that the in-place replacement did not reach (another
+// kind word, a comment) go only now that the new secret is safe.
+bool MXSecretKeychainStore::removeOtherItems(const QString &service, const QString &account, const QString &generic,
+                                             const QByteArray &secret, QString *error)
+{
+    QList<Item> items;
+    if (!search(service, account, &items, error))
+        return false;
+    const auto written = std::find_if(items.cbegin(), items.cend(), [&](const Item &item) {
+        return item.generic == generic && item.comment.isEmpty() && item.secret == secret;
+    });
+    if (written == items.cend())
+        return true;
+    const QString keptId = written->id;
+    for (const Item &item : std::as_const(items)) {
+        if (item.id != keptId && !remove(item, error))
+            return false;
+    }
+    return true;
+}
+
+bool MXSecretKeychainStore::search(const QString &service, const QString &account, QList<Item> *items,
+                                   QString *error)
+{
+    items->clear();
+    const ServicePtr connection = connectToService(error);
+    if (!connection)
+        return false;
+    std::vector<ItemPtr> found;
+    if (!searchItems(connection.get(), service, account, SECRET_SEARCH_LOAD_SECRETS, &found, error))
+        return false;
+    for (const ItemPtr &secretItem : std::as_const(found))
+        items->append(itemFrom(secretItem.get()));
+    std::stable_sort(items->begin(), items->end(), &MXSecretKeychainStore::isOlder);
+    return true;
+}
+
+bool MXSecretKeychainStore::remove(const Item &item, QString *error)
+{
+    const ServicePtr connection = connectToService(error);
+    if (!connection)
+        return false;
+    std::vector<ItemPtr> found;
+    if (!searchItems(connection.get(), item.service, item.account, SECRET_SEARCH_NONE, &found, error))
+        return false;
+    const auto held = std::find_if(found.cbegin(), found.cend(), [&](const ItemPtr &secretItem) {
+        return QString::fromUtf8(g_dbus_proxy_get_object_path(G_DBUS_PROXY(secretItem.get()))) == item.id;
+    });
+    if (held == found.cend()) {
+        if (error)
+            *error = QStringLiteral("The item no longer exists.");
+        return false;
+    }
+    GError *raw = nullptr;
+    if (!secret_item_delete_sync(held->get(), nullptr, &raw))
+        return failWith(raw, error);
+    return true;
+}
