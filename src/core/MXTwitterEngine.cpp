@@ -365,18 +365,18 @@ MXAccountStore *MXTwitterEngine::accountStore() const
 
 // ---- Requests ----
 
-void MXTwitterEngine::sendRequest(const std::shared_ptr<MXTwitterRequest> &request)
+bool MXTwitterEngine::sendRequest(const std::shared_ptr<MXTwitterRequest> &request)
 {
     if (!request)
-        return;
+        return false;
     const std::optional<Route> route = routeFor(*request, m_username);
     if (!route)
-        return;
+        return false;
     Parameters query = sinceAndPage(*request) + route->query;
     const QString base = MXEndpoints::url(route->searchHost ? MXEndpoints::Search : MXEndpoints::Api);
     const QUrl url = strictUrl(base + QLatin1Char('/') + queryStringWithBase(route->path, query, true));
     if (url.isEmpty())
-        return;
+        return false;
 
     MXOAuthRequest signedRequest(url, m_consumer, m_accessToken);
     signedRequest.setTransferTimeout(m_requestTimeoutMs);
@@ -389,6 +389,7 @@ void MXTwitterEngine::sendRequest(const std::shared_ptr<MXTwitterRequest> &reque
     KPTwitterHTTPURLConnection *connection =
         startConnection(signedRequest.urlRequest(), route->requestKind, route->answerKind);
     m_requests.insert(connection->identifier(), request);
+    return true;
 }
 
 void MXTwitterEngine::setClientHeaders(MXOAuthRequest &request) const

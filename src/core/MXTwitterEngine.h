@@ -63,8 +63,8 @@ public:
 
     // Starts the call for the request, signed with the current access token.
     // A type without a call, or an address that is not a valid URL, sends
-    // nothing and calls nothing back.
-    void sendRequest(const std::shared_ptr<MXTwitterRequest> &request);
+    // nothing, calls nothing back and answers false.
+    bool sendRequest(const std::shared_ptr<MXTwitterRequest> &request);
 
     QString username() const { return m_username; }
     void setUsername(const QString &username) { m_username = username; }

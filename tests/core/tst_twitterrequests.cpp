@@ -103,7 +103,8 @@ void TestTwitterRequests::cleanup()
 
 RecordedRequest TestTwitterRequests::sendAndRecord(const Fields &fields)
 {
-    m_engine->sendRequest(requestFrom(fields, m_delegate.get()));
+    if (!m_engine->sendRequest(requestFrom(fields, m_delegate.get())))
+        return RecordedRequest();
     if (!TestWait::waitFor([&] { return m_api->requestCount() + m_search->requestCount() == 1; }))
         return RecordedRequest();
     return m_api->requestCount() == 1 ? m_api->lastRequest() : m_search->lastRequest();
@@ -254,7 +255,7 @@ void TestTwitterRequests::sendsNothing_data()
 void TestTwitterRequests::sendsNothing()
 {
     QFETCH(Fields, fields);
-    m_engine->sendRequest(requestFrom(fields, m_delegate.get()));
+    QVERIFY(!m_engine->sendRequest(requestFrom(fields, m_delegate.get())));
     QCOMPARE(m_engine->requestCount(), 0);
     QCOMPARE(m_engine->connectionCount(), 0);
     // A good call after it is the only one that arrives.

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QTextCharFormat>
+#include <QTextLayout>
+
+class QTextDocument;
+
+// A post's text with its styles and links: the plain characters plus runs of
+// character formats laid over them in the order they were added, a later run
+// winning where it names the same property. It is cheap to build for every
+// item of a page; a QTextDocument is made from it only to measure or draw.
+class MXAttributedText
+{
+public:
+    // A run over [start, start + length) of the text. A link keeps its
+    // target and tool tip beside its style, so that every link of a style
+    // shares one format.
+    struct Run
+    {
+        qsizetype start = 0;
+        qsizetype length = 0;
+        QTextCharFormat format;
+        QString anchorHref;
+        QString toolTip;
+
+        // The format with the link's target and tool tip, when it has them.
+        QTextCharFormat effectiveFormat() const;
+    };
+
+    // Format property holding the mouse cursor shape over a run
+    // (Qt::CursorShape as int).
+    static constexpr int kCursorProperty = QTextFormat::UserProperty + 1;
+
+    MXAttributedText() = default;
+    explicit MXAttributedText(const QString &text) : m_text(text) {}
+
+    QString string() const { return m_text; }
+    qsizetype length() const { return m_text.size(); }
+    bool isEmpty() const { return m_text.isEmpty(); }
+    QList<Run> runs() const { return m_runs; }
+
+    // Replaces the characters and drops every style.
+    void setString(const QString &text);
+    // Lays the format over the range; a range outside the text is cut to it.
+    void addAttributes(const QTextCharFormat &format, qsizetype start, qsizetype length);
+    void addAttributes(const QTextCharFormat &format) { addAttributes(format, 0, m_text.size()); }
+    // The style with what every link adds to it: the anchor and the
+    // pointing-hand cursor. Made once per style, it keeps addLink() cheap.
+    static QTextCharFormat linkStyle(const QTextCharFormat &style = QTextCharFormat());
+    // A clickable link over the range in one run: the link style (see
+    // linkStyle()), the target and the tool tip (none when empty).
+    void addLink(const QTextCharFormat &linkStyle, const QString &target, const QString &toolTip, qsizetype start,
+                 qsizetype length);
+
+    // The format in force at one character, all runs over it merged.
+    QTextCharFormat formatAt(qsizetype position) const;
+    // The link target at one character, empty when none.
+    QString anchorAt(qsizetype position) const;
+
+    // Replaces the document's content with this text and its runs.
+    void fillDocument(QTextDocument *document) const;
+
+private:
+    QString m_text;
+    QList<Run> m_runs;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// Finds the links, @mentions and #tags of a post's text, and cleans the few
+// HTML entities and tags the microblogging service leaves in its texts. Pure
+// functions over plain text: positions and lengths are in UTF-16 code units,
+// the units the text storage and the link attributes use.
+namespace MXLinkifier {
+
+// One linkable run of the text.
+struct Match
+{
+    qsizetype start = 0;
+    qsizetype length = 0;
+    // The run itself: the URL, "@name" or "#tag".
+    QString text;
+    // Where a click goes; empty when the address would not be a valid URL
+    // (the run keeps its style and still counts as found).
+    QString target;
+    // The tool tip shown over mentions and tags; empty for URLs.
+    QString toolTip;
+
+    bool operator==(const Match &other) const = default;
+};
+
+// The characters that end a mention and that are trimmed off links and tags:
+// - : ; ! " , . ' ? / > )
+bool isDelimiter(QChar c);
+
+// Whether the text may stand as a link target: plain ASCII from the URL
+// character set of RFC 3986, "%" only before two hexadecimal digits, and at
+// most one "#". Such a text also parses as a URL in strict mode.
+bool isAcceptedURL(const QString &text);
+
+// Every "http://" link, in text order. A link ends at white space, is cut
+// before a double quote, and loses its trailing delimiters one by one. Links
+// the URL rule refuses are left out.
+QList<Match> findURLs(const QString &text);
+
+// Every "@name", in text order, cut before its first delimiter; a lone "@"
+// is no mention. The target is the profile page on the microblogging site.
+QList<Match> findMentions(const QString &text);
+
+// Every "#tag", in text order, with one trailing delimiter dropped; a lone
+// "#" is no tag. The target is the site's search for the tag, "#" included.
+QList<Match> findTags(const QString &text);
+
+// The text with "&gt;", "&lt;", "<b>", "</b>", doubled line breaks and
+// "&quot;" turned into plain text, in that order; a null text gives "".
+QString formatIt(const QString &text);
+
+} // namespace MXLinkifier

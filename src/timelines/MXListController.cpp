@@ -1,0 +1,447 @@
+#include "MXListController.h"
+
+#include "MXListObjectController.h"
+#include "MXSharedListController.h"
+#include "MXTab.h"
+#include "MXTabContentView.h"
+#include "MXTimelineDelays.h"
+#include "core/MXMurmex.h"
+#include "core/MXSharedMurmex.h"
+#include "core/MXStringValue.h"
+#include "window/MXWindowController.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+constexpr qint32 kSocialNetwork = 1;
+
+// The smallest rectangle on whole points that holds the given one; an empty
+// rectangle gives the zero rectangle.
+QRectF integral(const QRectF &rect)
+{
+    if (rect.width() <= 0.0 || rect.height() <= 0.0)
+        return QRectF();
+    const double left = std::floor(rect.x());
+    const double bottom = std::floor(rect.y());
+    return QRectF(left, bottom, std::ceil(rect.x() + rect.width()) - left,
+                  std::ceil(rect.y() + rect.height()) - bottom);
+}
+
+MXSharedListController *sharedList()
+{
+    MXMurmex *hub = murmex();
+    return hub ? hub->sharedListController() : nullptr;
+}
+
+MXTabContentView *contentViewOf(MXTab *tab)
+{
+    return tab ? tab->contentView() : nullptr;
+}
+
+void startDebounced(QTimer &timer, int delayMs)
+{
+    timer.start(MXTimelineDelays::scaled(delayMs));
+}
+
+} // namespace
+
+MXListController::MXListController(MXTab *tab, QObject *parent)
+    : QObject(parent)
+    , m_tab(tab)
+{
+    const QRectF area = superFrame();
+    m_frameRect = QRectF(0.0, 0.0, area.width() - double(kScrollerWidth), area.height());
+    m_currentWidth = float(m_frameRect.width());
+    setSelectedRow(-1);
+    for (QTimer *timer : {&m_stackTimer, &m_renumberTimer, &m_scrollToSelectedTimer, &m_doneSizingTimer})
+        timer->setSingleShot(true);
+    connect(&m_stackTimer, &QTimer::timeout, this, &MXListController::positionViews);
+    connect(&m_renumberTimer, &QTimer::timeout, this, &MXListController::resetRowNumbers);
+    connect(&m_scrollToSelectedTimer, &QTimer::timeout, this, &MXListController::scrollToSelected);
+    connect(&m_updateDate, &QTimer::timeout, this, &MXListController::updateTimes);
+    connect(&m_doneSizingTimer, &QTimer::timeout, this, [] {
+        MXMurmex *hub = murmex();
+        if (MXWindowController *window = hub ? hub->mainController() : nullptr)
+            window->doneSizing();
+    });
+    m_updateDate.start(MXTimelineDelays::scaled(kTimeRefreshMs));
+}
+
+MXListController::~MXListController()
+{
+    dropListView();
+}
+
+qsizetype MXListController::trimCount(qsizetype count, qsizetype batch)
+{
+    // "count > 40 - batch" in unsigned arithmetic: a batch above the cap
+    // wraps the limit round to a huge number, so nothing is trimmed.
+    if (count <= 1 || batch > kMaximumItems || count <= kMaximumItems - batch)
+        return 0;
+    return std::min(batch, count);
+}
+
+MXTab *MXListController::tab() const
+{
+    return m_tab;
+}
+
+QWidget *MXListController::listView() const
+{
+    return m_listView;
+}
+
+QList<MXListObjectController *> MXListController::controllerArray() const
+{
+    QList<MXListObjectController *> items;
+    items.reserve(qsizetype(m_items.size()));
+    for (const auto &item : m_items)
+        items.append(item.get());
+    return items;
+}
+
+MXListObjectController *MXListController::itemAt(qsizetype index) const
+{
+    return index >= 0 && index < count() ? m_items[size_t(index)].get() : nullptr;
+}
+
+QRectF MXListController::superFrame() const
+{
+    MXMurmex *hub = murmex();
+    MXWindowController *window = hub ? hub->mainController() : nullptr;
+    return window ? QRectF(window->superFrame()) : QRectF();
+}
+
+// ---- Views ----
+
+QWidget *MXListController::view()
+{
+    if (!m_listView) {
+        m_listView = new QWidget;
+        m_listView->resize(integral(m_frameRect).size().toSize());
+        m_initialLoad = true;
+        m_needsAutoScroll = true;
+    }
+    return m_listView;
+}
+
+QWidget *MXListController::instantView()
+{
+    if (!m_listView) {
+        m_listView = new QWidget;
+        m_listView->resize(integral(m_frameRect).size().toSize());
+    }
+    double y = kFirstRowY;
+    for (const auto &item : m_items) {
+        QRectF frame = item->frame();
+        frame.moveTop(y);
+        y += double(item->rowHeight());
+        item->setFrame(frame);
+        addRowView(item.get());
+        item->setPositioning();
+    }
+    m_frameRect.setHeight(y);
+    MXTabContentView *content = contentViewOf(m_tab);
+    QWidget *shown = content ? content->currentView() : nullptr;
+    // A short list hangs from the top of the visible area.
+    const double visibleHeight = shown ? double(shown->visibleRegion().boundingRect().height()) : 0.0;
+    if (m_frameRect.height() < visibleHeight)
+        m_frameRect.moveTop(visibleHeight - m_frameRect.height());
+    m_listView->resize(integral(m_frameRect).size().toSize());
+    return m_listView;
+}
+
+void MXListController::addRowView(MXListObjectController *item)
+{
+    if (!m_listView || item->inView())
+        return;
+    if (QWidget *row = item->prepareView())
+        row->setParent(m_listView);
+}
+
+void MXListController::removeFromSuperview()
+{
+    for (const auto &item : m_items)
+        item->dismissView();
+    dropListView();
+}
+
+void MXListController::dropListView()
+{
+    if (!m_listView)
+        return;
+    // The rows outlive the list view: the items keep them for the next show.
+    for (const auto &item : m_items) {
+        if (QWidget *row = item->view(); row && row->parentWidget() == m_listView)
+            row->setParent(nullptr);
+    }
+    delete m_listView.data();
+}
+
+// ---- Batches ----
+
+void MXListController::addViews(QList<MXListObjectController *> items)
+{
+    const qsizetype trimmed = trimCount(count(), items.size());
+    if (trimmed > 0) {
+        trimOldest(trimmed);
+        startDebounced(m_renumberTimer, kRenumberDelayMs);
+    }
+    placeProvisionally(items);
+    if (m_listView) {
+        if (MXSharedListController *shared = sharedList()) {
+            shared->noteSizeChanged();
+            shared->createNewThreePartImage();
+        }
+        resizeRect(superFrame());
+    }
+    if (m_selectedRow == -1)
+        setSelectedRow(qint32(count() - 1));
+    startDebounced(m_doneSizingTimer, kDoneSizingDelayMs);
+}
+
+void MXListController::trimOldest(qsizetype howMany)
+{
+    for (qsizetype i = 0; i < howMany && !m_items.empty(); ++i) {
+        releaseItem(m_items.front().get());
+        m_items.erase(m_items.begin());
+    }
+}
+
+void MXListController::releaseItem(MXListObjectController *item)
+{
+    item->prepRelease();
+    if (QWidget *row = item->view())
+        row->setParent(nullptr);
+}
+
+// Rows stand where they will roughly end up until the height pass has
+// measured them.
+void MXListController::placeProvisionally(const QList<MXListObjectController *> &items)
+{
+    const double listHeight = m_listView ? double(m_listView->height()) : 0.0;
+    const double listWidth = m_listView ? double(m_listView->width()) : 0.0;
+    const double spread = double(kProvisionalRowSpacing) * double(items.size());
+    const bool wasEmpty = m_items.empty();
+    double y = kFirstRowY;
+    if (listHeight > spread)
+        y = std::trunc(listHeight - spread + 1.0);
+    if (!wasEmpty)
+        y = std::trunc(y + listHeight);
+    for (MXListObjectController *item : items) {
+        item->setRow(qint32(count()));
+        item->rowHeightForWidth(kProvisionalTextHeight);
+        const double height = double(item->rowHeight());
+        if (items.size() == 1 && m_items.empty())
+            y = std::trunc(listHeight - height);
+        item->setFrame(integral(QRectF(0.0, y, listWidth, height)));
+        y = std::trunc(y + height) + 1.0;
+        m_items.emplace_back(item);
+        addRowView(item);
+    }
+}
+
+// ---- Height pass and stacking ----
+
+void MXListController::resizeRect(const QRectF &area)
+{
+    const float width = std::floor(float(area.width()) - kScrollerWidth);
+    m_frameRect.setWidth(double(width));
+    m_currentWidth = width;
+    if (m_enumerating) {
+        // Measured at the old width: measure once more after the stacking.
+        m_resizeWaiting = true;
+        m_pendingArea = area;
+        return;
+    }
+    m_enumerating = true;
+    m_totalHeight = 1.0f;
+    m_measuredWidth = width;
+    if (m_items.empty()) {
+        m_enumerating = false;
+        if (MXTabContentView *content = m_listView ? contentViewOf(m_tab) : nullptr)
+            content->adjustSizes();
+        return;
+    }
+    measureNewestFirst();
+    startDebounced(m_stackTimer, kStackDelayMs);
+}
+
+void MXListController::measureNewestFirst()
+{
+    MXSharedListController *shared = sharedList();
+    for (auto it = m_items.rbegin(); it != m_items.rend(); ++it) {
+        MXListObjectController *item = it->get();
+        const float textHeight = shared ? shared->heightForAttributedString(item->textContent()) : 0.0f;
+        item->rowHeightForWidth(textHeight);
+        m_totalHeight += item->rowHeight();
+    }
+}
+
+void MXListController::positionViews()
+{
+    if (!m_items.empty()) {
+        m_frameRect = integral(QRectF(m_frameRect.topLeft(), QSizeF(std::floor(double(m_currentWidth)),
+                                                                     std::floor(double(m_totalHeight)))));
+        if (MXTabContentView *content = m_listView ? contentViewOf(m_tab) : nullptr)
+            content->adjustSizes();
+    }
+    std::optional<QRectF> previous;
+    for (const auto &item : m_items) {
+        const double height = double(item->rowHeight());
+        // Each row starts at the rounded top of the one below it.
+        const double y = previous ? std::floor(previous->y() + previous->height() + 0.5) : kFirstRowY;
+        const QRectF placed(0.0, y, double(m_currentWidth), height);
+        item->setFrame(integral(placed));
+        if (m_listView) {
+            if (QWidget *row = item->view())
+                row->setGeometry(integral(placed).toRect());
+            item->setPositioning();
+        }
+        previous = placed;
+    }
+    for (const auto &item : m_items)
+        addRowView(item.get());
+    m_enumerating = false;
+    setScrollFrame();
+    Q_EMIT stacked();
+    if (m_resizeWaiting) {
+        m_resizeWaiting = false;
+        if (m_currentWidth != m_measuredWidth)
+            resizeRect(m_pendingArea);
+    }
+}
+
+void MXListController::insertViews()
+{
+    resizeRect(superFrame());
+    startDebounced(m_scrollToSelectedTimer, kScrollToSelectedDelayMs);
+}
+
+void MXListController::scrollToSelected()
+{
+    setSelectedRow(m_selectedRow);
+}
+
+void MXListController::setScrollFrame()
+{
+    const qsizetype items = count();
+    if (m_selectedRow < 0 || m_selectedRow >= items)
+        m_selectedRow = qint32(items - 1);
+    if (m_listView) {
+        const QRect visible = m_listView->visibleRegion().boundingRect();
+        // Converted once into the list's y-up terms.
+        m_scrollFrame = QRectF(visible.x(), m_listView->height() - (visible.y() + visible.height()),
+                               visible.width(), visible.height());
+    } else {
+        const double areaHeight = superFrame().height();
+        MXListObjectController *selected = itemAt(m_selectedRow);
+        if (selected && areaHeight <= m_frameRect.height()) {
+            const double y = double(float(selected->frame().y()));
+            double offset = 0.0;
+            if (areaHeight < y) {
+                offset = m_frameRect.height() - y <= areaHeight ? m_frameRect.height() - areaHeight + kScrollTailMargin
+                                                                 : y - areaHeight * 0.5 - kScrollLead;
+            }
+            m_scrollFrame = integral(QRectF(0.0, offset, m_frameRect.width(), areaHeight));
+        } else {
+            m_scrollFrame = QRectF();
+        }
+    }
+    setSelectedRow(m_selectedRow);
+}
+
+void MXListController::resetRowNumbers()
+{
+    qint32 row = 0;
+    for (const auto &item : m_items)
+        item->setRow(row++);
+}
+
+// ---- Selection ----
+
+void MXListController::setSelectedRow(qint32 row)
+{
+    m_selectedRow = row;
+    // Compared as unsigned: -1 means "the newest" on a list that has items
+    // and stays -1 on an empty one.
+    const quint64 last = quint64(qint64(count()) - 1);
+    if (quint64(qint64(row)) > last)
+        m_selectedRow = qint32(count() - 1);
+    if (m_items.empty() || !m_listView)
+        return;
+    MXListObjectController *selected = itemAt(m_selectedRow);
+    QWidget *rowView = selected ? selected->view() : nullptr;
+    if (!rowView)
+        return;
+    // Focus follows the selection only inside the list, never out of a
+    // search or filter field.
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || m_listView->isAncestorOf(focus))
+        rowView->setFocus();
+    rowView->update();
+}
+
+bool MXListController::keyDown(QKeyEvent *event)
+{
+    if (!event)
+        return false;
+    if (event->key() == Qt::Key_Down) {
+        if (m_selectedRow != 0) {
+            m_needsAutoScroll = true;
+            setSelectedRow(m_selectedRow - 1);
+        }
+        return true;
+    }
+    if (event->key() == Qt::Key_Up) {
+        if (m_selectedRow != count() - 1) {
+            m_needsAutoScroll = true;
+            setSelectedRow(m_selectedRow + 1);
+        }
+        return true;
+    }
+    event->ignore();
+    return false;
+}
+
+// ---- Times, ids, tear-down ----
+
+void MXListController::updateTimes()
+{
+    for (const auto &item : m_items)
+        item->setDate();
+}
+
+QString MXListController::lastUpdate() const
+{
+    if (m_items.empty())
+        return QString();
+    const MXListObjectController *newest = m_items.back().get();
+    if (m_tab && m_tab->service() == kSocialNetwork)
+        return stringValue(newest->details().value(QLatin1String("created_time")));
+    return newest->objectID();
+}
+
+QString MXListController::pageDate() const
+{
+    if (m_items.empty())
+        return QString();
+    return stringValue(m_items.front()->details().value(QLatin1String("created_time")));
+}
+
+void MXListController::prepRelease()
+{
+    for (const auto &item : m_items)
+        releaseItem(item.get());
+    m_items.clear();
+    dropListView();
+    for (QTimer *timer : {&m_stackTimer, &m_renumberTimer, &m_scrollToSelectedTimer, &m_doneSizingTimer, &m_updateDate})
+        timer->stop();
+}

@@ -1,0 +1,193 @@
+#include "MXTab.h"
+
+#include "MXListController.h"
+#include "MXListObjectController.h"
+#include "MXTabContentView.h"
+#include "MXTimelineDelays.h"
+#include "core/MXMurmex.h"
+#include "core/MXSharedMurmex.h"
+#include "window/MXWindowController.h"
+
+#include <QWidget>
+
+MXTab::MXTab(const QString &title, QObject *parent)
+    : QObject(parent)
+    , m_pendingCalls(std::make_unique<QObject>())
+    , m_title(title)
+{
+}
+
+MXTab::~MXTab() = default;
+
+void MXTab::setContentView(std::unique_ptr<MXTabContentView> contentView)
+{
+    m_contentView = std::move(contentView);
+}
+
+QWidget *MXTab::view() const
+{
+    return m_contentView ? m_contentView->view() : nullptr;
+}
+
+MXListController *MXTab::listController() const
+{
+    return m_listController;
+}
+
+void MXTab::setListController(MXListController *list)
+{
+    m_listController = list;
+}
+
+void MXTab::setTitle(const QString &title)
+{
+    m_title = title;
+}
+
+void MXTab::setObjectCount(qint32 count)
+{
+    if (m_objectCount == count)
+        return;
+    m_objectCount = count;
+    Q_EMIT objectCountChanged(count);
+}
+
+void MXTab::setActiveArray(qint32 index)
+{
+    m_activeArray = index;
+}
+
+void MXTab::setIcon(const QIcon &icon)
+{
+    m_icon = icon;
+    Q_EMIT iconChanged();
+}
+
+void MXTab::setIsProcessing(bool processing)
+{
+    if (m_isProcessing == processing)
+        return;
+    m_isProcessing = processing;
+    Q_EMIT isProcessingChanged(processing);
+}
+
+void MXTab::setIsFront(bool front)
+{
+    m_isFront = front;
+    if (front) {
+        if (m_contentView && m_listController)
+            m_contentView->setSubview(m_listController->view());
+        return;
+    }
+    if (m_contentView)
+        m_contentView->closeDrawer();
+    if (m_listController)
+        m_listController->removeFromSuperview();
+}
+
+QRectF MXTab::superFrame()
+{
+    MXMurmex *hub = murmex();
+    MXWindowController *window = hub ? hub->mainController() : nullptr;
+    return window ? QRectF(window->superFrame()) : QRectF();
+}
+
+void MXTab::runLater(int delayMs, std::function<void()> action)
+{
+    if (m_closed)
+        return;
+    QTimer::singleShot(MXTimelineDelays::scaled(delayMs), m_pendingCalls.get(), std::move(action));
+}
+
+void MXTab::startReloadTimer(int intervalMs)
+{
+    m_reloadTimer = std::make_unique<QTimer>();
+    connect(m_reloadTimer.get(), &QTimer::timeout, this, &MXTab::updateTimeline);
+    m_reloadTimer->start(MXTimelineDelays::scaled(intervalMs));
+}
+
+void MXTab::forceReload()
+{
+    m_passes = kPassesForcedReload;
+    if (m_reloadTimer)
+        updateTimeline();
+    Q_EMIT reloadRequested();
+}
+
+void MXTab::adjustSizes()
+{
+    if (m_isFront) {
+        if (m_listController)
+            m_listController->resizeRect(superFrame());
+        return;
+    }
+    runLater(kDelayedResizeMs, [this] { delayedResize(); });
+}
+
+void MXTab::delayedResize()
+{
+    if (m_listController)
+        m_listController->resizeRect(superFrame());
+}
+
+void MXTab::markRead()
+{
+    if (m_listController) {
+        for (MXListObjectController *item : m_listController->controllerArray())
+            item->checkRead();
+    }
+    updateCount();
+}
+
+void MXTab::updateCount()
+{
+    qint32 unread = 0;
+    if (m_listController) {
+        for (MXListObjectController *item : m_listController->controllerArray())
+            unread += item->read() ? 0 : 1;
+    }
+    m_unreadCount = unread;
+    setObjectCount(unread);
+}
+
+void MXTab::updateTheme()
+{
+    // Rows take the new theme when they lay themselves out again; the items
+    // themselves hold nothing drawn.
+    if (m_listController) {
+        for (MXListObjectController *item : m_listController->controllerArray())
+            item->setPositioning();
+    }
+}
+
+qint32 MXTab::filterToggle(bool on, const QString &text)
+{
+    if (!m_listController)
+        return 0;
+    qint32 matches = 0;
+    for (MXListObjectController *item : m_listController->controllerArray()) {
+        if (on)
+            matches += item->containsText(text) ? 1 : 0;
+        else
+            item->restoreAttributes();
+    }
+    return matches;
+}
+
+void MXTab::close()
+{
+    m_closed = true;
+    m_pendingCalls.reset();
+    if (m_contentView) {
+        m_contentView->close();
+        m_contentView->setTab(nullptr);
+    }
+    m_contentView.reset();
+    setIcon(QIcon());
+    m_listController = nullptr;
+    if (m_reloadTimer)
+        m_reloadTimer->stop();
+    m_reloadTimer.reset();
+    m_query.clear();
+    m_title.clear();
+}

@@ -1,0 +1,578 @@
+#include "MXTwitterTab.h"
+
+#include "MXListController.h"
+#include "MXListObjectController.h"
+#include "MXTabContentView.h"
+#include "MXTimelineDelays.h"
+#include "MXTwitterDate.h"
+#include "core/MXCollectionController.h"
+#include "core/MXLogController.h"
+#include "core/MXMurmex.h"
+#include "core/MXNetworkController.h"
+#include "core/MXSharedMurmex.h"
+#include "core/MXTwitterEngine.h"
+#include "core/MXTwitterRequest.h"
+#include "platform/MXNotificationCenter.h"
+#include "platform/MXUserDefaults.h"
+#include "window/MXWindowController.h"
+
+#include <QJsonObject>
+#include <QWidget>
+
+namespace {
+
+using Type = MXTwitterEngine::RequestType;
+
+const QString kUserChanged = QStringLiteral("Twitter user changed");
+const QString kRefreshRateKey = QStringLiteral("refreshRate");
+// A rate this high already rebuilds at every refresh; the cap keeps the
+// intervals inside a timer's range.
+constexpr qint64 kMaximumRefreshRate = 10000;
+
+enum Segment : qint32 { TimelineSegment = 0, MessagesSegment = 1, MentionsSegment = 2 };
+
+MXCollectionController *collection()
+{
+    MXMurmex *hub = murmex();
+    return hub ? hub->collectionController() : nullptr;
+}
+
+MXTwitterEngine *twitterEngine()
+{
+    MXMurmex *hub = murmex();
+    MXNetworkController *network = hub ? hub->networkController() : nullptr;
+    return network ? network->twitterEngine() : nullptr;
+}
+
+QString signedInScreenName()
+{
+    MXCollectionController *c = collection();
+    return c ? c->TWSN() : QString();
+}
+
+bool holdsItems(const MXListController *list)
+{
+    return list && list->count() > 0;
+}
+
+void repeat(QTimer &timer, int intervalMs, MXTwitterTab *tab, void (MXTwitterTab::*action)())
+{
+    QObject::connect(&timer, &QTimer::timeout, tab, action);
+    timer.start(MXTimelineDelays::scaled(intervalMs));
+}
+
+qint32 readCount(const MXListController *list)
+{
+    qint32 read = 0;
+    if (list) {
+        for (MXListObjectController *item : list->controllerArray())
+            read += item->read() ? 1 : 0;
+    }
+    return read;
+}
+
+qint32 itemCount(const MXListController *list)
+{
+    return list ? qint32(list->count()) : 0;
+}
+
+} // namespace
+
+MXTwitterTab::MXTwitterTab(const QString &query, qint32 code, QObject *parent)
+    : MXTab(QString(), parent)
+{
+    setService(0);
+    setQuery(query);
+    setRequest(code);
+    m_refreshRate = refreshRate();
+    if (code == kMainTabCode)
+        setUpMainTab();
+    else
+        setUpSecondaryTab(code);
+
+    auto content = std::make_unique<MXTabContentView>(layoutFor(code));
+    content->setTab(this);
+    setContentView(std::move(content));
+    if (!mainTab())
+        setListController(m_mainTimeline.get());
+
+    runLater(kFirstRefreshDelayMs, [this] { firstFetch(); });
+    if (!headerText().isNull())
+        runLater(kHeaderTextDelayMs, [this] {
+            if (contentView())
+                contentView()->setString(headerText());
+        });
+}
+
+MXTwitterTab::~MXTwitterTab()
+{
+    if (!isClosed())
+        close();
+}
+
+qint32 MXTwitterTab::refreshRate()
+{
+    return qint32(qBound<qint64>(1, MXUserDefaults::standard()->integerForKey(kRefreshRateKey), kMaximumRefreshRate));
+}
+
+int MXTwitterTab::interval(int baseMs) const
+{
+    return baseMs * m_refreshRate;
+}
+
+void MXTwitterTab::setUpSecondaryTab(qint32 code)
+{
+    m_mainTimeline = newList();
+    repeat(m_timelineTimer, interval(code == Type::Favorites ? kFavoritesIntervalMs : kTimelineIntervalMs), this,
+           &MXTwitterTab::updateTimeline);
+    setMainTab(false);
+    m_selfID = query();
+    if (code == Type::UserMentionsSearch || code == Type::UserFavorites) {
+        MXTab::setActiveArray(code == Type::UserMentionsSearch ? MessagesSegment : MentionsSegment);
+        m_bookmarkedTab = true;
+    }
+}
+
+void MXTwitterTab::setUpMainTab()
+{
+    repeat(m_timelineTimer, interval(kTimelineIntervalMs), this, &MXTwitterTab::updateTimeline);
+    repeat(m_messagesTimer, interval(kMessagesIntervalMs), this, &MXTwitterTab::updateMessages);
+    repeat(m_trendsTimer, kTrendsIntervalMs, this, &MXTwitterTab::updateTrends);
+    updateTrends();
+    setMainTab(true);
+    MXNotificationCenter::defaultCenter()->observe(kUserChanged, this, [this](const QVariant &) { userChanged(); });
+    setRequest(Type::HomeTimeline);
+}
+
+QString MXTwitterTab::layoutFor(qint32 code)
+{
+    switch (code) {
+    case kMainTabCode:
+        return QStringLiteral("MXTwitterMainTab");
+    case Type::Search:
+    case Type::Favorites:
+    case Type::ListStatuses:
+        return QStringLiteral("MXTextTab");
+    default:
+        return QStringLiteral("MXTwitterUserTab");
+    }
+}
+
+// The header line of the kind, or a null text for kinds without one.
+QString MXTwitterTab::headerText() const
+{
+    if (mainTab())
+        return QString();
+    switch (request()) {
+    case Type::Search:
+        return QStringLiteral("Displaying search results for %1").arg(query());
+    case Type::Favorites:
+        return QStringLiteral("Displaying your favorites");
+    case Type::ListStatuses:
+        return QStringLiteral("Displaying List (%1)").arg(title());
+    default:
+        return QString();
+    }
+}
+
+void MXTwitterTab::firstFetch()
+{
+    if (!m_bookmarkedTab) {
+        updateTimeline();
+        return;
+    }
+    // Opened on a user's mentions or favourites: the user's own timeline is
+    // asked for first, only to fill the profile header.
+    auto profile = makeRequest(Type::UserTimeline);
+    profile->setUserID(m_selfID);
+    newMXTRequest(profile);
+}
+
+QString MXTwitterTab::signedInUser() const
+{
+    return m_selfID.isEmpty() ? signedInScreenName() : m_selfID;
+}
+
+std::unique_ptr<MXListController> MXTwitterTab::newList()
+{
+    return std::make_unique<MXListController>(this);
+}
+
+QList<MXListController *> MXTwitterTab::ownLists() const
+{
+    QList<MXListController *> lists;
+    for (MXListController *list : {m_mainTimeline.get(), m_messageTimeline.get(), m_otherTimeline.get()}) {
+        if (list)
+            lists.append(list);
+    }
+    return lists;
+}
+
+// ---- Refresh ----
+
+void MXTwitterTab::updateTimeline()
+{
+    const QString user = signedInUser();
+    if (user.isEmpty())
+        return;
+    setPasses(passes() + 1);
+    m_refreshRate = refreshRate();
+    if (passes() > kRebuildPasses / m_refreshRate) {
+        setPasses(0);
+        rebuildLists();
+    }
+    auto request = makeRequest(this->request());
+    if (this->request() == Type::ListStatuses) {
+        const qsizetype comma = query().indexOf(QLatin1Char(','));
+        if (comma < 0) {
+            MXLogController::writeError(QStringLiteral("**Error: List \"%1\" names no owner.").arg(query()));
+            setIsProcessing(false);
+            return;
+        }
+        request->setQuery(query().left(comma));
+        request->setUserID(query().mid(comma + 1));
+    } else {
+        request->setQuery(query());
+        request->setUserID(user);
+    }
+    if (holdsItems(m_mainTimeline.get())) {
+        request->setUpdate(true);
+        request->setUpdateID(m_mainTimeline->lastUpdate());
+    }
+    request->setPage(contentView() ? contentView()->page() : 0);
+    setIsProcessing(newMXTRequest(request));
+}
+
+void MXTwitterTab::rebuildLists()
+{
+    if (mainTab()) {
+        rebuildMainTabLists();
+        updateMentions();
+        updateIndexes();
+        setActiveArray(activeArray());
+        return;
+    }
+    if (m_mainTimeline)
+        m_mainTimeline->prepRelease();
+    m_mainTimeline = newList();
+    setListController(m_mainTimeline.get());
+}
+
+void MXTwitterTab::rebuildMainTabLists()
+{
+    for (std::unique_ptr<MXListController> *list : {&m_mainTimeline, &m_messageTimeline, &m_otherTimeline}) {
+        if (*list)
+            (*list)->prepRelease();
+        *list = newList();
+    }
+}
+
+std::shared_ptr<MXTwitterRequest> MXTwitterTab::makeRequest(qint32 type) const
+{
+    auto request = std::make_shared<MXTwitterRequest>();
+    request->setType(type);
+    request->setDelegate(const_cast<MXTwitterTab *>(this));
+    return request;
+}
+
+bool MXTwitterTab::newMXTRequest(const std::shared_ptr<MXTwitterRequest> &request)
+{
+    if (!request)
+        return false;
+    bool sent = false;
+    if (MXTwitterEngine *engine = twitterEngine())
+        sent = engine->sendRequest(request);
+    if (request->type() != Type::UserRecentStatuses)
+        MXLogController::write(QStringLiteral("Sent: ") + request->logString());
+    return sent;
+}
+
+void MXTwitterTab::sendSelfFeed(qint32 type, MXListController *list)
+{
+    auto request = makeRequest(type);
+    request->setUserID(signedInScreenName());
+    if (holdsItems(list)) {
+        request->setUpdate(true);
+        request->setUpdateID(list->lastUpdate());
+    }
+    newMXTRequest(request);
+}
+
+void MXTwitterTab::updateMentions()
+{
+    sendSelfFeed(Type::Mentions, m_otherTimeline.get());
+}
+
+void MXTwitterTab::updateMessages()
+{
+    sendSelfFeed(Type::DirectMessages, m_messageTimeline.get());
+}
+
+void MXTwitterTab::updateIndexes()
+{
+    MXMurmex *hub = murmex();
+    if (MXWindowController *window = hub ? hub->mainController() : nullptr) {
+        window->updateBookmarks({}, 0);
+        window->updateBookmarks({}, 1);
+    }
+    for (const qint32 type : {Type::SubscribedLists, Type::OwnLists, Type::SavedSearches}) {
+        auto request = makeRequest(type);
+        request->setUserID(signedInScreenName());
+        request->setDelegate(collection());
+        newMXTRequest(request);
+    }
+}
+
+void MXTwitterTab::updateTrends()
+{
+    // A trends fetch for the miner starts here once the program has a trends
+    // fetcher; until then the timer only keeps the schedule.
+}
+
+// ---- Segments, lists, sizes ----
+
+void MXTwitterTab::setActiveArray(qint32 index)
+{
+    MXTab::setActiveArray(index);
+    if (mainTab()) {
+        if (index == MessagesSegment)
+            setListController(m_messageTimeline.get());
+        else if (index == MentionsSegment)
+            setListController(m_otherTimeline.get());
+        else
+            setListController(m_mainTimeline.get());
+        return;
+    }
+    setPasses(kPassesSegmentChanged);
+    static constexpr qint32 kSegmentRequests[] = {Type::UserTimeline, Type::UserMentionsSearch, Type::UserFavorites};
+    if (index >= 0 && index < 3)
+        setRequest(kSegmentRequests[index]);
+}
+
+void MXTwitterTab::setListController(MXListController *list)
+{
+    if (list && list != listController() && isFront() && contentView())
+        contentView()->setSubview(list->instantView());
+    MXTab::setListController(list);
+}
+
+void MXTwitterTab::setTitle(const QString &title)
+{
+    MXTab::setTitle(title);
+    if (request() == Type::ListStatuses && contentView())
+        contentView()->setString(QStringLiteral("Displaying List (%1)").arg(title));
+}
+
+void MXTwitterTab::forceReload()
+{
+    MXTab::forceReload();
+    updateTimeline();
+    if (mainTab()) {
+        updateMessages();
+        updateTrends();
+    }
+}
+
+void MXTwitterTab::adjustSizes()
+{
+    const QRectF area = superFrame();
+    for (MXListController *list : ownLists())
+        list->resizeRect(area);
+}
+
+void MXTwitterTab::updateTheme()
+{
+    if (QWidget *shown = view())
+        shown->update();
+}
+
+void MXTwitterTab::markRead()
+{
+    const QList<MXListController *> lists =
+        mainTab() ? ownLists() : QList<MXListController *>{m_mainTimeline.get()};
+    for (MXListController *list : lists) {
+        if (!list)
+            continue;
+        for (MXListObjectController *item : list->controllerArray())
+            item->checkRead();
+    }
+    updateCount();
+}
+
+void MXTwitterTab::updateCount()
+{
+    qint32 home = itemCount(m_mainTimeline.get());
+    qint32 messages = itemCount(m_messageTimeline.get());
+    qint32 unread = home + messages + itemCount(m_otherTimeline.get());
+    const qint32 homeRead = readCount(m_mainTimeline.get());
+    home -= homeRead;
+    unread -= homeRead;
+    MXMurmex *hub = murmex();
+    if (mainTab()) {
+        const qint32 messagesRead = readCount(m_messageTimeline.get());
+        messages -= messagesRead;
+        // Mentions count on the tab but are not reported to the hub.
+        unread -= messagesRead + readCount(m_otherTimeline.get());
+        if (hub) {
+            hub->setTwCount(home);
+            hub->setDmCount(messages);
+        }
+    }
+    setUnreadCount(unread);
+    setObjectCount(unread);
+    if (hub)
+        hub->updateCount();
+}
+
+void MXTwitterTab::userChanged()
+{
+    if (contentView())
+        contentView()->setTab(this);
+    setPasses(0);
+    rebuildMainTabLists();
+    setActiveArray(activeArray());
+    updateTimeline();
+    updateMessages();
+    updateMentions();
+    updateIndexes();
+}
+
+void MXTwitterTab::close()
+{
+    for (MXListController *list : ownLists())
+        list->prepRelease();
+    for (QTimer *timer : {&m_timelineTimer, &m_trendsTimer, &m_messagesTimer})
+        timer->stop();
+    m_mainTimeline.reset();
+    m_messageTimeline.reset();
+    m_otherTimeline.reset();
+    MXNotificationCenter::defaultCenter()->removeObserver(this);
+    MXTab::close();
+}
+
+// ---- Answers ----
+
+void MXTwitterTab::handleNewData(const QJsonArray &statuses, const std::shared_ptr<MXTwitterRequest> &request,
+                                 MXListController *target)
+{
+    Q_UNUSED(request);
+    if (!target)
+        return;
+    // The service lists newest first; items are made oldest first.
+    QList<MXListObjectController *> items;
+    items.reserve(statuses.size());
+    for (qsizetype i = statuses.size() - 1; i >= 0; --i) {
+        const QJsonValue status = statuses.at(i);
+        if (status.isObject())
+            items.append(new MXListObjectController(target, status.toObject()));
+    }
+    if (items.isEmpty())
+        return;
+    target->addViews(items);
+    updateCount();
+    runLater(kRecountDelayMs, [this] { updateCount(); });
+}
+
+void MXTwitterTab::statusesReceived(const QJsonValue &statuses, const std::shared_ptr<MXTwitterRequest> &request)
+{
+    const QJsonArray answer = statuses.toArray();
+    if (answer.isEmpty())
+        return;
+    const qint32 feed = MXTab::request();
+    if (!mainTab() && feed != Type::Favorites && feed != Type::ListStatuses && !m_userInformationLoaded)
+        fillProfile(answer);
+    if (m_bookmarkedTab) {
+        m_bookmarkedTab = false;
+        updateTimeline();
+        return;
+    }
+    setIsProcessing(false);
+    MXListController *target = request && request->type() == Type::Mentions ? m_otherTimeline.get()
+                                                                             : m_mainTimeline.get();
+    handleNewData(answer, request, target);
+}
+
+// The header shows the tab's user, so only a status of that user fills it:
+// a favourites answer starts with someone else's post.
+void MXTwitterTab::fillProfile(const QJsonArray &statuses)
+{
+    const QJsonObject user = statuses.first().toObject().value(QLatin1String("user")).toObject();
+    if (user.value(QLatin1String("screen_name")).toString().compare(m_selfID, Qt::CaseInsensitive) != 0)
+        return;
+    m_userInformationLoaded = true;
+    if (contentView())
+        contentView()->setInformation(user);
+}
+
+void MXTwitterTab::directMessagesReceived(const QJsonValue &messages,
+                                          const std::shared_ptr<MXTwitterRequest> &request)
+{
+    const QJsonArray answer = messages.toArray();
+    if (answer.isEmpty())
+        return;
+    MXMurmex *hub = murmex();
+    if (hub && !hub->DMReadDate().isValid()) {
+        // Messages already there on first use count as read.
+        const QString newest = answer.first().toObject().value(QLatin1String("created_at")).toString();
+        hub->setDMReadDate(MXTwitterDate::createTwitterDate(newest));
+    }
+    handleNewData(answer, request, m_messageTimeline.get());
+}
+
+void MXTwitterTab::searchesReceived(const QJsonValue &results, const std::shared_ptr<MXTwitterRequest> &request)
+{
+    const QJsonArray answer = results.toArray();
+    if (!answer.isEmpty())
+        handleNewData(answer, request, m_mainTimeline.get());
+}
+
+void MXTwitterTab::requestSucceeded(const std::shared_ptr<MXTwitterRequest> &request)
+{
+    QString notice;
+    switch (request ? request->type() : 0) {
+    case Type::Follow:
+        notice = QStringLiteral("Now receiving updates for %1.").arg(request->targetID());
+        break;
+    case Type::Unfollow:
+        notice = QStringLiteral("No longer receiving updates for %1.").arg(request->targetID());
+        break;
+    case Type::Favorite:
+        notice = QStringLiteral("Tweet favorited.");
+        break;
+    case kDeleteRequest:
+        notice = QStringLiteral("Tweet deleted.");
+        setPasses(kPassesAfterDelete);
+        updateTimeline();
+        break;
+    case Type::SaveSearch:
+        notice = QStringLiteral("Saved Search: %1.").arg(request->query());
+        updateIndexes();
+        break;
+    case Type::Repost:
+        notice = QStringLiteral("Retweeted: %1.").arg(request->query());
+        break;
+    default:
+        break;
+    }
+    if (!notice.isEmpty())
+        MXLogController::write(notice);
+    setIsProcessing(false);
+}
+
+void MXTwitterTab::requestFailed(const std::shared_ptr<MXTwitterRequest> &request, const MXError &error)
+{
+    const QString text = error.description;
+    if (request && request->type() == Type::SendDirectMessage) {
+        MXLogController::writeError(QStringLiteral(
+            "**Error sending message. (Are you sure user is following you? Twitter only allows direct messages "
+            "between mutual friends.)"));
+    } else if (text.contains(QLatin1String("timed out")) || text.contains(QLatin1String("503"))) {
+        MXLogController::write(QStringLiteral("Connection timed out. Retrying.."));
+        runLater(kRetryDelayMs, [this, request] { newMXTRequest(request); });
+    } else if (text.contains(QLatin1String("HTTP error 400"))) {
+        MXLogController::writeError(QStringLiteral("**Error: Twitter hourly request limit reached."));
+    } else {
+        MXLogController::writeError(QStringLiteral("**Error: %1 ").arg(text));
+    }
+    setIsProcessing(false);
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "MXTab.h"
+#include "core/KPTwitterEngineDelegate.h"
+
+#include <QJsonArray>
+#include <QTimer>
+
+#include <memory>
+
+class MXListController;
+class MXTwitterRequest;
+
+// The tab of every microblogging feed: the main tab (home timeline, direct
+// messages and mentions of the signed-in account), a user's timeline with
+// its mentions and favourites, a search, the user's favourites and a list.
+// It owns its lists and timers, sends its requests to the microblogging
+// engine, turns the answers into items and reports unread counts to the hub.
+class MXTwitterTab : public MXTab, public KPTwitterEngineDelegate
+{
+    Q_OBJECT
+public:
+    // The code the window gives for the main tab.
+    static constexpr qint32 kMainTabCode = 999;
+    // A status deleted by the user; the engine has no call of this type.
+    static constexpr qint32 kDeleteRequest = 106;
+
+    static constexpr int kFirstRefreshDelayMs = 270;
+    static constexpr int kHeaderTextDelayMs = 100;
+    static constexpr int kRetryDelayMs = 5000;
+    static constexpr int kRecountDelayMs = 5000;
+    // Timer intervals, each times the "refreshRate" setting except trends.
+    static constexpr int kTimelineIntervalMs = 120000;
+    static constexpr int kFavoritesIntervalMs = 210000;
+    static constexpr int kMessagesIntervalMs = 180000;
+    static constexpr int kTrendsIntervalMs = 1200000;
+    // With a refresh rate of 1 the lists are emptied and refilled after this
+    // many refreshes, about once an hour.
+    static constexpr qint32 kRebuildPasses = 30;
+
+    MXTwitterTab(const QString &query, qint32 code, QObject *parent = nullptr);
+    ~MXTwitterTab() override;
+
+    // The "refreshRate" setting, at least 1.
+    static qint32 refreshRate();
+
+    QString selfID() const { return m_selfID; }
+    bool userInformationLoaded() const { return m_userInformationLoaded; }
+    bool bookmarkedTab() const { return m_bookmarkedTab; }
+    MXListController *mainTimeline() const { return m_mainTimeline.get(); }
+    MXListController *messageTimeline() const { return m_messageTimeline.get(); }
+    MXListController *otherTimeline() const { return m_otherTimeline.get(); }
+    const QTimer &timelineTimer() const { return m_timelineTimer; }
+    const QTimer &messagesTimer() const { return m_messagesTimer; }
+    const QTimer &trendsTimer() const { return m_trendsTimer; }
+
+    void updateTimeline() override;
+    void updateMessages();
+    void updateMentions();
+    void updateIndexes();
+    void updateTrends();
+    // Hands the request to the engine and logs it; returns whether the
+    // engine took it.
+    bool newMXTRequest(const std::shared_ptr<MXTwitterRequest> &request);
+
+    void setActiveArray(qint32 index) override;
+    void setListController(MXListController *list) override;
+    void setTitle(const QString &title) override;
+    void forceReload() override;
+    void adjustSizes() override;
+    void updateTheme() override;
+    void markRead() override;
+    void updateCount() override;
+    void close() override;
+
+    // The signed-in account changed (main tab).
+    void userChanged();
+    // Turns statuses, newest first, into items appended to the target list.
+    void handleNewData(const QJsonArray &statuses, const std::shared_ptr<MXTwitterRequest> &request,
+                       MXListController *target);
+
+    void requestSucceeded(const std::shared_ptr<MXTwitterRequest> &request) override;
+    void requestFailed(const std::shared_ptr<MXTwitterRequest> &request, const MXError &error) override;
+    void statusesReceived(const QJsonValue &statuses, const std::shared_ptr<MXTwitterRequest> &request) override;
+    void directMessagesReceived(const QJsonValue &messages,
+                                const std::shared_ptr<MXTwitterRequest> &request) override;
+    void searchesReceived(const QJsonValue &results, const std::shared_ptr<MXTwitterRequest> &request) override;
+
+private:
+    void setUpSecondaryTab(qint32 code);
+    void setUpMainTab();
+    static QString layoutFor(qint32 code);
+    QString headerText() const;
+    void firstFetch();
+    QString signedInUser() const;
+    std::unique_ptr<MXListController> newList();
+    void rebuildLists();
+    void rebuildMainTabLists();
+    std::shared_ptr<MXTwitterRequest> makeRequest(qint32 type) const;
+    void sendSelfFeed(qint32 type, MXListController *list);
+    QList<MXListController *> ownLists() const;
+    void fillProfile(const QJsonArray &statuses);
+    int interval(int baseMs) const;
+
+    QString m_selfID;
+    bool m_userInformationLoaded = false;
+    bool m_bookmarkedTab = false;
+    std::unique_ptr<MXListController> m_mainTimeline;
+    std::unique_ptr<MXListController> m_messageTimeline;
+    std::unique_ptr<MXListController> m_otherTimeline;
+    QTimer m_timelineTimer;
+    QTimer m_messagesTimer;
+    QTimer m_trendsTimer;
+    qint32 m_refreshRate = 1;
+};

@@ -1,0 +1,208 @@
+#include "core/MXEndpoints.h"
+#include "timelines/MXLinkifier.h"
+
+#include <QTest>
+
+using MXLinkifier::Match;
+
+namespace {
+
+// "start:text" for each match, so a table row reads like the text it tests.
+QStringList describe(const QList<Match> &matches)
+{
+    QStringList out;
+    for (const Match &m : matches)
+        out.append(QStringLiteral("%1:%2").arg(m.start).arg(m.text));
+    return out;
+}
+
+} // namespace
+
+class TestLinkifier : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void urls_data();
+    void urls();
+    void urlTargetIsTheLinkedText();
+    void mentions_data();
+    void mentions();
+    void mentionTargetsProfilePage();
+    void tags_data();
+    void tags();
+    void tagTargetsSearchWithHashUnescaped();
+    void acceptedURL_data();
+    void acceptedURL();
+    void formatIt_data();
+    void formatIt();
+};
+
+void TestLinkifier::initTestCase()
+{
+    MXEndpoints::setUrl(MXEndpoints::Web, QStringLiteral("http://web.test"));
+}
+
+void TestLinkifier::cleanupTestCase()
+{
+    MXEndpoints::reset();
+}
+
+void TestLinkifier::urls_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("none") << "no links here, just https://secure.example" << QStringList();
+    QTest::newRow("plain") << "see http://a.com/x now" << QStringList{"4:http://a.com/x"};
+    QTest::newRow("closing paren and comma") << "(http://a.com/x), ok" << QStringList{"1:http://a.com/x"};
+    QTest::newRow("trailing slash dropped") << "http://a.com/" << QStringList{"0:http://a.com"};
+    QTest::newRow("many delimiters dropped") << "go http://a.com/p?!.'\"" << QStringList{"3:http://a.com/p"};
+    QTest::newRow("double quote inside") << "<a href=\"http://a.com/q\">x</a>" << QStringList{"9:http://a.com/q"};
+    QTest::newRow("quote mid-link") << "http://a.com/?b=\"c\"" << QStringList{"0:http://a.com/?b="};
+    QTest::newRow("bare scheme") << "http:// next" << QStringList{"0:http"};
+    QTest::newRow("url inside url") << "http://r.com/?u=http://in.com/z"
+                                    << QStringList{"0:http://r.com/?u=http://in.com/z", "16:http://in.com/z"};
+    QTest::newRow("capital scheme ignored") << "HTTP://A.COM" << QStringList();
+    QTest::newRow("non-ASCII around") << "Café http://a.com/é ünd http://b.com/ok."
+                                      << QStringList{"24:http://b.com/ok"};
+    QTest::newRow("emoji before") << "😀 http://a.com" << QStringList{"3:http://a.com"};
+    QTest::newRow("line break ends") << "http://a.com/x\nnext" << QStringList{"0:http://a.com/x"};
+    QTest::newRow("bad escape refused") << "http://a.com/%zz" << QStringList();
+    QTest::newRow("two hashes refused") << "http://a.com/#a#b" << QStringList();
+}
+
+void TestLinkifier::urls()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    QCOMPARE(describe(MXLinkifier::findURLs(text)), expected);
+}
+
+void TestLinkifier::urlTargetIsTheLinkedText()
+{
+    const QList<Match> found = MXLinkifier::findURLs(QStringLiteral("x http://a.com/y, z"));
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first().target, QStringLiteral("http://a.com/y"));
+    QCOMPARE(found.first().length, 14);
+    QVERIFY(found.first().toolTip.isEmpty());
+}
+
+void TestLinkifier::mentions_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("none") << "nobody here" << QStringList();
+    QTest::newRow("plain") << "hi @bob and @carol" << QStringList{"3:@bob", "12:@carol"};
+    QTest::newRow("apostrophe") << "@bob's cat" << QStringList{"0:@bob"};
+    QTest::newRow("colon") << "@bob: hi" << QStringList{"0:@bob"};
+    QTest::newRow("hyphen") << "@bob-ok" << QStringList{"0:@bob"};
+    QTest::newRow("email") << "mail me@example.com" << QStringList{"7:@example"};
+    QTest::newRow("lone at") << "meet @ noon" << QStringList();
+    QTest::newRow("at then delimiter") << "@: hi" << QStringList();
+    QTest::newRow("non-ASCII around") << "Grüße @jörg und @ann." << QStringList{"6:@jörg", "16:@ann"};
+    QTest::newRow("underscore kept") << "@a_b!" << QStringList{"0:@a_b"};
+}
+
+void TestLinkifier::mentions()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    QCOMPARE(describe(MXLinkifier::findMentions(text)), expected);
+}
+
+void TestLinkifier::mentionTargetsProfilePage()
+{
+    const QList<Match> found = MXLinkifier::findMentions(QStringLiteral("@bob and @jörg"));
+    QCOMPARE(found.size(), 2);
+    QCOMPARE(found.at(0).target, QStringLiteral("http://web.test/bob"));
+    QCOMPARE(found.at(0).toolTip, QStringLiteral("bob"));
+    // A name no URL can carry keeps its style and its place in the result,
+    // without a link.
+    QVERIFY(found.at(1).target.isEmpty());
+    QCOMPARE(found.at(1).text, QStringLiteral("@jörg"));
+}
+
+void TestLinkifier::tags_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("none") << "no tags" << QStringList();
+    QTest::newRow("full stop") << "love #qt." << QStringList{"5:#qt"};
+    QTest::newRow("paren then stop keeps paren") << "(#qt)." << QStringList{"1:#qt)"};
+    QTest::newRow("one letter") << "#a" << QStringList{"0:#a"};
+    QTest::newRow("lone hash") << "# nothing" << QStringList();
+    QTest::newRow("hash then delimiter") << "#. x" << QStringList();
+    QTest::newRow("two tags") << "#one #two" << QStringList{"0:#one", "5:#two"};
+    QTest::newRow("non-ASCII") << "über #café!" << QStringList{"5:#café"};
+}
+
+void TestLinkifier::tags()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    QCOMPARE(describe(MXLinkifier::findTags(text)), expected);
+}
+
+void TestLinkifier::tagTargetsSearchWithHashUnescaped()
+{
+    const QList<Match> found = MXLinkifier::findTags(QStringLiteral("#qt and #café"));
+    QCOMPARE(found.size(), 2);
+    QCOMPARE(found.at(0).target, QStringLiteral("http://web.test/search?q=#qt"));
+    QCOMPARE(found.at(0).toolTip, QStringLiteral("#qt"));
+    QVERIFY(found.at(1).target.isEmpty());
+}
+
+void TestLinkifier::acceptedURL_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("plain") << "http://a.com/x?y=1&z=%20" << true;
+    QTest::newRow("http alone") << "http" << true;
+    QTest::newRow("blank") << "http://a.com/x y" << false;
+    QTest::newRow("non-ASCII") << "http://a.com/é" << false;
+    QTest::newRow("lone percent") << "http://a.com/100%" << false;
+    QTest::newRow("one hash") << "http://a.com/#x" << true;
+    QTest::newRow("two hashes") << "http://a.com/#x#y" << false;
+    QTest::newRow("angle bracket") << "http://a.com/<" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestLinkifier::acceptedURL()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    QCOMPARE(MXLinkifier::isAcceptedURL(text), accepted);
+}
+
+void TestLinkifier::formatIt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("null") << QString() << "";
+    QTest::newRow("angles") << "a &lt; b &gt; c" << "a < b > c";
+    QTest::newRow("bold tags") << "<b>bold</b>" << "bold";
+    QTest::newRow("encoded bold goes too") << "&lt;b&gt;bold&lt;/b&gt;" << "bold";
+    QTest::newRow("quote") << "say &quot;hi&quot;" << "say \"hi\"";
+    QTest::newRow("ampersand kept") << "Tom &amp; Jerry" << "Tom &amp; Jerry";
+    QTest::newRow("double break") << "a\n\nb" << "a b";
+    QTest::newRow("crlf") << "a\r\nb" << "a b";
+    QTest::newRow("lfcr") << "a\n\rb" << "a b";
+    QTest::newRow("crcr") << "a\r\rb" << "a b";
+    QTest::newRow("single break stays") << "a\nb" << "a\nb";
+    QTest::newRow("anchor") << "&lt;a href=&quot;http://x.com/&quot;&gt;X&lt;/a&gt;"
+                            << "<a href=\"http://x.com/\">X</a>";
+}
+
+void TestLinkifier::formatIt()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    const QString cleaned = MXLinkifier::formatIt(text);
+    QCOMPARE(cleaned, expected);
+    QVERIFY(!cleaned.isNull());
+}
+
+QTEST_APPLESS_MAIN(TestLinkifier)
+#include "tst_linkifier.moc"

@@ -1,0 +1,424 @@
+#include "core/MXCollectionController.h"
+#include "core/MXEndpoints.h"
+#include "core/MXMurmex.h"
+#include "core/MXTheme.h"
+#include "platform/MXUserDefaults.h"
+#include "support/FakeWebService.h"
+#include "support/TempHome.h"
+#include "support/TestWait.h"
+#include "timelines/MXListController.h"
+#include "timelines/MXListObjectController.h"
+#include "timelines/MXSharedListController.h"
+#include "timelines/MXTab.h"
+#include "window/MXWindowController.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QTest>
+
+namespace {
+
+QJsonValue fixture(const QString &name)
+{
+    QFile file(QStringLiteral(MURMEX_TEST_FIXTURES "/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return QJsonValue();
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+}
+
+QJsonObject homeStatus(int index)
+{
+    return fixture(QStringLiteral("home_timeline.json")).toArray().at(index).toObject();
+}
+
+QJsonObject searchHit(int index)
+{
+    return fixture(QStringLiteral("search.json")).toObject().value(QLatin1String("results")).toArray().at(index).toObject();
+}
+
+QJsonObject directMessage(int index)
+{
+    return fixture(QStringLiteral("direct_messages.json")).toArray().at(index).toObject();
+}
+
+QJsonObject withValue(QJsonObject object, const QString &key, const QJsonValue &value)
+{
+    object.insert(key, value);
+    return object;
+}
+
+QByteArray pngBytes()
+{
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+class TestListObjectController : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void shapes_data();
+    void shapes();
+    void idsKeepEveryDigit_data();
+    void idsKeepEveryDigit();
+    void preferUsernamesShowsScreenNames();
+    void replyNeedsAStatusId();
+    void sourceLineNeedsTheSetting();
+    void tweetSource_data();
+    void tweetSource();
+    void createdAtFallsBackToDate();
+    void unreadableDateIsReadAndBlank();
+    void readAgainstTheReadDateOfItsKind_data();
+    void readAgainstTheReadDateOfItsKind();
+    void textCarriesLinksMentionsAndTags();
+    void ownPostsUseSelfStyles();
+    void rowHeightFromSharedMetrics();
+    void accessibleContent();
+    void measuringFollowsTheText();
+    void searchHitAvatarComesThroughItsOwnConnection();
+
+private:
+    MXListObjectController *make(const QJsonObject &dictionary);
+
+    std::unique_ptr<TempHome> m_home;
+    MXMurmex *m_hub = nullptr;
+    std::unique_ptr<MXListController> m_list;
+};
+
+void TestListObjectController::initTestCase()
+{
+    // Search hits of the fixtures point their avatars at a closed port.
+    QLoggingCategory::setFilterRules(QStringLiteral("murmex.item.warning=false\nmurmex.keychain.warning=false"));
+    m_home = std::make_unique<TempHome>();
+    MXUserDefaults::resetStandard();
+    MXEndpoints::reset();
+    MXEndpoints::setUrl(MXEndpoints::Web, QStringLiteral("http://web.test"));
+    // No main tabs: nothing here may reach the real service.
+    MXUserDefaults *defaults = MXUserDefaults::standard();
+    defaults->setObject(QStringLiteral("twitterTab"), 0);
+    defaults->setObject(QStringLiteral("facebookTab"), 0);
+    defaults->synchronize();
+    m_hub = new MXMurmex;
+    QVERIFY(m_hub->mainController()->tabArray().isEmpty());
+    m_hub->collectionController()->setTWSN(QStringLiteral("alice"));
+    m_list = std::make_unique<MXListController>(nullptr);
+}
+
+void TestListObjectController::cleanupTestCase()
+{
+    m_list.reset();
+    delete m_hub;
+    MXUserDefaults::resetStandard();
+    MXEndpoints::reset();
+    m_home.reset();
+}
+
+void TestListObjectController::init()
+{
+    MXUserDefaults *defaults = MXUserDefaults::standard();
+    defaults->setObject(QStringLiteral("preferUsernames"), 0);
+    defaults->setObject(QStringLiteral("displaySource"), true);
+    m_hub->setReadDate(QDateTime::fromString(QStringLiteral("2021-03-02T09:30:00Z"), Qt::ISODate));
+    m_hub->setDMReadDate(QDateTime::fromString(QStringLiteral("2021-03-04T09:00:00Z"), Qt::ISODate));
+}
+
+MXListObjectController *TestListObjectController::make(const QJsonObject &dictionary)
+{
+    auto *item = new MXListObjectController(m_list.get(), dictionary);
+    item->setParent(m_list.get());   // dropped with the list
+    return item;
+}
+
+void TestListObjectController::shapes_data()
+{
+    QTest::addColumn<QJsonObject>("dictionary");
+    QTest::addColumn<QString>("userID");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<QString>("sourceURL");
+    QTest::addColumn<QString>("avatar");
+    QTest::addColumn<QString>("flags");   // m message, r repost, f favourite, F following
+
+    QTest::newRow("status") << homeStatus(0) << "alice" << "Alice Liddell"
+                            << "Reading http://example.com/a?b=\"c\" with @bob_smith: #qt6 rocks!"
+                            << " (sent via Example Client)" << "http://client.example.com/"
+                            << "http://img.example.com/alice.png" << "fF";
+    QTest::newRow("repost") << homeStatus(1) << "carol" << "Carol Ann" << "Original words by carol"
+                            << "RT by Dave Jones" << "http://web.test/dave" << "http://img.example.com/carol.png" << "r";
+    QTest::newRow("reply") << homeStatus(2) << "erin" << "Erin" << "@alice yes, see you there" << " reply to alice"
+                           << "http://web.test/convo/alice/erin" << "http://img.example.com/erin.png" << "";
+    QTest::newRow("search hit") << searchHit(0) << "frank" << "frank" << "Searching for #murmex &amp; more"
+                                << " (sent via Tool)" << "http://tool.example.com/" << "http://127.0.0.1:9/frank.png"
+                                << "";
+    QTest::newRow("direct message") << directMessage(0) << "heidi" << "Heidi" << "Second message"
+                                    << "" << "" << "http://img.example.com/heidi.png" << "mF";
+}
+
+void TestListObjectController::shapes()
+{
+    QFETCH(QJsonObject, dictionary);
+    QFETCH(QString, userID);
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QString, other);
+    QFETCH(QString, sourceURL);
+    QFETCH(QString, avatar);
+    QFETCH(QString, flags);
+    MXListObjectController *item = make(dictionary);
+    QCOMPARE(item->userID(), userID);
+    QCOMPARE(item->name(), name);
+    QCOMPARE(item->textContent().string(), text);
+    QCOMPARE(item->other(), other);
+    QCOMPARE(item->sourceURL().toString(), sourceURL);
+    QCOMPARE(item->avatarURL(), avatar);
+    QCOMPARE(item->message(), flags.contains(QLatin1Char('m')));
+    QCOMPARE(item->retweet(), flags.contains(QLatin1Char('r')));
+    QCOMPARE(item->hideSpecial(), !flags.contains(QLatin1Char('r')));
+    QCOMPARE(item->alreadyFav(), flags.contains(QLatin1Char('f')));
+    QCOMPARE(item->alreadyFollow(), flags.contains(QLatin1Char('F')));
+    QVERIFY(item->hasDate());
+    QVERIFY(item->date().endsWith(QLatin1String(" ago")));
+}
+
+void TestListObjectController::idsKeepEveryDigit_data()
+{
+    QTest::addColumn<QJsonObject>("dictionary");
+    QTest::addColumn<QString>("objectID");
+    QTest::newRow("number past 2^53") << homeStatus(0) << "1234567890123456789";
+    QTest::newRow("2^53 + 1") << homeStatus(2) << "9007199254740993";
+    QTest::newRow("largest 64-bit") << searchHit(0) << "9223372036854775807";
+    QTest::newRow("text") << withValue(homeStatus(0), QStringLiteral("id"), QStringLiteral("77")) << "77";
+    QJsonObject post = homeStatus(0);
+    post.remove(QStringLiteral("id"));
+    post.insert(QStringLiteral("post_id"), QStringLiteral("100_200"));
+    QTest::newRow("post_id when no id") << post << "100_200";
+}
+
+void TestListObjectController::idsKeepEveryDigit()
+{
+    QFETCH(QJsonObject, dictionary);
+    QFETCH(QString, objectID);
+    QCOMPARE(make(dictionary)->objectID(), objectID);
+}
+
+void TestListObjectController::preferUsernamesShowsScreenNames()
+{
+    MXUserDefaults::standard()->setObject(QStringLiteral("preferUsernames"), 1);
+    QCOMPARE(make(homeStatus(0))->name(), QStringLiteral("alice"));
+    MXListObjectController *repost = make(homeStatus(1));
+    QCOMPARE(repost->name(), QStringLiteral("carol"));
+    // The repost line names the reposter in full whatever the setting.
+    QCOMPARE(repost->other(), QStringLiteral("RT by Dave Jones"));
+    QCOMPARE(make(searchHit(1))->name(), QStringLiteral("grace"));
+    QCOMPARE(make(directMessage(0))->name(), QStringLiteral("heidi"));
+}
+
+void TestListObjectController::replyNeedsAStatusId()
+{
+    const QJsonObject orphan = withValue(homeStatus(2), QStringLiteral("in_reply_to_status_id"), QJsonValue::Null);
+    MXListObjectController *item = make(orphan);
+    QCOMPARE(item->other(), QStringLiteral(" (sent via web)"));
+    QVERIFY(item->sourceURL().isEmpty());
+}
+
+void TestListObjectController::sourceLineNeedsTheSetting()
+{
+    MXUserDefaults::standard()->setObject(QStringLiteral("displaySource"), false);
+    QVERIFY(make(homeStatus(0))->other().isEmpty());
+    QCOMPARE(make(homeStatus(1))->other(), QStringLiteral("RT by Dave Jones"));
+}
+
+void TestListObjectController::tweetSource_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("url");
+    QTest::newRow("client name") << "web" << " (sent via web)" << "";
+    QTest::newRow("anchor") << "<a href=\"http://c.example/\" rel=\"nofollow\">Client</a>" << " (sent via Client)"
+                            << "http://c.example/";
+    QTest::newRow("escaped anchor") << "&lt;a href=&quot;http://c.example/x&quot;&gt;C &amp; Co&lt;/a&gt;"
+                                    << " (sent via C &amp; Co)" << "http://c.example/x";
+    QTest::newRow("anchor without http") << "<a href=\"/local\">Local</a>" << " (sent via Local)" << "";
+    QTest::newRow("no closing bracket") << "<a href=\"http://c.example/\"" << " (sent via <a href=\"http://c.example/\")"
+                                        << "";
+    QTest::newRow("no quote after address") << "<a href=x>Y</a>" << " (sent via <a href=x>Y</a>)" << "";
+    QTest::newRow("too short after bracket") << "<a href=\"http://c.example/\">ab" << " (sent via <a href=\"http://c.example/\">ab)"
+                                             << "";
+}
+
+void TestListObjectController::tweetSource()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, line);
+    QFETCH(QString, url);
+    MXListObjectController *item = make(directMessage(1));
+    QCOMPARE(item->tweetSource(source), line);
+    QCOMPARE(item->sourceURL().toString(), url);
+}
+
+void TestListObjectController::createdAtFallsBackToDate()
+{
+    QJsonObject post = homeStatus(0);
+    post.remove(QStringLiteral("created_at"));
+    post.insert(QStringLiteral("date"), QStringLiteral("Wed Mar 03 10:00:00 +0000 2021"));
+    MXListObjectController *item = make(post);
+    QVERIFY(item->hasDate());
+    QCOMPARE(item->itemDate().toString(Qt::ISODate), QStringLiteral("2021-03-03T10:00:00Z"));
+}
+
+void TestListObjectController::unreadableDateIsReadAndBlank()
+{
+    m_hub->setReadDate(QDateTime());
+    MXListObjectController *item =
+        make(withValue(homeStatus(0), QStringLiteral("created_at"), QStringLiteral("yesterday")));
+    QVERIFY(!item->hasDate());
+    QVERIFY(!item->itemDate().isValid());
+    QVERIFY(item->date().isEmpty());
+    QVERIFY(item->read());
+    item->setDate();
+    QVERIFY(item->date().isEmpty());
+}
+
+void TestListObjectController::readAgainstTheReadDateOfItsKind_data()
+{
+    QTest::addColumn<QJsonObject>("dictionary");
+    QTest::addColumn<bool>("read");
+    // Read date 09:30 for statuses, 09:00 for messages.
+    QTest::newRow("status later") << homeStatus(0) << false;
+    QTest::newRow("status earlier") << homeStatus(2) << true;
+    QTest::newRow("status at the read date") << withValue(homeStatus(0), QStringLiteral("created_at"),
+                                                          QStringLiteral("Tue Mar 02 09:30:00 +0000 2021"))
+                                             << true;
+    QTest::newRow("status a second later") << withValue(homeStatus(0), QStringLiteral("created_at"),
+                                                        QStringLiteral("Tue Mar 02 09:30:01 +0000 2021"))
+                                           << false;
+    QTest::newRow("message at its read date") << directMessage(1) << true;
+    QTest::newRow("message later") << directMessage(0) << false;
+}
+
+void TestListObjectController::readAgainstTheReadDateOfItsKind()
+{
+    QFETCH(QJsonObject, dictionary);
+    QFETCH(bool, read);
+    MXListObjectController *item = make(dictionary);
+    QCOMPARE(item->read(), read);
+    // A later read date makes it read on the next check.
+    m_hub->setReadDate(QDateTime::fromString(QStringLiteral("2030-01-01T00:00:00Z"), Qt::ISODate));
+    m_hub->setDMReadDate(m_hub->readDate());
+    item->checkRead();
+    QVERIFY(item->read());
+}
+
+void TestListObjectController::textCarriesLinksMentionsAndTags()
+{
+    MXListObjectController *item = make(homeStatus(0));
+    const MXAttributedText &text = item->textContent();
+    const QString plain = text.string();
+    const qsizetype url = plain.indexOf(QLatin1String("http://"));
+    const qsizetype mention = plain.indexOf(QLatin1Char('@'));
+    const qsizetype tag = plain.indexOf(QLatin1Char('#'));
+    QCOMPARE(text.anchorAt(url), QStringLiteral("http://example.com/a?b="));
+    QVERIFY(text.anchorAt(plain.indexOf(QLatin1Char('"'))).isEmpty());
+    QCOMPARE(text.anchorAt(mention + 1), QStringLiteral("http://web.test/bob_smith"));
+    QVERIFY(text.anchorAt(mention + 10).isEmpty());   // the colon after the name
+    QCOMPARE(text.anchorAt(tag + 3), QStringLiteral("http://web.test/search?q=#qt6"));
+    QCOMPARE(text.formatAt(mention).toolTip(), QStringLiteral("bob_smith"));
+    QCOMPARE(text.formatAt(url).property(MXAttributedText::kCursorProperty).toInt(), int(Qt::PointingHandCursor));
+    // Styled as the theme says.
+    const std::shared_ptr<MXTheme> theme = m_hub->currentTheme();
+    QVERIFY(theme);
+    QCOMPARE(text.formatAt(url).foreground(), theme->linkAttributes().foreground());
+    QCOMPARE(text.formatAt(mention).foreground(), theme->replyAttributes().foreground());
+    QCOMPARE(text.formatAt(tag).foreground(), theme->hashAttributes().foreground());
+    // Alice is signed in: her own post's text takes the self colour over
+    // the main style.
+    QTextCharFormat ownMain = theme->mainAttributes();
+    ownMain.merge(theme->mainAttributesSelf());
+    QCOMPARE(text.formatAt(0).foreground(), ownMain.foreground());
+    QCOMPARE(text.formatAt(0).font(), theme->mainAttributes().font());
+    QCOMPARE(make(homeStatus(2))->textContent().formatAt(8).foreground(), theme->mainAttributes().foreground());
+}
+
+void TestListObjectController::ownPostsUseSelfStyles()
+{
+    MXSharedListController *shared = m_hub->sharedListController();
+    MXListObjectController *own = make(homeStatus(0));      // alice is signed in
+    MXListObjectController *other = make(homeStatus(2));
+    QVERIFY(own->isSelf());
+    QVERIFY(!other->isSelf());
+    QCOMPARE(own->nameAttributes(), shared->nameAttributesSelf());
+    QCOMPARE(other->nameAttributes(), shared->nameAttributes());
+    QCOMPARE(own->dateAttributes(), shared->dateAttributesSelf());
+    QCOMPARE(other->otherAttributes(), m_hub->currentTheme()->sourceAttributes());
+}
+
+void TestListObjectController::rowHeightFromSharedMetrics()
+{
+    MXSharedListController *shared = m_hub->sharedListController();
+    MXListObjectController *item = make(homeStatus(2));
+    QCOMPARE(item->rowHeight(), MXListObjectController::kInitialRowHeight);
+    item->rowHeightForWidth(44.6f);
+    QCOMPARE(item->rowHeight(), std::floor(shared->textHeight() + shared->viewFinalHeightModifier() + 44.6f + 1.0f));
+    QVERIFY(shared->viewFinalHeightModifier() > 0.0f);
+}
+
+void TestListObjectController::accessibleContent()
+{
+    MXListObjectController *repost = make(withValue(homeStatus(1), QStringLiteral("retweeted_status"),
+                                                    withValue(homeStatus(1).value(QLatin1String("retweeted_status")).toObject(),
+                                                              QStringLiteral("text"), QStringLiteral("#one and #two"))));
+    repost->setDate(QStringLiteral("5 minutes ago"));
+    QCOMPARE(repost->content(), QStringLiteral("From Carol Ann retweeted by Dave Jones, 5 minutes ago. tag: one and tag: two."));
+}
+
+void TestListObjectController::measuringFollowsTheText()
+{
+    MXSharedListController *shared = m_hub->sharedListController();
+    shared->noteSizeChanged();
+    QVERIFY(shared->sizingWidth() > 100.0f);
+    QCOMPARE(shared->heightForAttributedString(MXAttributedText()), MXSharedListController::kMinimumTextHeight);
+    MXAttributedText longText(QStringLiteral("word ").repeated(300));
+    longText.addAttributes(m_hub->currentTheme()->mainAttributes());
+    const float tall = shared->heightForAttributedString(longText);
+    QVERIFY(tall > 3 * MXSharedListController::kMinimumTextHeight);
+    // The same text again measures the same: nothing is left over from before.
+    QCOMPARE(shared->heightForAttributedString(longText), tall);
+    QVERIFY(shared->commentHeightForAttributedString(longText) >= tall);
+}
+
+void TestListObjectController::searchHitAvatarComesThroughItsOwnConnection()
+{
+    FakeWebService service;
+    service.setResponse("GET", QStringLiteral("/frank.png"), FakeResponse::withBody("image/png", pngBytes()));
+    const QJsonObject hit =
+        withValue(searchHit(0), QStringLiteral("profile_image_url"), service.baseUrl() + QStringLiteral("/frank.png"));
+    MXListObjectController *item = make(hit);
+    QVERIFY(TestWait::waitFor([&] { return !item->avatarImage().isNull(); }));
+    QCOMPARE(item->avatarImage().size(), QSize(4, 4));
+    QCOMPARE(service.requestsTo("GET", QStringLiteral("/frank.png")).size(), 1);
+    // A status's avatar is left to the shared image cache.
+    make(homeStatus(0));
+    TestWait::settle(50);
+    QCOMPARE(service.requestCount(), 1);
+}
+
+QTEST_MAIN(TestListObjectController)
+#include "tst_listobjectcontroller.moc"

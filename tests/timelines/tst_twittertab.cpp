@@ -1,0 +1,461 @@
+#include "core/MXCollectionController.h"
+#include "core/MXEndpoints.h"
+#include "core/MXLogController.h"
+#include "core/MXMurmex.h"
+#include "core/MXNetworkController.h"
+#include "core/MXTwitterEngine.h"
+#include "core/MXTwitterRequest.h"
+#include "platform/MXNotificationCenter.h"
+#include "platform/MXUserDefaults.h"
+#include "support/FakeWebService.h"
+#include "support/TempHome.h"
+#include "support/TestWait.h"
+#include "timelines/MXListController.h"
+#include "timelines/MXListObjectController.h"
+#include "timelines/MXTabContentView.h"
+#include "timelines/MXTimelineDelays.h"
+#include "timelines/MXTwitterTab.h"
+#include "window/MXWindowController.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QSignalSpy>
+#include <QTest>
+
+Q_DECLARE_METATYPE(FakeResponse)
+
+namespace {
+
+const QString kHome = QStringLiteral("/1/statuses/home_timeline.json");
+const QString kUserTimeline = QStringLiteral("/1/statuses/user_timeline.json");
+const QString kMessages = QStringLiteral("/1/direct_messages.json");
+const QString kMentions = QStringLiteral("/1/statuses/mentions.json");
+const QString kFavorites = QStringLiteral("/1/favorites.json");
+const QString kSearch = QStringLiteral("/search.json");
+
+QByteArray fixture(const QString &name)
+{
+    QFile file(QStringLiteral(MURMEX_TEST_FIXTURES "/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Like the service: statuses newer than since_id only, here none.
+FakeWebService::Handler feed(const QByteArray &statuses)
+{
+    return [statuses](const RecordedRequest &request) {
+        if (request.query().hasQueryItem(QStringLiteral("since_id")))
+            return FakeResponse::json("[]");
+        return FakeResponse::json(statuses);
+    };
+}
+
+QDateTime utc(const char *iso)
+{
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
+}
+
+QStringList ids(const MXListController *list)
+{
+    QStringList out;
+    if (list) {
+        for (const MXListObjectController *item : list->controllerArray())
+            out.append(item->objectID());
+    }
+    return out;
+}
+
+} // namespace
+
+class TestTwitterTab : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void mainTabFirstRefreshComesAfterItsDelay();
+    void nextRefreshAsksSinceTheNewestIdExactly();
+    void signInFetchesEveryFeedOfTheMainTab();
+    void failures_data();
+    void failures();
+    void closedTabDoesNotRetry();
+    void unreadableDateIsKeptAsReadAndCountsReachTheHub();
+    void refreshWithoutUserSendsNothing();
+    void listsAreRebuiltByRefreshRate_data();
+    void listsAreRebuiltByRefreshRate();
+    void listTabSplitsItsQuery();
+    void listTabWithoutOwnerSendsNothing();
+    void favouritesBookmarkFetchesProfileFirst();
+    void searchTabShowsHeaderAndHits();
+    void segmentChangeRebuildsAndSwitchesFeed();
+    void actionNotices_data();
+    void actionNotices();
+
+private:
+    MXTwitterTab *openTab(const QString &query, qint32 code);
+    void signIn();
+    QStringList logLines() const;
+
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<FakeWebService> m_service;
+    MXMurmex *m_hub = nullptr;
+    std::unique_ptr<MXTwitterTab> m_tab;
+};
+
+void TestTwitterTab::initTestCase()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("murmex.keychain.warning=false"));
+}
+
+void TestTwitterTab::init()
+{
+    m_home = std::make_unique<TempHome>();
+    MXUserDefaults::resetStandard();
+    m_service = std::make_unique<FakeWebService>();
+    MXEndpoints::reset();
+    MXEndpoints::setAllHosts(m_service->baseUrl());
+    m_service->setHandler("GET", kHome, feed(fixture(QStringLiteral("home_timeline.json"))));
+    m_service->setHandler("GET", kMessages, feed(fixture(QStringLiteral("direct_messages.json"))));
+    m_service->setResponse("GET", kMentions, FakeResponse::json("[]"));
+    m_service->setResponse("GET", kUserTimeline, FakeResponse::json(fixture(QStringLiteral("home_timeline.json"))));
+    m_service->setResponse("GET", kFavorites, FakeResponse::json(fixture(QStringLiteral("home_timeline_bad_date.json"))));
+    m_service->setResponse("GET", kSearch, FakeResponse::json(fixture(QStringLiteral("search.json"))));
+    m_service->setResponse("GET", QStringLiteral("/1/alice/lists/subscriptions.json"), FakeResponse::json("{\"lists\":[]}"));
+    m_service->setResponse("GET", QStringLiteral("/1/alice/lists.json"), FakeResponse::json("{\"lists\":[]}"));
+    m_service->setResponse("GET", QStringLiteral("/1/saved_searches.json"), FakeResponse::json("[]"));
+    // The tabs under test are the only ones: the window opens no main tabs.
+    MXUserDefaults *defaults = MXUserDefaults::standard();
+    defaults->setObject(QStringLiteral("twitterTab"), 0);
+    defaults->setObject(QStringLiteral("facebookTab"), 0);
+    defaults->synchronize();
+    m_hub = new MXMurmex;
+    QVERIFY(m_hub->mainController()->tabArray().isEmpty());
+    MXTimelineDelays::setScale(0.01);
+}
+
+void TestTwitterTab::cleanup()
+{
+    m_tab.reset();
+    delete m_hub;
+    m_hub = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    MXTimelineDelays::setScale(1.0);
+    m_service.reset();
+    MXEndpoints::reset();
+    MXUserDefaults::resetStandard();
+    m_home.reset();
+}
+
+MXTwitterTab *TestTwitterTab::openTab(const QString &query, qint32 code)
+{
+    m_tab = std::make_unique<MXTwitterTab>(query, code);
+    return m_tab.get();
+}
+
+// What the network controller does when it has signed alice in. Until then
+// the tab's first refresh finds no user and sends nothing.
+void TestTwitterTab::signIn()
+{
+    TestWait::settle(20);   // past the first refresh (2.7 ms here)
+    m_hub->networkController()->twitterEngine()->setUsername(QStringLiteral("alice"));
+    m_hub->collectionController()->setTWSN(QStringLiteral("alice"));
+    MXNotificationCenter::defaultCenter()->post(QStringLiteral("Twitter user changed"));
+}
+
+QStringList TestTwitterTab::logLines() const
+{
+    return m_hub->logController()->lines();
+}
+
+void TestTwitterTab::mainTabFirstRefreshComesAfterItsDelay()
+{
+    MXTimelineDelays::setScale(1.0);
+    m_hub->collectionController()->setTWSN(QStringLiteral("alice"));
+    QElapsedTimer clock;
+    clock.start();
+    openTab(QString(), MXTwitterTab::kMainTabCode);
+    QSignalSpy arrived(m_service.get(), &FakeWebService::requestReceived);
+    QSignalSpy busy(m_tab.get(), &MXTab::isProcessingChanged);
+    QVERIFY(arrived.wait(2000));
+    QVERIFY2(clock.elapsed() >= 250, qPrintable(QString::number(clock.elapsed())));
+    const RecordedRequest first = arrived.first().first().value<RecordedRequest>();
+    QCOMPARE(first.path, kHome);
+    QCOMPARE(first.queryValue(QStringLiteral("count")), QStringLiteral("40"));
+    QCOMPARE(first.queryValue(QStringLiteral("page")), QStringLiteral("1"));
+    QVERIFY(!first.query().hasQueryItem(QStringLiteral("since_id")));
+    QVERIFY(!busy.isEmpty());
+    QCOMPARE(busy.first().first().toBool(), true);
+    QVERIFY(logLines().join(QLatin1Char('\n')).contains(QLatin1String("Sent: [Twitter Timeline (alice)]")));
+}
+
+void TestTwitterTab::nextRefreshAsksSinceTheNewestIdExactly()
+{
+    openTab(QString(), MXTwitterTab::kMainTabCode);
+    signIn();
+    QVERIFY(TestWait::waitFor([&] { return ids(m_tab->mainTimeline()).size() == 3; }));
+    // Oldest first; ids past 2^53 keep every digit.
+    QCOMPARE(ids(m_tab->mainTimeline()),
+             (QStringList{"9007199254740993", "1234567890123456788", "1234567890123456789"}));
+    QVERIFY(!m_tab->isProcessing());
+    m_service->clearRequests();
+    // The timeline timer (two minutes, shortened) asks again.
+    QVERIFY(TestWait::waitFor([&] { return !m_service->requestsTo("GET", kHome).isEmpty(); }, 5000));
+    const RecordedRequest next = m_service->requestsTo("GET", kHome).first();
+    QCOMPARE(next.queryValue(QStringLiteral("since_id")), QStringLiteral("1234567890123456789"));
+    QCOMPARE(next.queryValue(QStringLiteral("count")), QStringLiteral("40"));
+}
+
+void TestTwitterTab::signInFetchesEveryFeedOfTheMainTab()
+{
+    openTab(QString(), MXTwitterTab::kMainTabCode);
+    QVERIFY(!m_tab->mainTimeline());
+    signIn();
+    QVERIFY(m_tab->mainTimeline() && m_tab->messageTimeline() && m_tab->otherTimeline());
+    QCOMPARE(m_tab->listController(), m_tab->mainTimeline());
+    QVERIFY(TestWait::waitFor([&] { return ids(m_tab->messageTimeline()).size() == 2; }));
+    for (const QString &path : {kHome, kMessages, kMentions, QStringLiteral("/1/alice/lists/subscriptions.json"),
+                                QStringLiteral("/1/alice/lists.json"), QStringLiteral("/1/saved_searches.json")})
+        QVERIFY2(!m_service->requestsTo("GET", path).isEmpty(), qPrintable(path));
+    QCOMPARE(ids(m_tab->messageTimeline()), (QStringList{"4000000000000000001", "4000000000000000002"}));
+    m_tab->setActiveArray(1);
+    QCOMPARE(m_tab->listController(), m_tab->messageTimeline());
+    m_tab->setActiveArray(2);
+    QCOMPARE(m_tab->listController(), m_tab->otherTimeline());
+}
+
+void TestTwitterTab::failures_data()
+{
+    QTest::addColumn<FakeResponse>("failure");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("retried");
+    QTest::newRow("503") << FakeResponse::json("{}", 503) << "Connection timed out. Retrying.." << true;
+    QTest::newRow("time-out") << FakeResponse{.status = 200, .headers = {}, .body = "[]", .gzip = false, .stallMs = 1500}
+                              << "Connection timed out. Retrying.." << true;
+    QTest::newRow("400") << FakeResponse::json("{}", 400) << "**Error: Twitter hourly request limit reached." << false;
+    QTest::newRow("404") << FakeResponse::json("{}", 404)
+                         << "**Error: The operation couldn’t be completed. (HTTP error 404.) " << false;
+}
+
+void TestTwitterTab::failures()
+{
+    QFETCH(FakeResponse, failure);
+    QFETCH(QString, line);
+    QFETCH(bool, retried);
+    m_hub->networkController()->twitterEngine()->setRequestTimeout(200);
+    m_service->enqueueResponse("GET", kUserTimeline, failure);
+    openTab(QStringLiteral("bob"), MXTwitterEngine::UserTimeline);
+    QVERIFY(TestWait::waitFor([&] { return logLines().join(QLatin1Char('\n')).contains(line); }, 5000));
+    QElapsedTimer sinceFailure;
+    sinceFailure.start();
+    QVERIFY(!m_tab->isProcessing());
+    if (!retried) {
+        TestWait::settle(200);   // four retry delays
+        QCOMPARE(m_service->requestsTo("GET", kUserTimeline).size(), 1);
+        return;
+    }
+    // The same request again 5 s later (50 ms here), answered this time.
+    QVERIFY(TestWait::waitFor([&] { return m_service->requestsTo("GET", kUserTimeline).size() == 2; }, 5000));
+    QVERIFY(sinceFailure.elapsed() >= 40);
+    const QList<RecordedRequest> sent = m_service->requestsTo("GET", kUserTimeline);
+    QCOMPARE(sent.at(1).rawQuery, sent.at(0).rawQuery);
+    QVERIFY(TestWait::waitFor([&] { return m_tab->mainTimeline()->count() == 3; }));
+}
+
+void TestTwitterTab::closedTabDoesNotRetry()
+{
+    m_service->enqueueResponse("GET", kUserTimeline, FakeResponse::json("{}", 503));
+    openTab(QStringLiteral("bob"), MXTwitterEngine::UserTimeline);
+    QVERIFY(TestWait::waitFor([&] { return logLines().join(QLatin1Char('\n')).contains(QLatin1String("Retrying")); }));
+    m_tab->close();
+    TestWait::settle(200);
+    QCOMPARE(m_service->requestsTo("GET", kUserTimeline).size(), 1);
+    QVERIFY(!m_tab->mainTimeline());
+    QVERIFY(!m_tab->timelineTimer().isActive());
+}
+
+void TestTwitterTab::unreadableDateIsKeptAsReadAndCountsReachTheHub()
+{
+    m_service->setHandler("GET", kHome, feed(fixture(QStringLiteral("home_timeline_bad_date.json"))));
+    m_hub->setReadDate(utc("2021-03-05T09:00:00Z"));
+    m_hub->setDMReadDate(QDateTime());
+    openTab(QString(), MXTwitterTab::kMainTabCode);
+    QSignalSpy counted(m_tab.get(), &MXTab::objectCountChanged);
+    signIn();
+    QVERIFY(TestWait::waitFor([&] {
+        return ids(m_tab->mainTimeline()).size() == 3 && ids(m_tab->messageTimeline()).size() == 2;
+    }));
+    const MXListObjectController *unreadable = m_tab->mainTimeline()->itemAt(1);
+    QCOMPARE(unreadable->objectID(), QStringLiteral("5000000000000000002"));
+    QVERIFY(!unreadable->hasDate());
+    QVERIFY(unreadable->date().isEmpty());
+    QVERIFY(unreadable->read());
+    // Only the 10:00 status is newer than the 09:00 read date; the messages
+    // present on first use count as read.
+    QCOMPARE(m_hub->twCount(), 1);
+    QCOMPARE(m_hub->dmCount(), 0);
+    QCOMPARE(m_tab->objectCount(), 1);
+    QVERIFY(!counted.isEmpty());
+    QCOMPARE(m_hub->DMReadDate(), utc("2021-03-04T09:30:00Z"));
+    // The hub's recount saved the read dates.
+    QCOMPARE(MXUserDefaults::standard()->dateForKey(QStringLiteral("lastReadDM")), utc("2021-03-04T09:30:00Z"));
+    // Marking read moves nothing by itself, a later read date does.
+    m_hub->setReadDate(utc("2021-03-06T00:00:00Z"));
+    m_tab->markRead();
+    QCOMPARE(m_tab->objectCount(), 0);
+    QCOMPARE(m_hub->twCount(), 0);
+}
+
+void TestTwitterTab::refreshWithoutUserSendsNothing()
+{
+    openTab(QString(), MXTwitterTab::kMainTabCode);
+    TestWait::settle(50);   // past the first refresh
+    m_tab->updateTimeline();
+    QCOMPARE(m_tab->passes(), 0);
+    QCOMPARE(m_service->requestCount(), 0);
+    QVERIFY(!m_tab->isProcessing());
+}
+
+void TestTwitterTab::listsAreRebuiltByRefreshRate_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("rebuildAt");
+    QTest::newRow("rate 1") << 1 << 31;
+    QTest::newRow("rate 2") << 2 << 16;
+    QTest::newRow("rate 3") << 3 << 11;
+    QTest::newRow("rate 31") << 31 << 1;
+    QTest::newRow("rate 0 is taken as 1") << 0 << 31;
+}
+
+void TestTwitterTab::listsAreRebuiltByRefreshRate()
+{
+    QFETCH(int, rate);
+    QFETCH(int, rebuildAt);
+    MXUserDefaults::standard()->setObject(QStringLiteral("refreshRate"), rate);
+    MXTimelineDelays::setScale(1.0);   // keep the timers out of the count
+    openTab(QStringLiteral("bob"), MXTwitterEngine::UserTimeline);
+    m_tab->setPasses(0);
+    for (int refresh = 1; refresh <= rebuildAt; ++refresh) {
+        const MXListController *before = m_tab->mainTimeline();
+        m_tab->updateTimeline();
+        const bool rebuilt = m_tab->mainTimeline() != before;
+        QCOMPARE(rebuilt, refresh == rebuildAt);
+    }
+    QCOMPARE(m_tab->listController(), m_tab->mainTimeline());
+    QCOMPARE(m_tab->passes(), 0);
+}
+
+void TestTwitterTab::listTabSplitsItsQuery()
+{
+    const QString path = QStringLiteral("/1/alice/lists/1234/statuses.json");
+    m_service->setResponse("GET", path, FakeResponse::json(fixture(QStringLiteral("home_timeline.json"))));
+    openTab(QStringLiteral("1234,alice"), MXTwitterEngine::ListStatuses);
+    m_tab->setTitle(QStringLiteral("friends"));
+    QCOMPARE(m_tab->contentView()->string(), QStringLiteral("Displaying List (friends)"));
+    QVERIFY(TestWait::waitFor([&] { return m_tab->mainTimeline()->count() == 3; }));
+    QCOMPARE(m_service->requestsTo("GET", path).first().queryValue(QStringLiteral("per_page")), QStringLiteral("40"));
+    QCOMPARE(m_tab->contentView()->layoutName(), QStringLiteral("MXTextTab"));
+}
+
+void TestTwitterTab::listTabWithoutOwnerSendsNothing()
+{
+    m_hub->collectionController()->setTWSN(QStringLiteral("alice"));
+    openTab(QStringLiteral("1234"), MXTwitterEngine::ListStatuses);
+    QVERIFY(TestWait::waitFor([&] { return logLines().join(QLatin1Char('\n')).contains(QLatin1String("**Error: ")); }));
+    TestWait::settle(50);
+    QCOMPARE(m_service->requestCount(), 0);
+    QVERIFY(!m_tab->isProcessing());
+}
+
+void TestTwitterTab::favouritesBookmarkFetchesProfileFirst()
+{
+    // The user timeline of the fixture is alice's own statuses first.
+    openTab(QStringLiteral("Alice"), MXTwitterEngine::UserFavorites);
+    QVERIFY(m_tab->bookmarkedTab());
+    QCOMPARE(m_tab->activeArray(), 2);
+    QVERIFY(TestWait::waitFor([&] { return m_tab->mainTimeline()->count() == 3; }));
+    const QList<RecordedRequest> sent = m_service->requests();
+    QCOMPARE(sent.at(0).path, kUserTimeline);
+    QCOMPARE(sent.at(0).queryValue(QStringLiteral("id")), QStringLiteral("Alice"));
+    QCOMPARE(sent.at(1).path, kFavorites);
+    QVERIFY(!m_tab->bookmarkedTab());
+    // The header shows the user (matched whatever the case); the list holds
+    // the favourites, not the timeline fetched for the header.
+    QCOMPARE(m_tab->contentView()->information().value(QLatin1String("screen_name")).toString(), QStringLiteral("alice"));
+    QVERIFY(m_tab->userInformationLoaded());
+    QCOMPARE(ids(m_tab->mainTimeline()), (QStringList{"5000000000000000001", "5000000000000000002", "5000000000000000003"}));
+}
+
+void TestTwitterTab::searchTabShowsHeaderAndHits()
+{
+    openTab(QStringLiteral("qt"), MXTwitterEngine::Search);
+    QVERIFY(m_tab->contentView()->string().isEmpty());
+    QVERIFY(TestWait::waitFor([&] { return m_tab->mainTimeline()->count() == 2; }));
+    QCOMPARE(m_tab->contentView()->string(), QStringLiteral("Displaying search results for qt"));
+    QCOMPARE(m_service->requestsTo("GET", kSearch).first().queryValue(QStringLiteral("q")), QStringLiteral("qt"));
+    QCOMPARE(ids(m_tab->mainTimeline()), (QStringList{"9223372036854775806", "9223372036854775807"}));
+    // A search hit's author may differ from the tab's query: no profile.
+    QVERIFY(!m_tab->userInformationLoaded());
+}
+
+void TestTwitterTab::segmentChangeRebuildsAndSwitchesFeed()
+{
+    openTab(QStringLiteral("bob"), MXTwitterEngine::UserTimeline);
+    QVERIFY(TestWait::waitFor([&] { return m_tab->mainTimeline()->count() == 3; }));
+    const MXListController *before = m_tab->mainTimeline();
+    m_tab->setActiveArray(1);
+    QCOMPARE(m_tab->request(), qint32(MXTwitterEngine::UserMentionsSearch));
+    QCOMPARE(m_tab->passes(), MXTab::kPassesSegmentChanged);
+    m_service->clearRequests();
+    m_tab->updateTimeline();
+    QVERIFY(m_tab->mainTimeline() != before);
+    QCOMPARE(m_tab->mainTimeline()->count(), 0);
+    QVERIFY(TestWait::waitFor([&] { return !m_service->requestsTo("GET", kSearch).isEmpty(); }));
+    const RecordedRequest search = m_service->requestsTo("GET", kSearch).first();
+    QCOMPARE(search.queryValue(QStringLiteral("q")), QStringLiteral("@bob"));
+    QVERIFY(!search.query().hasQueryItem(QStringLiteral("since_id")));
+}
+
+void TestTwitterTab::actionNotices_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("follow") << 102 << "Now receiving updates for carol.";
+    QTest::newRow("unfollow") << 103 << "No longer receiving updates for carol.";
+    QTest::newRow("favourite") << 104 << "Tweet favorited.";
+    QTest::newRow("delete") << 106 << "Tweet deleted.";
+    QTest::newRow("saved search") << 110 << "Saved Search: qt.";
+    QTest::newRow("repost") << 111 << "Retweeted: qt.";
+}
+
+void TestTwitterTab::actionNotices()
+{
+    QFETCH(int, type);
+    QFETCH(QString, notice);
+    m_hub->collectionController()->setTWSN(QStringLiteral("alice"));
+    openTab(QStringLiteral("bob"), MXTwitterEngine::UserTimeline);
+    QVERIFY(TestWait::waitFor([&] { return m_tab->mainTimeline()->count() == 3; }));
+    m_tab->setIsProcessing(true);
+    auto request = std::make_shared<MXTwitterRequest>();
+    request->setType(type);
+    request->setTargetID(QStringLiteral("carol"));
+    request->setQuery(QStringLiteral("qt"));
+    m_service->clearRequests();
+    m_tab->requestSucceeded(request);
+    QVERIFY(!m_tab->isProcessing());
+    const QString last = logLines().isEmpty() ? QString() : logLines().last();
+    QVERIFY2(logLines().join(QLatin1Char('\n')).contains(notice), qPrintable(last));
+    QVERIFY(!logLines().join(QLatin1Char('\n')).contains(QLatin1String("**Error")));
+    if (type == MXTwitterTab::kDeleteRequest) {
+        // The list is rebuilt and fetched again at once.
+        QCOMPARE(m_tab->passes(), 0);
+        QCOMPARE(m_tab->mainTimeline()->count(), 0);
+        QVERIFY(TestWait::waitFor([&] { return !m_service->requestsTo("GET", kUserTimeline).isEmpty(); }));
+    }
+    if (type == 110)
+        QVERIFY(TestWait::waitFor([&] { return !m_service->requestsTo("GET", QStringLiteral("/1/saved_searches.json")).isEmpty(); }));
+}
+
+QTEST_MAIN(TestTwitterTab)
+#include "tst_twittertab.moc"
