@@ -1,19 +1,107 @@
 #include "MXWindowController.h"
 
+#include "MXModifierKeys.h"
+#include "controls/MXGradientBox.h"
+#include "controls/MXNotificationsButton.h"
+#include "controls/MXResizeInformer.h"
+#include "core/MXBuiltInImages.h"
+#include "core/MXCollectionController.h"
+#include "core/MXMurmex.h"
+#include "core/MXSharedMurmex.h"
+#include "core/MXStringValue.h"
+#include "core/MXTwitterEngine.h"
+#include "platform/MXNotificationCenter.h"
 #include "platform/MXUserDefaults.h"
+#include "timelines/MXListController.h"
+#include "timelines/MXSharedListController.h"
 #include "timelines/MXTab.h"
+#include "timelines/MXTabContentView.h"
+#include "timelines/MXTwitterTab.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
-#include <QStackedWidget>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
 #include <QTabBar>
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kFrameSaveDelayMs = 400;   // window moves arrive in bursts
+
+using Request = MXTwitterEngine::RequestType;
+
+const QString kTwitterTabKey = QStringLiteral("twitterTab");
+const QString kFacebookTabKey = QStringLiteral("facebookTab");
+const QString kNotificationsCount = QStringLiteral("Update Notifications Count");
+
+constexpr qint32 kSocialNetwork = 1;
+constexpr qint32 kWallRequest = 0;
+constexpr qint32 kCommentsRequest = 0;
+// The feed code of both main tabs.
+constexpr qint32 kMainTabRequest = 999;
+constexpr QSize kDefaultWindowSize(600, 720);
+constexpr QSize kMinimumWindowSize(360, 320);
+constexpr int kFooterHeight = 34;
+constexpr int kFooterMargin = 6;
+
+QColor grey(double level)
+{
+    return QColor::fromRgbF(float(level), float(level), float(level));
 }
+
+MXSharedListController *sharedList()
+{
+    MXMurmex *hub = murmex();
+    return hub ? hub->sharedListController() : nullptr;
+}
+
+// One row of the tab-kind table: what the factory makes for a kind.
+struct KindEntry
+{
+    QString label;   // empty: the query is the label
+    QString icon;
+};
+
+KindEntry entryFor(qint32 kind)
+{
+    switch (kind) {
+    case MXWindowController::UserTab:
+    case MXWindowController::WallTab:
+        return {QString(), QStringLiteral("userTabIcon")};
+    case MXWindowController::SearchTab:
+        return {QString(), QStringLiteral("searchTabIcon")};
+    case MXWindowController::FavoritesTab:
+        return {QStringLiteral("Favorites"), QString()};
+    case MXWindowController::ListTab:
+        return {QString(), QString()};
+    case MXWindowController::InteractionsTab:
+        return {QStringLiteral("Interactions"), QStringLiteral("retweetIndicator")};
+    case MXWindowController::TwitterMainTab:
+        return {QStringLiteral("Twitter"), QString()};
+    case MXWindowController::FacebookMainTab:
+        return {QStringLiteral("Facebook"), QString()};
+    default:
+        return {QStringLiteral("Test"), QString()};
+    }
+}
+
+// A social-network tab: until its own class exists it is a bare tab that
+// carries the service, feed and query the window asked for.
+MXTab *socialTab(const QString &label, const QString &query, qint32 request)
+{
+    auto *tab = new MXTab(label);
+    tab->setService(kSocialNetwork);
+    tab->setQuery(query);
+    tab->setRequest(request);
+    return tab;
+}
+
+} // namespace
 
 MXWindowController::MXWindowController(QObject *parent)
     : QObject(parent)
@@ -25,7 +113,12 @@ MXWindowController::MXWindowController(QObject *parent)
 
 MXWindowController::~MXWindowController()
 {
+    MXNotificationCenter::defaultCenter()->removeObserver(this);
+    // The shown list's view belongs to its list, not to the scroll area.
+    if (m_scrollArea && m_scrollArea->widget())
+        m_scrollArea->takeWidget();
     qDeleteAll(m_tabArray);
+    m_tabArray.clear();
     delete m_window;
 }
 
@@ -34,48 +127,194 @@ QString MXWindowController::frameKey()
     return QStringLiteral("NSWindow Frame MainWindow");
 }
 
+// ---- Set-up ----
+
 void MXWindowController::loadWindow()
 {
     if (m_window)
         return;
+    buildWindow();
+    awakeFromNib();
+}
+
+void MXWindowController::buildWindow()
+{
     m_window = new QMainWindow;
-    m_window->setObjectName(QStringLiteral("MainWindow"));
+    m_window->setObjectName(QStringLiteral("StandardWindow"));
     m_window->setWindowTitle(QStringLiteral("Murmex"));
     m_window->setWindowIcon(QIcon(QStringLiteral(":/images/appIcon.svg")));
-    m_window->resize(600, 720);
-    m_window->setMinimumSize(360, 320);
+    m_window->resize(kDefaultWindowSize);
+    m_window->setMinimumSize(kMinimumWindowSize);
 
     auto *central = new QWidget(m_window);
     auto *column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_tabBar = new QTabBar(central);
+    m_tabBar->setObjectName(QStringLiteral("tabBar"));
     m_tabBar->setDocumentMode(true);
     m_tabBar->setExpanding(false);
-    m_listArea = new QStackedWidget(central);
-    auto *empty = new QLabel(tr("No timeline is open.\nSign in to an account in Preferences to see your timelines."),
-                             m_listArea);
-    empty->setObjectName(QStringLiteral("emptyState"));
-    empty->setAlignment(Qt::AlignCenter);
-    empty->setWordWrap(true);
-    empty->setEnabled(false);
-    m_listArea->addWidget(empty);
+    m_tabBar->setTabsClosable(true);
+    m_tabBar->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: %1px; }").arg(kMinimumTabWidth));
+
+    m_listView = new QWidget(central);
+    m_listView->setObjectName(QStringLiteral("listView"));
+    m_listStack = new QStackedLayout(m_listView);
+    m_emptyState = new QLabel(tr("No timeline is open.\nSign in to an account in Preferences to see your timelines."),
+                              m_listView);
+    m_emptyState->setObjectName(QStringLiteral("emptyState"));
+    m_emptyState->setAlignment(Qt::AlignCenter);
+    m_emptyState->setWordWrap(true);
+    m_emptyState->setEnabled(false);
+    m_scrollArea = new QScrollArea(m_listView);
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setWidgetResizable(false);
+    m_scrollArea->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Rows are the list area less 17 points wide: no sideways scrolling.
+    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_listStack->addWidget(m_emptyState);
+    m_listStack->addWidget(m_scrollArea);
+
     column->addWidget(m_tabBar);
-    column->addWidget(m_listArea, 1);
+    column->addWidget(m_listView, 1);
+    column->addWidget(buildFooter(central));
     m_window->setCentralWidget(central);
-    connect(m_tabBar, &QTabBar::currentChanged, this, [this](int index) {
-        if (index >= 0)
-            m_listArea->setCurrentIndex(index + 1);
-    });
+    connect(m_tabBar, &QTabBar::currentChanged, this, &MXWindowController::tabSelected);
 
     restoreFrame();
+    // Lay the hidden window out now: tabs made during set-up size their
+    // lists to the list area.
+    m_window->layout()->activate();
+    m_resizeInformer = new MXResizeInformer(m_window, this);
+    connect(m_resizeInformer, &MXResizeInformer::viewWillStartLiveResize, this, &MXWindowController::prepResize);
+    connect(m_resizeInformer, &MXResizeInformer::viewDidEndLiveResize, this, &MXWindowController::doneSizing);
+}
+
+QWidget *MXWindowController::buildFooter(QWidget *parent)
+{
+    m_footerGrad = new MXGradientBox(parent);
+    m_footerGrad->setObjectName(QStringLiteral("footerGrad"));
+    m_footerGrad->setIsBottom(true);
+    m_footerGrad->setHasGradient(true);
+    m_footerGrad->setFillStartingColor(grey(0.16));
+    m_footerGrad->setFillEndingColor(grey(0.27));
+    m_footerGrad->setBottomBorderColor(grey(0.1));
+    m_footerGrad->setFixedHeight(kFooterHeight);
+    auto *row = new QHBoxLayout(m_footerGrad);
+    row->setContentsMargins(kFooterMargin, 0, kFooterMargin, 0);
+    m_notificationsButton = new MXNotificationsButton(m_footerGrad);
+    m_notificationsButton->setObjectName(QStringLiteral("notificationsButton"));
+    row->addWidget(m_notificationsButton);
+    row->addStretch(1);
+    return m_footerGrad;
+}
+
+void MXWindowController::awakeFromNib()
+{
+    m_lastTab = 0;
+    m_lastSegment = -1;
     m_window->installEventFilter(this);
+    m_tabArray.clear();
+    MXModifierKeys::install();
+
+    MXUserDefaults *defaults = MXUserDefaults::standard();
+    if (defaults->integerForKey(kTwitterTabKey) == 1)
+        addNewTab(TwitterMainTab, QString());
+    if (defaults->integerForKey(kFacebookTabKey) == 1)
+        addNewTab(FacebookMainTab, QString());
+    m_notificationsButton->setVisible(defaults->integerForKey(kFacebookTabKey) == 1);
+
+    MXNotificationCenter::defaultCenter()->observe(kNotificationsCount, this, [this](const QVariant &count) {
+        setNotificationsCount(count.toString());
+    });
+    m_notificationsButton->setTitle(QStringLiteral("0"));
+    m_notificationsButton->setOpacity(kDimmedCount);
+    if (MXSharedListController *shared = sharedList())
+        shared->createNewThreePartImage();
     updateEmptyState();
 }
 
-int MXWindowController::selectedTabIndex() const
+// ---- Tab factory ----
+
+MXTab *MXWindowController::makeTab(qint32 kind, const QString &query) const
 {
-    return m_tabBar ? m_tabBar->currentIndex() : -1;
+    switch (kind) {
+    case UserTab:
+        return new MXTwitterTab(query, Request::UserTimeline);
+    case SearchTab:
+        return new MXTwitterTab(query, Request::Search);
+    case WallTab:
+        return socialTab(QString(), query, kWallRequest);
+    case FavoritesTab:
+        return new MXTwitterTab(query, Request::Favorites);
+    case ListTab:
+        return new MXTwitterTab(query, Request::ListStatuses);
+    case InteractionsTab: {
+        // The two users' exchange needs a tab of its own; until then the
+        // tab stands with its query and feed and fetches nothing.
+        auto *tab = new MXTab(QString());
+        tab->setQuery(query);
+        tab->setRequest(Request::UserRecentStatuses);
+        return tab;
+    }
+    case TwitterMainTab:
+        return new MXTwitterTab(QString(), kMainTabRequest);
+    case FacebookMainTab:
+        return socialTab(QString(), QString(), kMainTabRequest);
+    default:
+        return new MXTab(QString());
+    }
+}
+
+MXTab *MXWindowController::addNewTab(qint32 kind, const QString &query)
+{
+    const KindEntry entry = entryFor(kind);
+    MXTab *tab = makeTab(kind, query);
+    const bool mainTab = kind == TwitterMainTab || kind == FacebookMainTab;
+    if (kind == TwitterMainTab)
+        m_twitterTab = tab;
+    else if (kind == FacebookMainTab)
+        m_facebookTab = tab;
+    addMadeTab(tab, entry.label.isEmpty() ? query : entry.label, entry.icon,
+               !mainTab && !MXModifierKeys::shiftHeld());
+    if (mainTab && m_tabBar) {
+        // Main tabs cannot be closed.
+        const int index = m_tabBar->count() - 1;
+        m_tabBar->setTabButton(index, QTabBar::RightSide, nullptr);
+        m_tabBar->setTabButton(index, QTabBar::LeftSide, nullptr);
+    }
+    return tab;
+}
+
+MXTab *MXWindowController::addNewTab(qint32 kind, const QString &query, MXListObjectController *object)
+{
+    Q_UNUSED(object);
+    if (kind != CommentsTab)
+        return nullptr;
+    // Opened with the left Shift key alone, the comments stay behind.
+    return addMadeTab(socialTab(QString(), query, kCommentsRequest), QStringLiteral("Comments"),
+                      QStringLiteral("comments"), !MXModifierKeys::leftShiftAlone());
+}
+
+MXTab *MXWindowController::addNewTab(qint32 kind, const QString &query, const QString &title)
+{
+    Q_UNUSED(kind);
+    return addMadeTab(new MXTwitterTab(query, Request::ListStatuses), title, QString(),
+                      !MXModifierKeys::shiftHeld());
+}
+
+void MXWindowController::addUserTab(const QString &query, int request)
+{
+    addMadeTab(new MXTwitterTab(query, request), query, QStringLiteral("userTabIcon"), !MXModifierKeys::shiftHeld());
+}
+
+MXTab *MXWindowController::addMadeTab(MXTab *tab, const QString &label, const QString &icon, bool select)
+{
+    tab->setTitle(label);
+    if (!icon.isEmpty())
+        tab->setIcon(MXBuiltInImages::icon(icon));
+    addTab(tab, select);
+    return tab;
 }
 
 void MXWindowController::addTab(MXTab *tab, bool select)
@@ -84,20 +323,156 @@ void MXWindowController::addTab(MXTab *tab, bool select)
         return;
     tab->setParent(this);
     m_tabArray.append(tab);
+    // The shown tab may change its list (a sign-in, a rebuild): show the new one.
+    auto refresh = [this, tab] {
+        if (tab == m_shownTab)
+            hostShownView();
+    };
+    connect(tab, &MXTab::isProcessingChanged, this, refresh);
+    connect(tab, &MXTab::objectCountChanged, this, refresh);
     if (m_tabBar) {
-        auto *page = new QLabel(tab->label(), m_listArea);
-        page->setAlignment(Qt::AlignCenter);
-        m_listArea->addWidget(page);
-        m_tabBar->addTab(tab->label());
+        connect(tab, &MXTab::iconChanged, this, [this, tab] {
+            const int index = int(m_tabArray.indexOf(tab));
+            if (m_tabBar && index >= 0 && index < m_tabBar->count())
+                m_tabBar->setTabIcon(index, tab->icon());
+        });
+        const int index = m_tabBar->addTab(tab->icon(), tab->label());
         if (select)
-            m_tabBar->setCurrentIndex(m_tabBar->count() - 1);
+            m_tabBar->setCurrentIndex(index);
     }
     updateEmptyState();
 }
 
+void MXWindowController::openList(QAction *sender)
+{
+    if (!sender)
+        return;
+    const QVariantMap list = sender->data().toMap();
+    const QString owner = stringValue(list.value(QStringLiteral("user")).toMap().value(QStringLiteral("screen_name")));
+    const QString query =
+        QStringLiteral("%1,%2").arg(QString::number(list.value(QStringLiteral("id")).toLongLong()), owner);
+    addNewTab(ListTab, query, stringValue(list.value(QStringLiteral("name"))));
+}
+
+void MXWindowController::trendsMenuAction(QAction *sender)
+{
+    if (!sender)
+        return;
+    // Menu texts double their "&"; the raw name rides along as data.
+    const QString text = sender->data().isValid() ? sender->data().toString() : sender->text();
+    addNewTab(SearchTab, text);
+}
+
+void MXWindowController::showTwitterFavorites()
+{
+    MXMurmex *hub = murmex();
+    MXCollectionController *collection = hub ? hub->collectionController() : nullptr;
+    const QString self = collection ? collection->TWSN() : QString();
+    if (self.isEmpty()) {
+        QApplication::beep();
+        return;
+    }
+    addNewTab(FavoritesTab, self);
+}
+
+void MXWindowController::doSearch(const QString &text)
+{
+    // A cleared search field sends its action too.
+    if (text.isEmpty())
+        return;
+    addNewTab(SearchTab, text);
+}
+
+// ---- Showing tabs ----
+
+MXTab *MXWindowController::twitterTab() const
+{
+    return m_twitterTab;
+}
+
+MXTab *MXWindowController::facebookTab() const
+{
+    return m_facebookTab;
+}
+
+int MXWindowController::selectedTabIndex() const
+{
+    return m_tabBar ? m_tabBar->currentIndex() : -1;
+}
+
+void MXWindowController::tabSelected(int index)
+{
+    MXTab *next = index >= 0 && index < m_tabArray.size() ? m_tabArray.at(index) : nullptr;
+    if (next == m_shownTab)
+        return;
+    hideTab(m_shownTab);
+    m_lastTab = qMax(0, index);
+    showTab(next);
+}
+
+void MXWindowController::hideTab(MXTab *tab)
+{
+    // Out of the scroll area first: hiding a tab drops its list's view.
+    if (m_scrollArea && m_scrollArea->widget())
+        m_scrollArea->takeWidget();
+    if (tab)
+        tab->setIsFront(false);
+    m_shownTab = nullptr;
+}
+
+void MXWindowController::showTab(MXTab *tab)
+{
+    m_shownTab = tab;
+    if (!tab)
+        return;
+    tab->setIsFront(true);
+    hostShownView();
+    if (MXListController *list = tab->listController())
+        list->insertViews();
+}
+
+QWidget *MXWindowController::viewOf(MXTab *tab) const
+{
+    if (!tab)
+        return nullptr;
+    if (MXTabContentView *content = tab->contentView(); content && content->currentView())
+        return content->currentView();
+    MXListController *list = tab->listController();
+    return list ? list->listView() : nullptr;
+}
+
+void MXWindowController::hostShownView()
+{
+    if (!m_scrollArea)
+        return;
+    QWidget *view = viewOf(m_shownTab);
+    if (view == m_scrollArea->widget())
+        return;
+    if (m_scrollArea->widget())
+        m_scrollArea->takeWidget();
+    if (!view)
+        return;
+    m_scrollArea->setWidget(view);
+    view->show();
+    // A list dropped and made again (a rebuild) is hosted once it exists.
+    connect(view, &QObject::destroyed, this, &MXWindowController::hostedViewDestroyed, Qt::UniqueConnection);
+}
+
+void MXWindowController::hostedViewDestroyed()
+{
+    QTimer::singleShot(0, this, &MXWindowController::hostShownView);
+}
+
+void MXWindowController::selectTab(const MXTab *tab)
+{
+    const int index = int(m_tabArray.indexOf(const_cast<MXTab *>(tab)));
+    if (tab && m_tabBar && index >= 0)
+        m_tabBar->setCurrentIndex(index);
+}
+
 QRect MXWindowController::superFrame() const
 {
-    return m_listArea ? m_listArea->geometry() : QRect();
+    return m_listView ? m_listView->geometry() : QRect();
 }
 
 void MXWindowController::updateBookmarks(const QList<QAction *> &items, int index)
@@ -120,18 +495,12 @@ void MXWindowController::nextTab()
 
 void MXWindowController::showTwitter()
 {
-    if (m_twitterTab && m_tabBar)
-        m_tabBar->setCurrentIndex(int(m_tabArray.indexOf(m_twitterTab.data())));
+    selectTab(m_twitterTab);
 }
 
 void MXWindowController::showFacebook()
 {
-    if (m_facebookTab && m_tabBar)
-        m_tabBar->setCurrentIndex(int(m_tabArray.indexOf(m_facebookTab.data())));
-}
-
-void MXWindowController::showTwitterFavorites()
-{
+    selectTab(m_facebookTab);
 }
 
 void MXWindowController::toggleBottomBar()
@@ -150,27 +519,51 @@ void MXWindowController::fade()
 {
 }
 
+// ---- Forwarding to the tabs ----
+
 void MXWindowController::markRead()
 {
     for (MXTab *tab : std::as_const(m_tabArray))
         tab->markRead();
+    if (MXMurmex *hub = murmex())
+        hub->updateCount();
 }
 
-void MXWindowController::doSearch(const QString &text)
+void MXWindowController::updateTheme()
 {
-    addTab(new MXTab(text), true);
+    for (MXTab *tab : std::as_const(m_tabArray))
+        tab->updateTheme();
 }
 
-void MXWindowController::addUserTab(const QString &query, int request)
+void MXWindowController::prepResize()
 {
-    Q_UNUSED(request);
-    addTab(new MXTab(query), true);
+    // Nothing to freeze: rows keep their width until the resize ends.
+}
+
+void MXWindowController::doneSizing()
+{
+    if (MXSharedListController *shared = sharedList()) {
+        shared->noteSizeChanged();
+        shared->createNewThreePartImage();
+    }
+    for (MXTab *tab : std::as_const(m_tabArray))
+        tab->adjustSizes();
+}
+
+void MXWindowController::setNotificationsCount(const QString &count)
+{
+    if (!m_notificationsButton)
+        return;
+    m_notificationsButton->setTitle(count);
+    m_notificationsButton->setOpacity(count.toInt() == 0 ? kDimmedCount : kShownCount);
 }
 
 void MXWindowController::linkClicked(const QUrl &url)
 {
     QDesktopServices::openUrl(url);
 }
+
+// ---- Window frame ----
 
 bool MXWindowController::eventFilter(QObject *watched, QEvent *event)
 {
@@ -201,6 +594,6 @@ void MXWindowController::restoreFrame()
 
 void MXWindowController::updateEmptyState()
 {
-    if (m_listArea && m_tabArray.isEmpty())
-        m_listArea->setCurrentIndex(0);
+    if (m_listStack)
+        m_listStack->setCurrentWidget(m_tabArray.isEmpty() ? static_cast<QWidget *>(m_emptyState) : m_scrollArea);
 }

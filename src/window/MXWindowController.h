@@ -7,39 +7,87 @@
 #include <QTimer>
 #include <QUrl>
 
+class MXGradientBox;
+class MXListObjectController;
+class MXNotificationsButton;
+class MXResizeInformer;
 class MXTab;
 class QAction;
+class QLabel;
 class QMainWindow;
-class QStackedWidget;
+class QScrollArea;
+class QStackedLayout;
 class QTabBar;
 
-// The main window: a bar of tabs over the list area where the chosen tab's
-// timeline shows. It owns its tabs.
+// The main window: a bar of tabs over the list area where the shown tab's
+// timeline stands, and a footer with the notifications count. It makes every
+// kind of tab (the tab factory), owns the open tabs and hands read marking,
+// theme changes and resizes on to all of them.
 class MXWindowController : public QObject
 {
     Q_OBJECT
 public:
+    // The kinds of tab other parts of the program ask for.
+    enum TabKind : qint32 {
+        UserTab = 0,
+        SearchTab = 1,
+        WallTab = 2,
+        FavoritesTab = 3,
+        ListTab = 4,
+        InteractionsTab = 10,
+        CommentsTab = 20,
+        TwitterMainTab = 100,
+        FacebookMainTab = 101,
+    };
+
+    static constexpr int kMinimumTabWidth = 70;
+    static constexpr double kDimmedCount = 0.7;
+    static constexpr double kShownCount = 1.0;
+    static constexpr int kFrameSaveDelayMs = 400;   // window moves arrive in bursts
+
     explicit MXWindowController(QObject *parent = nullptr);
     ~MXWindowController() override;
 
-    // Builds the window; until then window() is null.
+    // Builds the window ("StandardWindow") and opens the main tabs the
+    // settings ask for; until then window() is null.
     void loadWindow();
     QMainWindow *window() const { return m_window; }
     bool isWindowLoaded() const { return m_window != nullptr; }
 
     QList<MXTab *> tabArray() const { return m_tabArray; }
-    MXTab *twitterTab() const { return m_twitterTab; }
-    MXTab *facebookTab() const { return m_facebookTab; }
+    MXTab *twitterTab() const;
+    MXTab *facebookTab() const;
     int selectedTabIndex() const;
+    qint32 lastTab() const { return m_lastTab; }
+    qint32 lastSegment() const { return m_lastSegment; }
 
+    QTabBar *tabBar() const { return m_tabBar; }
+    // The list area: the shown tab's timeline stands in it.
+    QWidget *listView() const { return m_listView; }
+    MXNotificationsButton *notificationsButton() const { return m_notificationsButton; }
+    MXGradientBox *footerGrad() const { return m_footerGrad; }
+    MXResizeInformer *resizeInformer() const { return m_resizeInformer; }
+
+    // The tab factory: makes the tab of the kind, labels it and adds it at
+    // the end; it is shown unless Shift is held (main tabs never are).
+    MXTab *addNewTab(qint32 kind, const QString &query);
+    // Only the comments tab of a post; other kinds add nothing.
+    MXTab *addNewTab(qint32 kind, const QString &query, MXListObjectController *object);
+    // A list tab with its own title; the kind is not read.
+    MXTab *addNewTab(qint32 kind, const QString &query, const QString &title);
     // Puts a tab at the end of the bar; the window owns it from then on.
     void addTab(MXTab *tab, bool select);
+
+    // A menu item of the lists menu, carrying the list's dictionary.
+    void openList(QAction *sender);
+    // A trend, recent search or saved search of the search menu.
+    void trendsMenuAction(QAction *sender);
 
     // The list area, to which every tab and list sizes itself.
     QRect superFrame() const;
 
     // Items of the bookmarks menu (index 2); lists and saved searches come
-    // later.
+    // with the toolbar.
     void updateBookmarks(const QList<QAction *> &items, int index);
     QList<QAction *> bookmarkItems() const { return m_bookmarkItems; }
 
@@ -56,11 +104,30 @@ public Q_SLOTS:
     void closeTab();
     void fade();
     void markRead();
+    void updateTheme();
+    // A live resize started; the rows keep their width until it ends.
+    void prepResize();
+    // The list area has its final size: measure and lay every tab out again.
+    void doneSizing();
     void doSearch(const QString &text);
     void addUserTab(const QString &query, int request);
     void linkClicked(const QUrl &url);
+    // The notifications panel's unread total, as text.
+    void setNotificationsCount(const QString &count);
 
 private:
+    void awakeFromNib();
+    void buildWindow();
+    QWidget *buildFooter(QWidget *parent);
+    MXTab *makeTab(qint32 kind, const QString &query) const;
+    MXTab *addMadeTab(MXTab *tab, const QString &label, const QString &icon, bool select);
+    void tabSelected(int index);
+    void showTab(MXTab *tab);
+    void hideTab(MXTab *tab);
+    void hostShownView();
+    void hostedViewDestroyed();
+    QWidget *viewOf(MXTab *tab) const;
+    void selectTab(const MXTab *tab);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void saveFrame();
     void restoreFrame();
@@ -68,10 +135,19 @@ private:
 
     QMainWindow *m_window = nullptr;
     QTabBar *m_tabBar = nullptr;
-    QStackedWidget *m_listArea = nullptr;
+    QWidget *m_listView = nullptr;
+    QStackedLayout *m_listStack = nullptr;
+    QLabel *m_emptyState = nullptr;
+    QScrollArea *m_scrollArea = nullptr;
+    MXGradientBox *m_footerGrad = nullptr;
+    MXNotificationsButton *m_notificationsButton = nullptr;
+    MXResizeInformer *m_resizeInformer = nullptr;
     QList<MXTab *> m_tabArray;
     QPointer<MXTab> m_twitterTab;
     QPointer<MXTab> m_facebookTab;
+    QPointer<MXTab> m_shownTab;
     QList<QAction *> m_bookmarkItems;
     QTimer m_frameSaveTimer;
+    qint32 m_lastTab = 0;
+    qint32 m_lastSegment = -1;
 };

@@ -302,7 +302,8 @@ void TestMurmex::windowTypeChangeGivesNewWindowForTabItems()
         fresh->addTab(new MXTab(QString::fromLatin1(label)), false);
     QCOMPARE(fresh->selectedTabIndex(), 0);
     m_hub->previousTabItem()->trigger();
-    QCOMPARE(fresh->selectedTabIndex(), 2);
+    // From the first tab back round to the last, past the main tabs.
+    QCOMPARE(fresh->selectedTabIndex(), int(fresh->tabArray().size()) - 1);
     m_hub->nextTabItem()->trigger();
     m_hub->nextTabItem()->trigger();
     QCOMPARE(fresh->selectedTabIndex(), 1);

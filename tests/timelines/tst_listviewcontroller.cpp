@@ -1,0 +1,352 @@
+// A post's row: filled from its item, every control where the shared metrics
+// put it, the buttons of each service, the like summary, a second binding
+// after a theme change, and tear-down.
+#include "core/MXBuiltInImages.h"
+#include "core/MXTheme.h"
+#include "platform/MXUserDefaults.h"
+#include "support/TempHome.h"
+#include "timelines/MXAvatarView.h"
+#include "timelines/MXListController.h"
+#include "timelines/MXListEnclosingView.h"
+#include "timelines/MXListMetrics.h"
+#include "timelines/MXListObjectController.h"
+#include "timelines/MXListView.h"
+#include "timelines/MXListViewController.h"
+#include "timelines/MXRowButton.h"
+#include "timelines/MXTab.h"
+#include "window/controls/MXTextFieldCell.h"
+#include "window/controls/MXTextView.h"
+
+#include <QJsonDocument>
+#include <QLabel>
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+// JSON written with single quotes, which read more easily in C++ text.
+QJsonObject parse(const char *text)
+{
+    return QJsonDocument::fromJson(QByteArray(text).replace('\'', '"')).object();
+}
+
+QJsonObject status()
+{
+    return parse("{'id': 1234567890123456789, 'text': 'Reading http://example.com/a with @bob: #qt',"
+                 " 'source': 'web', 'created_at': 'Tue Mar 02 10:15:30 +0000 2021',"
+                 " 'in_reply_to_status_id': 5, 'in_reply_to_screen_name': 'carol',"
+                 " 'user': {'screen_name': 'alice', 'name': 'Alice Liddell',"
+                 " 'profile_image_url': 'http://img.example.com/alice.png'}}");
+}
+
+QJsonObject post(const char *likes)
+{
+    QJsonObject p{{QStringLiteral("post_id"), QStringLiteral("1_2")}};
+    if (likes)
+        p.insert(QStringLiteral("likes"), parse(likes));
+    return p;
+}
+
+// Without a hub the rows draw with the built-in theme.
+double builtInBorder()
+{
+    return double(MXTheme::builtIn()->borderWidth());
+}
+
+QRect widgetFrame(const QRectF &yUp, const QWidget *row)
+{
+    return MXRowLayout::toWidget(yUp, row->height());
+}
+
+} // namespace
+
+class TestListViewController : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void rowShowsTheItem();
+    void controlsStandWhereTheLayoutSays_data();
+    void controlsStandWhereTheLayoutSays();
+    void rowTakesTheItemsFrameInTheList();
+    void textIsWrappedWhereItWasMeasured();
+    void microblogRowHasNoLikeButton();
+    void socialRowHasNoActionsMenu();
+    void likeSummary_data();
+    void likeSummary();
+    void postThatCannotBeLikedHidesTheButton();
+    void bindingTwiceMakesNothingTwice();
+    void avatarComesThroughTheFetcher();
+    void unreadMarkerFollowsTheReadState();
+    void releaseLetsGo();
+
+private:
+    std::unique_ptr<TempHome> m_home;
+};
+
+void TestListViewController::init()
+{
+    m_home = std::make_unique<TempHome>();
+    MXUserDefaults::resetStandard();
+    MXUserDefaults::standard()->setObject(QStringLiteral("offsetMode"), 1);
+}
+
+void TestListViewController::cleanup()
+{
+    MXListViewController::setImageFetcher({});
+    MXUserDefaults::resetStandard();
+    m_home.reset();
+}
+
+void TestListViewController::rowShowsTheItem()
+{
+    MXListObjectController item(nullptr, status());
+    MXListViewController row;
+    row.setObject(&item);
+    row.loadView();
+    QCOMPARE(row.userField()->text(), QStringLiteral("Alice Liddell"));
+    QCOMPARE(row.dateField()->text(), item.date());
+    QVERIFY(row.dateField()->text().endsWith(QLatin1String("ago")));
+    QCOMPARE(row.extraField()->text(), QStringLiteral(" reply to carol"));
+    QCOMPARE(row.mainTextView()->text().string(), item.textContent().string());
+    QCOMPARE(row.dateField()->alignment(), Qt::AlignRight);
+    QCOMPARE(row.view()->controller(), &item);
+    QCOMPARE(row.content(), item.content());
+    QCOMPARE(row.view()->accessibleDescription(), item.content());
+}
+
+void TestListViewController::controlsStandWhereTheLayoutSays_data()
+{
+    QTest::addColumn<qint64>("mode");
+    QTest::newRow("avatar beside") << qint64(1);
+    QTest::newRow("avatar inside") << qint64(0);
+}
+
+void TestListViewController::controlsStandWhereTheLayoutSays()
+{
+    QFETCH(qint64, mode);
+    MXUserDefaults::standard()->setObject(QStringLiteral("offsetMode"), mode);
+    MXListObjectController item(nullptr, status());
+    item.setFrame(QRectF(0, 0, 583, 120));
+    MXListViewController row;
+    row.setObject(&item);
+    row.loadView();
+    QCOMPARE(row.view()->size(), QSize(583, 120));
+    const MXRowLayout::Frames f = row.layoutFrames();
+    QCOMPARE(row.mainTextView()->geometry(), widgetFrame(f.text, row.view()));
+    QCOMPARE(row.userField()->geometry(), widgetFrame(f.name, row.view()));
+    QCOMPARE(row.dateField()->geometry(), widgetFrame(f.date, row.view()));
+    QCOMPARE(row.avatar()->geometry(), widgetFrame(f.avatar, row.view()));
+    QCOMPARE(row.extraField()->geometry(), widgetFrame(f.extra, row.view()));
+    // The buttons from the right edge, 583 - floor(b + k) for k = 23, 43, 65
+    // and 82, all floor(b + 8) above the bottom edge of the 120-high row.
+    const double b = builtInBorder();
+    const int top = 120 - int(std::floor(b + 8)) - MXRowButton::kSize;
+    const auto x = [b](double k) { return 583 - int(std::floor(b + k)); };
+    QCOMPARE(row.newTweet()->geometry(), QRect(x(23), top, 16, 16));
+    QCOMPARE(row.replyButton()->geometry(), QRect(x(43), top, 16, 16));
+    QCOMPARE(row.likeButton()->geometry(), QRect(x(65), top, 16, 16));
+    QCOMPARE(row.actionMenuButton()->geometry(), QRect(x(82), top, 16, 16));
+    // Laid out again, nothing moves or grows.
+    const QRect avatar = row.avatar()->geometry();
+    row.setPositioning();
+    QCOMPARE(row.avatar()->geometry(), avatar);
+    QCOMPARE(row.specialIndicator()->geometry(), widgetFrame(f.indicator, row.view()));
+    // Its right edge on the avatar's right edge: avatar x plus the avatar size.
+    const float avatarX = MXListMetrics::compute(float(builtInBorder()), 48, mode).viewAvaXOrigin;
+    QCOMPARE(f.indicator.right(), std::ceil(double(avatarX) + 48));
+    // Beside the bubble the avatar hangs 5 points under the row's top.
+    if (mode == 1)
+        QCOMPARE(row.avatar()->y(), 5);
+}
+
+void TestListViewController::rowTakesTheItemsFrameInTheList()
+{
+    MXListEnclosingView list(QRectF(0, 0, 583, 400));
+    MXListObjectController item(nullptr, status());
+    item.setFrame(QRectF(0, 1, 583, 120));   // the lowest row, y-up
+    MXListViewController row;
+    row.setObject(&item);
+    row.loadView();
+    row.view()->setParent(&list);
+    row.setPositioning();
+    QCOMPARE(row.view()->geometry(), QRect(0, 400 - 121, 583, 120));
+    QCOMPARE(list.rowFrame(row.view()), QRectF(0, 1, 583, 120));
+    QVERIFY(!row.view()->isHidden());
+}
+
+// The shared metrics measure item texts at the row width less the avatar,
+// the text width modifier, 5 and 30; the row lays its text out there too.
+void TestListViewController::textIsWrappedWhereItWasMeasured()
+{
+    MXListObjectController item(nullptr, status());
+    item.setFrame(QRectF(0, 0, 583, 120));
+    MXListViewController row;
+    row.setObject(&item);
+    row.loadView();
+    const double modifier = 2 * builtInBorder() + 32;   // the avatar-beside look
+    QCOMPARE(row.textWrapWidth(), 583.0 - 48 - modifier - 5 - 30);
+    QCOMPARE(row.mainTextView()->wrapWidth(), row.textWrapWidth());
+    QCOMPARE(row.mainTextView()->width(), int(std::ceil(583 - 48 - modifier - 5)));
+}
+
+void TestListViewController::microblogRowHasNoLikeButton()
+{
+    MXListObjectController item(nullptr, status());
+    MXListViewController row;
+    row.setObject(&item);
+    row.loadView();
+    QVERIFY(row.likeButton()->isHidden());
+    QVERIFY(!row.actionMenuButton()->isHidden());
+    QCOMPARE(row.replyButton()->image().cacheKey(), MXBuiltInImages::icon(QStringLiteral("SVReplyButton")).cacheKey());
+    QCOMPARE(row.extraField()->alignment(), Qt::AlignLeft);
+}
+
+void TestListViewController::socialRowHasNoActionsMenu()
+{
+    MXTab tab;
+    tab.setService(1);
+    MXListController list(&tab);
+    MXListObjectController item(&list, post("{'count': 3, 'can_like': 1, 'user_likes': 0}"));
+    MXListViewController row;
+    row.setObject(&item);
+    row.loadView();
+    QVERIFY(row.actionMenuButton()->isHidden());
+    QVERIFY(!row.likeButton()->isHidden());
+    QCOMPARE(row.replyButton()->image().cacheKey(),
+             MXBuiltInImages::icon(QStringLiteral("SVCommentButton")).cacheKey());
+    QCOMPARE(row.extraField()->alignment(), Qt::AlignRight);
+    QCOMPARE(row.extraField()->text(), QStringLiteral("3 people like this."));
+    QCOMPARE(row.likeButton()->opacity(), MXListViewController::kNotLikedOpacity);
+}
+
+void TestListViewController::likeSummary_data()
+{
+    QTest::addColumn<QString>("likes");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<bool>("liked");
+    QTest::newRow("one other") << "{'count': 1, 'can_like': 1, 'user_likes': 0}" << "1 person likes this." << false;
+    QTest::newRow("seven others") << "{'count': '7', 'can_like': 1, 'user_likes': 0}" << "7 people like this."
+                                  << false;
+    QTest::newRow("nobody") << "{'count': 0, 'can_like': 1, 'user_likes': 0}" << "" << false;
+    QTest::newRow("no count") << "{'can_like': 1}" << "" << false;
+    QTest::newRow("you alone") << "{'count': 0, 'can_like': 1, 'user_likes': 1}" << "You like this." << true;
+    QTest::newRow("you and one") << "{'count': 2, 'can_like': 1, 'user_likes': 1}"
+                                 << "You and 1 other person like this." << true;
+    QTest::newRow("you and n") << "{'count': 1, 'can_like': 1, 'user_likes': 1}" << "You and 1 others like this."
+                               << true;
+    QTest::newRow("you and five") << "{'count': 5, 'can_like': 1, 'user_likes': 1}"
+                                  << "You and 5 others like this." << true;
+}
+
+void TestListViewController::likeSummary()
+{
+    QFETCH(QString, likes);
+    QFETCH(QString, summary);
+    QFETCH(bool, liked);
+    bool isLiked = !liked;
+    bool canLike = false;
+    const QVariantMap map = parse(likes.toUtf8().constData()).toVariantMap();
+    QCOMPARE(MXListViewController::likeSummary(map, &isLiked, &canLike), summary);
+    QCOMPARE(isLiked, liked);
+    QVERIFY(canLike);
+
+    // In a row the summary is the extra line; without one the line stays empty.
+    MXTab tab;
+    tab.setService(1);
+    MXListController list(&tab);
+    MXListObjectController item(&list, post(likes.toUtf8().constData()));
+    MXListViewController row;
+    row.setObject(&item);
+    row.loadView();
+    QCOMPARE(row.extraField()->text(), summary);
+    QCOMPARE(item.alreadyLike(), liked);
+    QCOMPARE(row.likeButton()->opacity(),
+             liked ? MXListViewController::kLikedOpacity : MXListViewController::kNotLikedOpacity);
+}
+
+void TestListViewController::postThatCannotBeLikedHidesTheButton()
+{
+    MXTab tab;
+    tab.setService(1);
+    MXListController list(&tab);
+    MXListObjectController item(&list, post("{'count': 9, 'can_like': 0, 'user_likes': 0}"));
+    MXListViewController row;
+    row.setObject(&item);
+    row.loadView();
+    QVERIFY(row.likeButton()->isHidden());
+    QCOMPARE(row.extraField()->text(), QString());
+}
+
+void TestListViewController::bindingTwiceMakesNothingTwice()
+{
+    MXListObjectController item(nullptr, status());
+    MXListViewController row;
+    row.setObject(&item);
+    row.loadView();
+    const int children = int(row.view()->children().size());
+    row.awakeFromNib();
+    row.loadView();
+    QCOMPARE(int(row.view()->children().size()), children);
+    QCOMPARE(row.userField()->text(), QStringLiteral("Alice Liddell"));
+}
+
+void TestListViewController::avatarComesThroughTheFetcher()
+{
+    QStringList asked;
+    std::function<void(const QImage &)> deliver;
+    MXListViewController::setImageFetcher(
+        [&](const QString &url, QObject *, std::function<void(const QImage &)> done) {
+            asked.append(url);
+            deliver = std::move(done);
+        });
+    MXListObjectController item(nullptr, status());
+    MXListViewController row;
+    row.setObject(&item);
+    row.loadView();
+    row.awakeFromNib();   // a second binding asks no second time
+    QCOMPARE(asked, QStringList{QStringLiteral("http://img.example.com/alice.png")});
+    QImage picture(48, 48, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    deliver(picture);
+    QCOMPARE(item.avatarImage(), picture);
+    QVERIFY(!row.avatar()->image().isNull());
+}
+
+void TestListViewController::unreadMarkerFollowsTheReadState()
+{
+    MXListObjectController item(nullptr, status());
+    MXListViewController row;
+    row.setObject(&item);
+    item.setRead(false);
+    row.loadView();
+    QVERIFY(!row.newTweet()->isHidden());
+    item.setRead(true);
+    row.setPositioning();
+    QVERIFY(row.newTweet()->isHidden());
+}
+
+void TestListViewController::releaseLetsGo()
+{
+    MXListEnclosingView list(QRectF(0, 0, 583, 400));
+    MXListObjectController item(nullptr, status());
+    MXListViewController row;
+    row.setObject(&item);
+    row.loadView();
+    QPointer<MXListView> view = row.view();
+    view->setParent(&list);
+    row.prepRelease();
+    QVERIFY(!row.object());
+    QVERIFY(!row.view());
+    QVERIFY(!row.userField());
+    QVERIFY(view && view->parentWidget() == nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(view.isNull());
+    row.setPositioning();   // nothing left to lay out, and no crash
+}
+
+QTEST_MAIN(TestListViewController)
+#include "tst_listviewcontroller.moc"

@@ -1,0 +1,276 @@
+// The main window against the fake service with alice signed in: the home
+// timeline stands as themed rows with names, times, avatars and live links;
+// a resize lays every row out at the new width; posts arriving while the
+// list is scrolled down leave what the user reads where it is.
+#include "core/MXCollectionController.h"
+#include "core/MXEndpoints.h"
+#include "core/MXMurmex.h"
+#include "core/MXNetworkController.h"
+#include "core/MXTheme.h"
+#include "core/MXTwitterEngine.h"
+#include "platform/MXNotificationCenter.h"
+#include "platform/MXUserDefaults.h"
+#include "support/FakeWebService.h"
+#include "support/TempHome.h"
+#include "support/TestWait.h"
+#include "timelines/MXAvatarView.h"
+#include "timelines/MXListController.h"
+#include "timelines/MXListEnclosingView.h"
+#include "timelines/MXListObjectController.h"
+#include "timelines/MXListView.h"
+#include "timelines/MXSharedListController.h"
+#include "timelines/MXListViewController.h"
+#include "timelines/MXTimelineDelays.h"
+#include "timelines/MXTwitterTab.h"
+#include "window/MXWindowController.h"
+#include "window/controls/MXResizeInformer.h"
+#include "window/controls/MXTextFieldCell.h"
+#include "window/controls/MXTextView.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDesktopServices>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QMainWindow>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <cmath>
+
+namespace {
+
+const QString kHome = QStringLiteral("/1/statuses/home_timeline.json");
+
+QByteArray fixture(const QString &name)
+{
+    QFile file(QStringLiteral(MURMEX_TEST_FIXTURES "/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+// The first character of the first link in a row's text, in the text view.
+QPoint firstLinkIn(MXTextView *view)
+{
+    QTextDocument *document = view->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (!it.fragment().charFormat().isAnchor())
+                continue;
+            const QRectF box = document->documentLayout()->blockBoundingRect(block);
+            const QTextLine line = block.layout()->lineForTextPosition(it.fragment().position() - block.position() + 1);
+            const double x = line.cursorToX(it.fragment().position() - block.position() + 1);
+            return QPointF(box.x() + x + 1.0, box.y() + line.y() + line.height() / 2.0).toPoint();
+        }
+    }
+    return QPoint(-1, -1);
+}
+
+} // namespace
+
+class TestTimelineWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void homeTimelineStandsAsThemedRows();
+    void linksInRowsAreLive();
+    void resizeLaysEveryRowOutAtTheNewWidth();
+    void newPostsKeepWhatIsReadInPlace();
+
+private:
+    MXListController *signInAndWait(int items);
+    QScrollArea *scrollArea() const;
+
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<FakeWebService> m_service;
+    MXMurmex *m_hub = nullptr;
+    UrlCatcher m_catcher;
+};
+
+void TestTimelineWindow::initTestCase()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("murmex.keychain.warning=false"));
+}
+
+void TestTimelineWindow::init()
+{
+    m_home = std::make_unique<TempHome>();
+    MXUserDefaults::resetStandard();
+    MXUserDefaults *defaults = MXUserDefaults::standard();
+    defaults->setObject(QStringLiteral("twitterTab"), 1);
+    defaults->setObject(QStringLiteral("facebookTab"), 0);
+    defaults->setObject(QStringLiteral("offsetMode"), 1);
+    defaults->setObject(MXWindowController::frameKey(), QStringLiteral("20 20 600 700"));
+    defaults->synchronize();
+    m_service = std::make_unique<FakeWebService>();
+    MXEndpoints::reset();
+    MXEndpoints::setAllHosts(m_service->baseUrl());
+    m_service->enqueueResponse("GET", kHome, FakeResponse::json(fixture(QStringLiteral("preview_home_timeline.json"))));
+    m_service->setResponse("GET", kHome, FakeResponse::json("[]"));
+    for (const char *path : {"/1/direct_messages.json", "/1/statuses/mentions.json", "/1/saved_searches.json"})
+        m_service->setResponse("GET", QString::fromLatin1(path), FakeResponse::json("[]"));
+    for (const char *path : {"/1/alice/lists/subscriptions.json", "/1/alice/lists.json"})
+        m_service->setResponse("GET", QString::fromLatin1(path), FakeResponse::json("{\"lists\":[]}"));
+    QImage red(48, 48, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    MXListViewController::setImageFetcher(
+        [red](const QString &, QObject *, std::function<void(const QImage &)> done) { done(red); });
+    m_catcher.opened.clear();
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_catcher, "open");
+    m_hub = new MXMurmex;
+    m_hub->mainController()->resizeInformer()->setQuietPeriod(30);
+    QVERIFY(QTest::qWaitForWindowExposed(m_hub->mainController()->window()));
+}
+
+void TestTimelineWindow::cleanup()
+{
+    delete m_hub;
+    m_hub = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    MXListViewController::setImageFetcher({});
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    m_service.reset();
+    MXEndpoints::reset();
+    MXUserDefaults::resetStandard();
+    m_home.reset();
+}
+
+QScrollArea *TestTimelineWindow::scrollArea() const
+{
+    return m_hub->mainController()->listView()->findChild<QScrollArea *>();
+}
+
+// What the network controller does once it has signed alice in; then the
+// main tab's first answer is measured and stacked.
+MXListController *TestTimelineWindow::signInAndWait(int items)
+{
+    m_hub->networkController()->twitterEngine()->setUsername(QStringLiteral("alice"));
+    m_hub->collectionController()->setTWSN(QStringLiteral("alice"));
+    MXNotificationCenter::defaultCenter()->post(QStringLiteral("Twitter user changed"));
+    auto *tab = qobject_cast<MXTwitterTab *>(m_hub->mainController()->twitterTab());
+    if (!tab)
+        return nullptr;
+    MXListController *list = nullptr;
+    const bool stacked = TestWait::waitFor([&] {
+        list = tab->mainTimeline();
+        return list && list->count() == items && !list->isEnumerating() && list->listView();
+    });
+    return stacked ? list : nullptr;
+}
+
+void TestTimelineWindow::homeTimelineStandsAsThemedRows()
+{
+    MXListController *list = signInAndWait(12);
+    QVERIFY(list);
+    if (!list->itemAt(0)->view())
+        QSKIP("Items do not make their rows yet.");
+    QTRY_COMPARE(list->listView()->height(), int(list->frameRect().height()));
+    auto *document = qobject_cast<MXListEnclosingView *>(list->listView());
+    QVERIFY(document);
+    QCOMPARE(scrollArea()->widget(), document);
+    const double width = m_hub->mainController()->superFrame().width() - 17.0;
+    double y = 1.0;
+    for (MXListObjectController *item : list->controllerArray()) {
+        auto *row = qobject_cast<MXListView *>(item->view());
+        QVERIFY(row);
+        QCOMPARE(row->parentWidget(), document);
+        // Oldest at the bottom, each row on the one below it.
+        QCOMPARE(document->rowFrame(row), QRectF(0, y, width, item->rowHeight()));
+        y += item->rowHeight();
+        QCOMPARE(row->findChild<MXTextFieldCell *>(QStringLiteral("userField"))->text(), item->name());
+        QVERIFY(row->findChild<MXTextFieldCell *>(QStringLiteral("dateField"))->text().endsWith(QLatin1String("ago")));
+        QVERIFY(!row->findChild<MXAvatarView *>()->image().isNull());
+        QCOMPARE(row->targetTheme(), m_hub->currentTheme());
+    }
+    // The newest item is selected and shown first.
+    QCOMPARE(list->selectedRow(), 11);
+    QVERIFY(qobject_cast<MXListView *>(list->itemAt(11)->view())->isSelected());
+    QCOMPARE(scrollArea()->verticalScrollBar()->value(), 0);
+}
+
+void TestTimelineWindow::linksInRowsAreLive()
+{
+    MXListController *list = signInAndWait(12);
+    QVERIFY(list);
+    if (!list->itemAt(0)->view())
+        QSKIP("Items do not make their rows yet.");
+    QTRY_COMPARE(list->listView()->height(), int(list->frameRect().height()));
+    // The second newest post answers erin with a link to a talk.
+    auto *text = list->itemAt(10)->view()->findChild<MXTextView *>();
+    const QPoint link = firstLinkIn(text);
+    QVERIFY(link.x() >= 0);
+    QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, link);
+    // Its first link is the mention it starts with: the user's page.
+    QCOMPARE(m_catcher.opened, QList<QUrl>{QUrl(MXEndpoints::url(MXEndpoints::Web) + QStringLiteral("/erin"))});
+}
+
+void TestTimelineWindow::resizeLaysEveryRowOutAtTheNewWidth()
+{
+    MXListController *list = signInAndWait(12);
+    QVERIFY(list);
+    if (!list->itemAt(0)->view())
+        QSKIP("Items do not make their rows yet.");
+    QTRY_COMPARE(list->listView()->height(), int(list->frameRect().height()));
+    QMainWindow *window = m_hub->mainController()->window();
+    window->resize(900, 700);
+    const int width = m_hub->mainController()->superFrame().width() - 17;
+    QVERIFY(width > 800);
+    QVERIFY(TestWait::waitFor([&] {
+        for (MXListObjectController *item : list->controllerArray()) {
+            if (item->view()->width() != width)
+                return false;
+        }
+        return !list->isEnumerating();
+    }));
+    QTRY_COMPARE(list->listView()->width(), width);
+    const MXSharedListController *shared = m_hub->sharedListController();
+    const int column = int(std::ceil(width - m_hub->currentTheme()->imageSize() - shared->viewTextWidthModifier() - 5));
+    for (MXListObjectController *item : list->controllerArray()) {
+        QWidget *row = item->view();
+        // Each text measured again at the new width, each row as high as that.
+        QCOMPARE(row->height(), int(item->rowHeight()));
+        QCOMPARE(row->findChild<MXTextView *>()->width(), column);
+        auto *date = row->findChild<MXTextFieldCell *>(QStringLiteral("dateField"));
+        QCOMPARE(date->x() + date->width(), width - int(std::floor(m_hub->currentTheme()->borderWidth() + 24)) + 17);
+    }
+}
+
+void TestTimelineWindow::newPostsKeepWhatIsReadInPlace()
+{
+    MXListController *list = signInAndWait(12);
+    QVERIFY(list);
+    if (!list->itemAt(0)->view())
+        QSKIP("Items do not make their rows yet.");
+    QTRY_COMPARE(list->listView()->height(), int(list->frameRect().height()));
+    QScrollArea *area = scrollArea();
+    QScrollBar *bar = area->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    QVERIFY(bar->value() > 0);
+    QWidget *read = list->itemAt(5)->view();
+    const QPoint before = read->mapTo(area->viewport(), QPoint(0, 0));
+
+    m_service->enqueueResponse("GET", kHome,
+                               FakeResponse::json(fixture(QStringLiteral("preview_home_timeline_newer.json"))));
+    m_hub->mainController()->twitterTab()->updateTimeline();
+    QVERIFY(TestWait::waitFor([&] { return list->count() == 15 && !list->isEnumerating(); }));
+    QTRY_COMPARE(list->listView()->height(), int(list->frameRect().height()));
+    QTest::qWait(50);
+    QCOMPARE(read->mapTo(area->viewport(), QPoint(0, 0)), before);
+}
+
+QTEST_MAIN(TestTimelineWindow)
+#include "tst_timelinewindow.moc"

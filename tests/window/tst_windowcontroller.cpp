@@ -1,0 +1,399 @@
+// The main window: the main tabs the settings ask for, the tab factory's
+// table of kinds, opening in the background with Shift, the notifications
+// count, and read marking, theme changes and resizes handed to every tab.
+#include "core/MXCollectionController.h"
+#include "core/MXEndpoints.h"
+#include "core/MXMurmex.h"
+#include "core/MXStatusBarController.h"
+#include "core/MXTwitterEngine.h"
+#include "platform/MXNotificationCenter.h"
+#include "platform/MXUserDefaults.h"
+#include "support/FakeWebService.h"
+#include "support/TempHome.h"
+#include "support/TestWait.h"
+#include "timelines/MXListController.h"
+#include "timelines/MXListObjectController.h"
+#include "timelines/MXListView.h"
+#include "timelines/MXListViewController.h"
+#include "timelines/MXSharedListController.h"
+#include "timelines/MXTwitterTab.h"
+#include "window/MXModifierKeys.h"
+#include "window/MXWindowController.h"
+#include "window/controls/MXNotificationsButton.h"
+#include "window/controls/MXResizeInformer.h"
+#include "window/controls/MXTextView.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QLayout>
+#include <QLoggingCategory>
+#include <QMainWindow>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QTest>
+
+namespace {
+
+// Counts what the window hands on to its tabs.
+class CountingTab : public MXTab
+{
+public:
+    using MXTab::MXTab;
+    int sized = 0;
+    int read = 0;
+    int themed = 0;
+    void adjustSizes() override { ++sized; }
+    void markRead() override { ++read; }
+    void updateTheme() override { ++themed; }
+};
+
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+MXModifierKeys::State held(Qt::KeyboardModifiers modifiers, bool left, bool right)
+{
+    return {modifiers, left, right};
+}
+
+QStringList labels(const QTabBar *bar)
+{
+    QStringList out;
+    for (int i = 0; i < bar->count(); ++i)
+        out.append(bar->tabText(i));
+    return out;
+}
+
+} // namespace
+
+class TestWindowController : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void mainTabsFollowTheSettings_data();
+    void mainTabsFollowTheSettings();
+    void factoryMakesEveryKind_data();
+    void factoryMakesEveryKind();
+    void shiftOpensInTheBackground();
+    void commentsTabStaysBehindOnlyWithTheLeftShift_data();
+    void commentsTabStaysBehindOnlyWithTheLeftShift();
+    void listMenuItemOpensTheList();
+    void notificationsCount_data();
+    void notificationsCount();
+    void emptySearchAndMissingAccountOpenNothing();
+    void readMarkingAndThemesReachEveryTab();
+    void endOfResizeMeasuresAndLaysTabsOut();
+    void resizingTheWindowEndsInDoneSizing();
+    void shownTabsListStandsInTheListArea();
+    void rowLinksGoToTheWindow();
+
+private:
+    MXWindowController *makeWindow(bool twitter = true, bool facebook = true);
+
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<FakeWebService> m_service;
+    MXMurmex *m_hub = nullptr;
+    UrlCatcher m_catcher;
+};
+
+void TestWindowController::initTestCase()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("murmex.keychain.warning=false"));
+}
+
+void TestWindowController::init()
+{
+    m_home = std::make_unique<TempHome>();
+    MXUserDefaults::resetStandard();
+    m_service = std::make_unique<FakeWebService>();
+    MXEndpoints::reset();
+    MXEndpoints::setAllHosts(m_service->baseUrl());
+    m_catcher.opened.clear();
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_catcher, "open");
+}
+
+void TestWindowController::cleanup()
+{
+    MXModifierKeys::setOverride({});
+    delete m_hub;
+    m_hub = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    m_service.reset();
+    MXEndpoints::reset();
+    MXUserDefaults::resetStandard();
+    m_home.reset();
+}
+
+MXWindowController *TestWindowController::makeWindow(bool twitter, bool facebook)
+{
+    MXUserDefaults *defaults = MXUserDefaults::standard();
+    defaults->setObject(QStringLiteral("twitterTab"), twitter ? 1 : 0);
+    defaults->setObject(QStringLiteral("facebookTab"), facebook ? 1 : 0);
+    defaults->synchronize();
+    m_hub = new MXMurmex;
+    return m_hub->mainController();
+}
+
+void TestWindowController::mainTabsFollowTheSettings_data()
+{
+    QTest::addColumn<bool>("twitter");
+    QTest::addColumn<bool>("facebook");
+    QTest::addColumn<QStringList>("tabs");
+    QTest::newRow("both") << true << true << QStringList{"Twitter", "Facebook"};
+    QTest::newRow("microblog only") << true << false << QStringList{"Twitter"};
+    QTest::newRow("social only") << false << true << QStringList{"Facebook"};
+    QTest::newRow("neither") << false << false << QStringList{};
+}
+
+void TestWindowController::mainTabsFollowTheSettings()
+{
+    QFETCH(bool, twitter);
+    QFETCH(bool, facebook);
+    QFETCH(QStringList, tabs);
+    MXWindowController *window = makeWindow(twitter, facebook);
+    QCOMPARE(labels(window->tabBar()), tabs);
+    QCOMPARE(window->twitterTab() != nullptr, twitter);
+    QCOMPARE(window->facebookTab() != nullptr, facebook);
+    for (int i = 0; i < window->tabBar()->count(); ++i) {
+        QVERIFY(!window->tabBar()->tabButton(i, QTabBar::RightSide));
+        QVERIFY(!window->tabBar()->tabButton(i, QTabBar::LeftSide));
+    }
+    QCOMPARE(window->notificationsButton()->isVisibleTo(window->window()), facebook);
+    QCOMPARE(window->notificationsButton()->title(), QStringLiteral("0"));
+    QCOMPARE(window->notificationsButton()->opacity(), MXWindowController::kDimmedCount);
+    QCOMPARE(window->lastTab(), 0);
+    QCOMPARE(window->lastSegment(), -1);
+    if (twitter)
+        QCOMPARE(window->twitterTab()->request(), qint32(MXTwitterEngine::HomeTimeline));
+}
+
+void TestWindowController::factoryMakesEveryKind_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("request");
+    QTest::addColumn<int>("service");
+    QTest::addColumn<bool>("timeline");   // a microblogging tab that fetches
+    QTest::addColumn<bool>("icon");
+    QTest::newRow("user") << 0 << "alice" << "alice" << 4 << 0 << true << true;
+    QTest::newRow("search") << 1 << "#qt" << "#qt" << 50 << 0 << true << true;
+    QTest::newRow("wall") << 2 << "42" << "42" << 0 << 1 << false << true;
+    QTest::newRow("favourites") << 3 << "alice" << "Favorites" << 5 << 0 << true << false;
+    QTest::newRow("list") << 4 << "4242,anna" << "4242,anna" << 10 << 0 << true << false;
+    QTest::newRow("interactions") << 10 << "alice/bob" << "Interactions" << 54 << 0 << false << true;
+    QTest::newRow("unknown") << 7 << "x" << "Test" << 0 << 0 << false << false;
+}
+
+void TestWindowController::factoryMakesEveryKind()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, query);
+    QFETCH(QString, label);
+    QFETCH(int, request);
+    QFETCH(int, service);
+    QFETCH(bool, timeline);
+    QFETCH(bool, icon);
+    MXWindowController *window = makeWindow();
+    const int before = int(window->tabArray().size());
+    MXTab *tab = window->addNewTab(kind, query);
+    QCOMPARE(int(window->tabArray().size()), before + 1);
+    QCOMPARE(window->tabArray().last(), tab);
+    QCOMPARE(window->tabBar()->tabText(before), label);
+    QCOMPARE(tab->label(), label);
+    QCOMPARE(tab->request(), request);
+    QCOMPARE(tab->service(), service);
+    QCOMPARE(qobject_cast<MXTwitterTab *>(tab) != nullptr, timeline);
+    QCOMPARE(!tab->icon().isNull(), icon);
+    QCOMPARE(!window->tabBar()->tabIcon(before).isNull(), icon);
+    if (kind != 7)
+        QCOMPARE(tab->query(), query);
+    // Opened tabs can be closed, and without Shift they are shown.
+    QVERIFY(window->tabBar()->tabButton(before, QTabBar::RightSide));
+    QCOMPARE(window->selectedTabIndex(), before);
+    QCOMPARE(window->lastTab(), before);
+}
+
+void TestWindowController::shiftOpensInTheBackground()
+{
+    MXWindowController *window = makeWindow();
+    MXModifierKeys::setOverride([] { return held(Qt::ShiftModifier, true, false); });
+    window->addNewTab(MXWindowController::UserTab, QStringLiteral("alice"));
+    window->addUserTab(QStringLiteral("bob"), 4);
+    window->doSearch(QStringLiteral("qt"));
+    QCOMPARE(labels(window->tabBar()), (QStringList{"Twitter", "Facebook", "alice", "bob", "qt"}));
+    QCOMPARE(window->selectedTabIndex(), 0);
+    MXModifierKeys::setOverride({});
+    window->addNewTab(MXWindowController::UserTab, QStringLiteral("carol"));
+    QCOMPARE(window->selectedTabIndex(), 5);
+}
+
+void TestWindowController::commentsTabStaysBehindOnlyWithTheLeftShift_data()
+{
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("left");
+    QTest::addColumn<bool>("right");
+    QTest::addColumn<bool>("selected");
+    QTest::newRow("nothing held") << int(Qt::NoModifier) << false << false << true;
+    QTest::newRow("left Shift") << int(Qt::ShiftModifier) << true << false << false;
+    QTest::newRow("right Shift") << int(Qt::ShiftModifier) << false << true << true;
+    QTest::newRow("both Shifts") << int(Qt::ShiftModifier) << true << true << true;
+    QTest::newRow("left Shift and Ctrl") << int(Qt::ShiftModifier | Qt::ControlModifier) << true << false << true;
+}
+
+void TestWindowController::commentsTabStaysBehindOnlyWithTheLeftShift()
+{
+    QFETCH(int, modifiers);
+    QFETCH(bool, left);
+    QFETCH(bool, right);
+    QFETCH(bool, selected);
+    MXWindowController *window = makeWindow();
+    MXModifierKeys::setOverride(
+        [=] { return held(Qt::KeyboardModifiers::fromInt(modifiers), left, right); });
+    QVERIFY(!window->addNewTab(MXWindowController::UserTab, QStringLiteral("1_2"), nullptr));
+    MXTab *tab = window->addNewTab(MXWindowController::CommentsTab, QStringLiteral("1_2"), nullptr);
+    QVERIFY(tab);
+    QCOMPARE(tab->label(), QStringLiteral("Comments"));
+    QCOMPARE(tab->query(), QStringLiteral("1_2"));
+    QCOMPARE(tab->service(), 1);
+    QVERIFY(!tab->icon().isNull());
+    QCOMPARE(window->selectedTabIndex() == 2, selected);
+}
+
+void TestWindowController::listMenuItemOpensTheList()
+{
+    MXWindowController *window = makeWindow();
+    QAction item(QStringLiteral("Friends"));
+    item.setData(QVariantMap{{QStringLiteral("id"), qint64(4242)},
+                             {QStringLiteral("name"), QStringLiteral("Friends")},
+                             {QStringLiteral("user"), QVariantMap{{QStringLiteral("screen_name"), QStringLiteral("anna")}}}});
+    window->openList(&item);
+    MXTab *tab = window->tabArray().last();
+    QCOMPARE(tab->query(), QStringLiteral("4242,anna"));
+    QCOMPARE(tab->request(), qint32(MXTwitterEngine::ListStatuses));
+    QCOMPARE(tab->title(), QStringLiteral("Friends"));
+    QCOMPARE(window->tabBar()->tabText(window->tabBar()->count() - 1), QStringLiteral("Friends"));
+
+    // A trend whose menu text doubles its "&" searches for the raw name.
+    QAction trend(QStringLiteral("R&&B"));
+    trend.setData(QStringLiteral("R&B"));
+    window->trendsMenuAction(&trend);
+    QCOMPARE(window->tabArray().last()->query(), QStringLiteral("R&B"));
+}
+
+void TestWindowController::notificationsCount_data()
+{
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<double>("opacity");
+    QTest::newRow("none") << "0" << 0.7;
+    QTest::newRow("three") << "3" << 1.0;
+}
+
+void TestWindowController::notificationsCount()
+{
+    QFETCH(QString, count);
+    QFETCH(double, opacity);
+    MXWindowController *window = makeWindow();
+    window->setNotificationsCount(QStringLiteral("5"));
+    MXNotificationCenter::defaultCenter()->post(QStringLiteral("Update Notifications Count"), count);
+    QCOMPARE(window->notificationsButton()->title(), count);
+    QCOMPARE(window->notificationsButton()->opacity(), opacity);
+}
+
+void TestWindowController::emptySearchAndMissingAccountOpenNothing()
+{
+    MXWindowController *window = makeWindow();
+    const int before = int(window->tabArray().size());
+    window->doSearch(QString());
+    window->showTwitterFavorites();
+    QCOMPARE(int(window->tabArray().size()), before);
+    m_hub->collectionController()->setTWSN(QStringLiteral("alice"));
+    window->showTwitterFavorites();
+    QCOMPARE(window->tabArray().last()->label(), QStringLiteral("Favorites"));
+    QCOMPARE(window->tabArray().last()->query(), QStringLiteral("alice"));
+}
+
+void TestWindowController::readMarkingAndThemesReachEveryTab()
+{
+    MXWindowController *window = makeWindow(false, false);
+    auto *first = new CountingTab(QStringLiteral("a"));
+    auto *second = new CountingTab(QStringLiteral("b"));
+    window->addTab(first, false);
+    window->addTab(second, false);
+    const int recounts = m_hub->barController()->updateCount();
+    window->markRead();
+    QCOMPARE(first->read, 1);
+    QCOMPARE(second->read, 1);
+    QCOMPARE(m_hub->barController()->updateCount(), recounts + 1);
+    window->updateTheme();
+    QCOMPARE(first->themed + second->themed, 2);
+}
+
+void TestWindowController::endOfResizeMeasuresAndLaysTabsOut()
+{
+    MXWindowController *window = makeWindow(false, false);
+    auto *tab = new CountingTab(QStringLiteral("a"));
+    window->addTab(tab, true);
+    window->window()->resize(700, 600);
+    window->window()->layout()->activate();
+    const int sized = tab->sized;
+    window->doneSizing();
+    QCOMPARE(tab->sized, sized + 1);
+    MXSharedListController *shared = m_hub->sharedListController();
+    const float row = float(window->superFrame().width()) - 17.0f;
+    QCOMPARE(shared->currentWidth(), row);
+    QCOMPARE(shared->threePartImage().startCap().deviceIndependentSize().width(), double(row));
+}
+
+void TestWindowController::resizingTheWindowEndsInDoneSizing()
+{
+    MXWindowController *window = makeWindow(false, false);
+    window->resizeInformer()->setQuietPeriod(30);
+    QVERIFY(QTest::qWaitForWindowExposed(window->window()));
+    window->window()->resize(820, 600);
+    QTRY_COMPARE(m_hub->sharedListController()->currentWidth(), float(window->superFrame().width()) - 17.0f);
+    QCOMPARE(window->superFrame(), window->listView()->geometry());
+    QVERIFY(window->superFrame().width() > 700);
+}
+
+void TestWindowController::shownTabsListStandsInTheListArea()
+{
+    MXWindowController *window = makeWindow(false, false);
+    auto *user = qobject_cast<MXTwitterTab *>(window->addNewTab(MXWindowController::UserTab, QStringLiteral("alice")));
+    QVERIFY(user);
+    auto *area = window->listView()->findChild<QScrollArea *>();
+    QVERIFY(area);
+    QVERIFY(user->listController()->listView());
+    QCOMPARE(area->widget(), user->listController()->listView());
+    // Another tab shown: the first one's list leaves the list area.
+    window->addNewTab(MXWindowController::SearchTab, QStringLiteral("qt"));
+    QVERIFY(!user->listController()->listView());
+    QVERIFY(area->widget() != nullptr);
+    window->tabBar()->setCurrentIndex(0);
+    QCOMPARE(area->widget(), user->listController()->listView());
+}
+
+void TestWindowController::rowLinksGoToTheWindow()
+{
+    makeWindow(false, false);
+    MXListObjectController item(nullptr, QJsonObject{{QStringLiteral("text"), QStringLiteral("hello")}});
+    MXListViewController row;
+    row.setObject(&item);
+    row.loadView();
+    row.awakeFromNib();   // bound twice, still one way out
+    Q_EMIT row.mainTextView()->linkClicked(QStringLiteral("http://example.com/x"));
+    QCOMPARE(m_catcher.opened, QList<QUrl>{QUrl(QStringLiteral("http://example.com/x"))});
+}
+
+QTEST_MAIN(TestWindowController)
+#include "tst_windowcontroller.moc"
