@@ -1,6 +1,8 @@
 #include "MXListController.h"
 
+#include "MXListEnclosingView.h"
 #include "MXListObjectController.h"
+#include "MXListView.h"
 #include "MXSharedListController.h"
 #include "MXTab.h"
 #include "MXTabContentView.h"
@@ -12,6 +14,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <algorithm>
@@ -124,8 +127,9 @@ QRectF MXListController::superFrame() const
 QWidget *MXListController::view()
 {
     if (!m_listView) {
-        m_listView = new QWidget;
-        m_listView->resize(integral(m_frameRect).size().toSize());
+        auto *document = new MXListEnclosingView(m_frameRect);
+        document->setController(this);
+        m_listView = document;
         m_initialLoad = true;
         m_needsAutoScroll = true;
     }
@@ -135,8 +139,9 @@ QWidget *MXListController::view()
 QWidget *MXListController::instantView()
 {
     if (!m_listView) {
-        m_listView = new QWidget;
-        m_listView->resize(integral(m_frameRect).size().toSize());
+        auto *document = new MXListEnclosingView(m_frameRect);
+        document->setController(this);
+        m_listView = document;
     }
     double y = kFirstRowY;
     for (const auto &item : m_items) {
@@ -162,8 +167,10 @@ void MXListController::addRowView(MXListObjectController *item)
 {
     if (!m_listView || item->inView())
         return;
-    if (QWidget *row = item->prepareView())
+    if (QWidget *row = item->prepareView()) {
         row->setParent(m_listView);
+        row->show();
+    }
 }
 
 void MXListController::removeFromSuperview()
@@ -377,16 +384,44 @@ void MXListController::setSelectedRow(qint32 row)
         m_selectedRow = qint32(count() - 1);
     if (m_items.empty() || !m_listView)
         return;
+    for (const auto &item : m_items) {
+        if (auto *other = qobject_cast<MXListView *>(item->view())) {
+            other->setBackgroundColor(QColor());
+            other->setSelected(false);
+        }
+    }
     MXListObjectController *selected = itemAt(m_selectedRow);
     QWidget *rowView = selected ? selected->view() : nullptr;
     if (!rowView)
         return;
+    if (auto *bubble = qobject_cast<MXListView *>(rowView))
+        bubble->setSelected(true);
+    scrollIntoView(rowView);
     // Focus follows the selection only inside the list, never out of a
     // search or filter field.
     QWidget *focus = QApplication::focusWidget();
     if (!focus || m_listView->isAncestorOf(focus))
         rowView->setFocus();
     rowView->update();
+}
+
+// The first selection after the view was made, and a selection moved by the
+// arrow keys, bring a row that is not wholly visible into view.
+void MXListController::scrollIntoView(QWidget *rowView)
+{
+    if (rowView->visibleRegion().boundingRect().height() >= rowView->height())
+        return;
+    auto *document = qobject_cast<MXListEnclosingView *>(m_listView.data());
+    auto *area = document ? qobject_cast<QScrollArea *>(document->scrollArea()) : nullptr;
+    if (!area)
+        return;
+    if (m_initialLoad)
+        m_initialLoad = false;
+    else if (m_needsAutoScroll)
+        m_needsAutoScroll = false;
+    else
+        return;
+    area->ensureWidgetVisible(rowView, 0, 0);
 }
 
 bool MXListController::keyDown(QKeyEvent *event)

@@ -106,6 +106,7 @@ Q_SIGNALS:
 private:
     QRectF superFrame() const;
     void trimOldest(qsizetype howMany);
+    void scrollIntoView(QWidget *rowView);
     void placeProvisionally(const QList<MXListObjectController *> &items);
     void measureNewestFirst();
     void addRowView(MXListObjectController *item);

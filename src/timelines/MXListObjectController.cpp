@@ -2,6 +2,8 @@
 
 #include "MXLinkifier.h"
 #include "MXListController.h"
+#include "MXListView.h"
+#include "MXListViewController.h"
 #include "MXRelativeTime.h"
 #include "MXSharedListController.h"
 #include "MXTab.h"
@@ -13,6 +15,7 @@
 #include "core/MXStringValue.h"
 #include "core/MXURLConnection.h"
 #include "platform/MXUserDefaults.h"
+#include "window/controls/MXTextFieldCell.h"
 
 #include <QLoggingCategory>
 #include <QNetworkRequest>
@@ -284,6 +287,10 @@ void MXListObjectController::setDate()
 {
     // An item without a readable date shows no time at all.
     m_date = m_hasDate ? MXRelativeTime::fancyDate(m_itemDate) : QString();
+    if (m_viewController && m_viewController->dateField()) {
+        m_viewController->dateField()->setText(m_date);
+        m_viewController->setPositioning();
+    }
 }
 
 void MXListObjectController::checkRead()
@@ -329,21 +336,43 @@ QString MXListObjectController::content() const
     return QStringLiteral("From %1, %2. %3.").arg(author, m_date, spoken);
 }
 
+QWidget *MXListObjectController::view() const
+{
+    return m_viewController ? m_viewController->view() : nullptr;
+}
+
 QWidget *MXListObjectController::prepareView()
 {
-    QWidget *row = view();
-    if (row)
-        m_inView = true;
-    return row;
+    if (!m_viewController) {
+        m_viewController = std::make_unique<MXListViewController>();
+        m_viewController->setObject(this);
+        m_viewController->loadView();
+    }
+    m_inView = true;
+    m_viewController->setTrackingRect();
+    return view();
 }
 
 void MXListObjectController::dismissView()
 {
     m_inView = false;
+    if (!m_viewController)
+        return;
+    m_viewController->clearTrackingRect();
+    if (QWidget *row = view())
+        row->setParent(nullptr);
+}
+
+void MXListObjectController::setPositioning()
+{
+    if (m_viewController)
+        m_viewController->setPositioning();
 }
 
 void MXListObjectController::prepRelease()
 {
+    if (m_viewController)
+        m_viewController->prepRelease();
     m_parent = nullptr;
     m_storage = MXAttributedText();
     m_sourceURL.clear();

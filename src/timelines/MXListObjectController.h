@@ -12,7 +12,10 @@
 #include <QTextCharFormat>
 #include <QUrl>
 
+#include <memory>
+
 class MXListController;
+class MXListViewController;
 class MXURLConnection;
 class QWidget;
 
@@ -59,11 +62,12 @@ public:
     // What a screen reader says for the row.
     QString content() const;
 
-    // The row view; made by the row view controller, none until then.
-    QWidget *view() const { return nullptr; }
+    // The row view, made the first time the row has to be shown.
+    QWidget *view() const;
+    MXListViewController *viewController() const { return m_viewController.get(); }
     QWidget *prepareView();
     void dismissView();
-    void setPositioning() {}
+    void setPositioning();
     // Cuts the item loose before its list drops it.
     void prepRelease();
 
@@ -135,6 +139,7 @@ private:
     void fetchSearchAvatar(const QString &url);
 
     QPointer<MXListController> m_parent;
+    std::unique_ptr<MXListViewController> m_viewController;
     QJsonObject m_details;
     QDateTime m_itemDate;
     MXAttributedText m_storage;

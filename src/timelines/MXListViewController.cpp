@@ -132,9 +132,15 @@ void MXListViewController::makeWidgets()
     m_actionMenu = new MXRowButton(m_view);
     // Named as the row's outlets, for finding them from outside the row.
     const std::pair<QWidget *, const char *> outlets[] = {
-        {m_userField, "userField"},   {m_dateField, "dateField"},   {m_extraField, "extraField"},
-        {m_mainTextView, "mainTextView"}, {m_avatar, "avatar"},     {m_specialIndicator, "specialIndicator"},
-        {m_newTweet, "newTweet"},     {m_replyButton, "replyButton"}, {m_likeButton, "likeButton"},
+        {m_userField, "userField"},
+        {m_dateField, "dateField"},
+        {m_extraField, "extraField"},
+        {m_mainTextView, "mainTextView"},
+        {m_avatar, "avatar"},
+        {m_specialIndicator, "specialIndicator"},
+        {m_newTweet, "newTweet"},
+        {m_replyButton, "replyButton"},
+        {m_likeButton, "likeButton"},
         {m_actionMenu, "actionMenu"},
     };
     for (const auto &[widget, name] : outlets)
@@ -226,7 +232,7 @@ void MXListViewController::bindAvatar()
         if (picture.isNull() || !m_object)
             return;
         m_object->setAvatarImage(picture);
-        if (m_avatar)
+        if (m_view)
             m_avatar->setImage(picture);
     });
 }
