@@ -17,6 +17,7 @@
 #include "window/MXWindowController.h"
 
 #include <QJsonObject>
+#include <QSet>
 #include <QWidget>
 
 namespace {
@@ -458,13 +459,26 @@ void MXTwitterTab::handleNewData(const QJsonArray &statuses, const std::shared_p
     Q_UNUSED(request);
     if (!target)
         return;
+    // Two fetches of one feed can overlap (the first refresh and a sign-in,
+    // a retry and the timer) and answer the same posts: a post the list
+    // already holds is not added again.
+    QSet<QString> held;
+    for (const MXListObjectController *item : target->controllerArray())
+        held.insert(item->objectID());
     // The service lists newest first; items are made oldest first.
     QList<MXListObjectController *> items;
     items.reserve(statuses.size());
     for (qsizetype i = statuses.size() - 1; i >= 0; --i) {
         const QJsonValue status = statuses.at(i);
-        if (status.isObject())
-            items.append(new MXListObjectController(target, status.toObject()));
+        if (!status.isObject())
+            continue;
+        auto *item = new MXListObjectController(target, status.toObject());
+        if (!item->objectID().isEmpty() && held.contains(item->objectID())) {
+            delete item;
+            continue;
+        }
+        held.insert(item->objectID());
+        items.append(item);
     }
     if (items.isEmpty())
         return;

@@ -77,6 +77,7 @@ private Q_SLOTS:
 
     void mainTabFirstRefreshComesAfterItsDelay();
     void nextRefreshAsksSinceTheNewestIdExactly();
+    void overlappingFetchesAddEachPostOnce();
     void signInFetchesEveryFeedOfTheMainTab();
     void failures_data();
     void failures();
@@ -199,12 +200,40 @@ void TestTwitterTab::nextRefreshAsksSinceTheNewestIdExactly()
     QCOMPARE(ids(m_tab->mainTimeline()),
              (QStringList{"9007199254740993", "1234567890123456788", "1234567890123456789"}));
     QVERIFY(!m_tab->isProcessing());
-    m_service->clearRequests();
-    // The timeline timer (two minutes, shortened) asks again.
-    QVERIFY(TestWait::waitFor([&] { return !m_service->requestsTo("GET", kHome).isEmpty(); }, 5000));
-    const RecordedRequest next = m_service->requestsTo("GET", kHome).first();
+    // The timeline timer (two minutes, shortened) asks again. On a loaded
+    // machine the first refresh may still have gone out after the sign-in,
+    // without a since_id; the timer's request is the one that has it.
+    const auto sinceRequest = [&] {
+        for (const RecordedRequest &r : m_service->requestsTo("GET", kHome)) {
+            if (r.query().hasQueryItem(QStringLiteral("since_id")))
+                return r;
+        }
+        return RecordedRequest();
+    };
+    QVERIFY(TestWait::waitFor([&] { return !sinceRequest().method.isEmpty(); }, 5000));
+    const RecordedRequest next = sinceRequest();
     QCOMPARE(next.queryValue(QStringLiteral("since_id")), QStringLiteral("1234567890123456789"));
     QCOMPARE(next.queryValue(QStringLiteral("count")), QStringLiteral("40"));
+}
+
+void TestTwitterTab::overlappingFetchesAddEachPostOnce()
+{
+    openTab(QString(), MXTwitterTab::kMainTabCode);
+    FakeResponse slow = FakeResponse::json(fixture(QStringLiteral("home_timeline.json")));
+    slow.stallMs = 150;
+    m_service->enqueueResponse("GET", kHome, slow);
+    m_service->enqueueResponse("GET", kHome, slow);
+    signIn();
+    // A second fetch while the first is still out: both go without since_id
+    // and both answers hold the same posts.
+    m_tab->updateTimeline();
+    QVERIFY(TestWait::waitFor([&] { return m_service->requestsTo("GET", kHome).size() >= 2; }));
+    for (const RecordedRequest &r : m_service->requestsTo("GET", kHome))
+        QVERIFY(!r.query().hasQueryItem(QStringLiteral("since_id")));
+    QVERIFY(TestWait::waitFor([&] { return ids(m_tab->mainTimeline()).size() == 3; }));
+    TestWait::settle(400);
+    QCOMPARE(ids(m_tab->mainTimeline()),
+             (QStringList{"9007199254740993", "1234567890123456788", "1234567890123456789"}));
 }
 
 void TestTwitterTab::signInFetchesEveryFeedOfTheMainTab()
