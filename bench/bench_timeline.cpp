@@ -2,6 +2,7 @@
 // 200 statuses and building their items, beside decoding the same bytes
 // alone; and appending a batch of 40 items to a full list, measuring
 // included. Run it on a quiet machine: bench_timeline [rounds] [page|batch]
+#include "BenchHome.h"
 #include "core/MXMurmex.h"
 #include "platform/MXUserDefaults.h"
 #include "timelines/MXListController.h"
@@ -187,24 +188,11 @@ void benchBatch(int rounds)
 
 int main(int argc, char **argv)
 {
-    // The hub reads and writes settings: keep them out of the user's home.
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/.cache")).toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchHome::prepareEnvironment(home);
     QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("murmex.*.warning=false"));
-    const int rounds = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 50;
-    // Themes, metrics and settings as the program has them, without the main
-    // tabs: nothing here goes to the network.
-    MXUserDefaults *defaults = MXUserDefaults::standard();
-    defaults->setObject(QStringLiteral("twitterTab"), 0);
-    defaults->setObject(QStringLiteral("facebookTab"), 0);
-    defaults->synchronize();
-    auto *hub = new MXMurmex;
+    const int rounds = BenchHome::rounds(argc, argv, 50);
+    auto *hub = BenchHome::makeQuietHub();
     hub->sharedListController()->noteSizeChanged();
     const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
     if (only.isEmpty() || only == "page")
