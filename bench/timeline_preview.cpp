@@ -9,6 +9,7 @@
 // It needs a session keyring (run it under dbus-run-session with an unlocked
 // gnome-keyring, as the test command does) and leaves the user's own
 // settings alone: everything lives in a temporary HOME.
+#include "support/TestFixtures.h"
 #include "core/MXEndpoints.h"
 #include "core/MXMurmex.h"
 #include "core/MXBuiltInResources.h"
@@ -46,12 +47,6 @@ const QString kAvatars = QStringLiteral("/avatars/");
 constexpr int kMinutesBetweenPosts = 7;
 constexpr int kMinutesBetweenNewerPosts = 1;
 constexpr int kAvatarSide = 96;
-
-QByteArray fixture(const QString &name)
-{
-    QFile file(QStringLiteral(MURMEX_TEST_FIXTURES "/") + name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QString serviceDate(const QDateTime &when)
 {
@@ -192,7 +187,7 @@ int main(int argc, char *argv[])
 
     FakeWebService service;
     MXEndpoints::setAllHosts(service.baseUrl());
-    scriptService(service, freshened(fixture(QStringLiteral("preview_home_timeline.json")), 3, kMinutesBetweenPosts));
+    scriptService(service, freshened(TestFixtures::read(QStringLiteral("preview_home_timeline.json")), 3, kMinutesBetweenPosts));
     writeSettings(options.value(QStringLiteral("theme")), options.value(QStringLiteral("offset-mode")).toInt(),
                   windowSize);
     if (!storeAccount())
@@ -204,7 +199,7 @@ int main(int argc, char *argv[])
     if (options.isSet(QStringLiteral("newer-after"))) {
         QTimer::singleShot(options.value(QStringLiteral("newer-after")).toInt(), &hub, [&] {
             const QJsonArray newer =
-                freshened(fixture(QStringLiteral("preview_home_timeline_newer.json")), 0, kMinutesBetweenNewerPosts);
+                freshened(TestFixtures::read(QStringLiteral("preview_home_timeline_newer.json")), 0, kMinutesBetweenNewerPosts);
             serveAvatars(service, newer);
             service.enqueueResponse("GET", kHome, FakeResponse::json(QJsonDocument(newer).toJson()));
             // What the two-minute refresh timer does.

@@ -8,6 +8,7 @@
 #include "platform/MXPropertyList.h"
 #include "platform/MXUserDefaults.h"
 #include "support/TempHome.h"
+#include "support/UrlCatcher.h"
 #include "support/TestWait.h"
 #include "timelines/MXTab.h"
 #include "window/MXGoToWindow.h"
@@ -30,16 +31,6 @@
 #include <QTest>
 
 namespace {
-
-// Catches what the program hands to the user's browser.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 QStringList g_hubLines;
 
@@ -83,7 +74,7 @@ private:
     MXMurmex *makeHub();
     std::unique_ptr<TempHome> m_home;
     MXMurmex *m_hub = nullptr;
-    UrlCatcher m_catcher;
+    std::unique_ptr<UrlCatcher> m_catcher;
 };
 
 void TestMurmex::init()
@@ -93,8 +84,7 @@ void TestMurmex::init()
     MXUserDefaults::resetStandard();
     MXEndpoints::reset();
     MXEndpoints::setUrl(MXEndpoints::Web, QStringLiteral("http://web.test"));
-    m_catcher.opened.clear();
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_catcher, "open");
+    m_catcher = std::make_unique<UrlCatcher>();
 }
 
 void TestMurmex::cleanup()
@@ -102,7 +92,7 @@ void TestMurmex::cleanup()
     delete m_hub;
     m_hub = nullptr;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    m_catcher.reset();
     MXUserDefaults::resetStandard();
     m_home.reset();
 }
@@ -189,12 +179,12 @@ void TestMurmex::goTo()
     window->goButton()->click();
 
     if (opened.isEmpty()) {
-        QVERIFY(m_catcher.opened.isEmpty());
+        QVERIFY(m_catcher->opened.isEmpty());
         QCOMPARE(window->help()->text(), QStringLiteral("Error - invalid text"));
         QVERIFY(window->isVisible());
     } else {
-        QCOMPARE(m_catcher.opened.size(), 1);
-        QCOMPARE(m_catcher.opened.first().toString(QUrl::FullyEncoded), opened);
+        QCOMPARE(m_catcher->opened.size(), 1);
+        QCOMPARE(m_catcher->opened.first().toString(QUrl::FullyEncoded), opened);
         QCOMPARE(window->help()->text(), QStringLiteral("(Type  first to go to a user)"));
         QVERIFY(!window->isVisible());
     }
@@ -206,8 +196,8 @@ void TestMurmex::goToFromMenuItemUsesItsTitle()
     m_hub->goToWin()->field()->setText(QStringLiteral("ignored"));
     QAction item(QStringLiteral("@bob"));
     m_hub->goTo(&item);
-    QCOMPARE(m_catcher.opened.size(), 1);
-    QCOMPARE(m_catcher.opened.first().toString(), QStringLiteral("http://web.test/bob"));
+    QCOMPARE(m_catcher->opened.size(), 1);
+    QCOMPARE(m_catcher->opened.first().toString(), QStringLiteral("http://web.test/bob"));
 }
 
 void TestMurmex::updateCountWritesReadDatesEveryTime()

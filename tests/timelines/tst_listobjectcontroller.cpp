@@ -1,3 +1,4 @@
+#include "support/TestFixtures.h"
 #include "core/MXCollectionController.h"
 #include "core/MXEndpoints.h"
 #include "core/MXMurmex.h"
@@ -25,10 +26,7 @@ namespace {
 
 QJsonValue fixture(const QString &name)
 {
-    QFile file(QStringLiteral(MURMEX_TEST_FIXTURES "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        return QJsonValue();
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const QJsonDocument document = QJsonDocument::fromJson(TestFixtures::read(name));
     return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
 }
 

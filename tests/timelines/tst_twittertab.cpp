@@ -1,3 +1,4 @@
+#include "support/TestFixtures.h"
 #include "core/MXCollectionController.h"
 #include "core/MXEndpoints.h"
 #include "core/MXLogController.h"
@@ -33,12 +34,6 @@ const QString kMessages = QStringLiteral("/1/direct_messages.json");
 const QString kMentions = QStringLiteral("/1/statuses/mentions.json");
 const QString kFavorites = QStringLiteral("/1/favorites.json");
 const QString kSearch = QStringLiteral("/search.json");
-
-QByteArray fixture(const QString &name)
-{
-    QFile file(QStringLiteral(MURMEX_TEST_FIXTURES "/") + name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Like the service: statuses newer than since_id only, here none.
 FakeWebService::Handler feed(const QByteArray &statuses)
@@ -117,12 +112,12 @@ void TestTwitterTab::init()
     m_service = std::make_unique<FakeWebService>();
     MXEndpoints::reset();
     MXEndpoints::setAllHosts(m_service->baseUrl());
-    m_service->setHandler("GET", kHome, feed(fixture(QStringLiteral("home_timeline.json"))));
-    m_service->setHandler("GET", kMessages, feed(fixture(QStringLiteral("direct_messages.json"))));
+    m_service->setHandler("GET", kHome, feed(TestFixtures::read(QStringLiteral("home_timeline.json"))));
+    m_service->setHandler("GET", kMessages, feed(TestFixtures::read(QStringLiteral("direct_messages.json"))));
     m_service->setResponse("GET", kMentions, FakeResponse::json("[]"));
-    m_service->setResponse("GET", kUserTimeline, FakeResponse::json(fixture(QStringLiteral("home_timeline.json"))));
-    m_service->setResponse("GET", kFavorites, FakeResponse::json(fixture(QStringLiteral("home_timeline_bad_date.json"))));
-    m_service->setResponse("GET", kSearch, FakeResponse::json(fixture(QStringLiteral("search.json"))));
+    m_service->setResponse("GET", kUserTimeline, FakeResponse::json(TestFixtures::read(QStringLiteral("home_timeline.json"))));
+    m_service->setResponse("GET", kFavorites, FakeResponse::json(TestFixtures::read(QStringLiteral("home_timeline_bad_date.json"))));
+    m_service->setResponse("GET", kSearch, FakeResponse::json(TestFixtures::read(QStringLiteral("search.json"))));
     m_service->setResponse("GET", QStringLiteral("/1/alice/lists/subscriptions.json"), FakeResponse::json("{\"lists\":[]}"));
     m_service->setResponse("GET", QStringLiteral("/1/alice/lists.json"), FakeResponse::json("{\"lists\":[]}"));
     m_service->setResponse("GET", QStringLiteral("/1/saved_searches.json"), FakeResponse::json("[]"));
@@ -219,7 +214,7 @@ void TestTwitterTab::nextRefreshAsksSinceTheNewestIdExactly()
 void TestTwitterTab::overlappingFetchesAddEachPostOnce()
 {
     openTab(QString(), MXTwitterTab::kMainTabCode);
-    FakeResponse slow = FakeResponse::json(fixture(QStringLiteral("home_timeline.json")));
+    FakeResponse slow = FakeResponse::json(TestFixtures::read(QStringLiteral("home_timeline.json")));
     slow.stallMs = 150;
     m_service->enqueueResponse("GET", kHome, slow);
     m_service->enqueueResponse("GET", kHome, slow);
@@ -306,7 +301,7 @@ void TestTwitterTab::closedTabDoesNotRetry()
 
 void TestTwitterTab::unreadableDateIsKeptAsReadAndCountsReachTheHub()
 {
-    m_service->setHandler("GET", kHome, feed(fixture(QStringLiteral("home_timeline_bad_date.json"))));
+    m_service->setHandler("GET", kHome, feed(TestFixtures::read(QStringLiteral("home_timeline_bad_date.json"))));
     m_hub->setReadDate(utc("2021-03-05T09:00:00Z"));
     m_hub->setDMReadDate(QDateTime());
     openTab(QString(), MXTwitterTab::kMainTabCode);
@@ -378,7 +373,7 @@ void TestTwitterTab::listsAreRebuiltByRefreshRate()
 void TestTwitterTab::listTabSplitsItsQuery()
 {
     const QString path = QStringLiteral("/1/alice/lists/1234/statuses.json");
-    m_service->setResponse("GET", path, FakeResponse::json(fixture(QStringLiteral("home_timeline.json"))));
+    m_service->setResponse("GET", path, FakeResponse::json(TestFixtures::read(QStringLiteral("home_timeline.json"))));
     openTab(QStringLiteral("1234,alice"), MXTwitterEngine::ListStatuses);
     m_tab->setTitle(QStringLiteral("friends"));
     QCOMPARE(m_tab->contentView()->string(), QStringLiteral("Displaying List (friends)"));

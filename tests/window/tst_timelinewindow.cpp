@@ -2,6 +2,7 @@
 // timeline stands as themed rows with names, times, avatars and live links;
 // a resize lays every row out at the new width; posts arriving while the
 // list is scrolled down leave what the user reads where it is.
+#include "support/TestFixtures.h"
 #include "core/MXCollectionController.h"
 #include "core/MXEndpoints.h"
 #include "core/MXMurmex.h"
@@ -12,6 +13,7 @@
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
 #include "support/TempHome.h"
+#include "support/UrlCatcher.h"
 #include "support/TestWait.h"
 #include "timelines/MXAvatarView.h"
 #include "timelines/MXListController.h"
@@ -43,21 +45,6 @@
 namespace {
 
 const QString kHome = QStringLiteral("/1/statuses/home_timeline.json");
-
-QByteArray fixture(const QString &name)
-{
-    QFile file(QStringLiteral(MURMEX_TEST_FIXTURES "/") + name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 // The first character of the first link in a row's text, in the text view.
 QPoint firstLinkIn(MXTextView *view)
@@ -98,7 +85,7 @@ private:
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<FakeWebService> m_service;
     MXMurmex *m_hub = nullptr;
-    UrlCatcher m_catcher;
+    std::unique_ptr<UrlCatcher> m_catcher;
 };
 
 void TestTimelineWindow::initTestCase()
@@ -119,7 +106,7 @@ void TestTimelineWindow::init()
     m_service = std::make_unique<FakeWebService>();
     MXEndpoints::reset();
     MXEndpoints::setAllHosts(m_service->baseUrl());
-    m_service->enqueueResponse("GET", kHome, FakeResponse::json(fixture(QStringLiteral("preview_home_timeline.json"))));
+    m_service->enqueueResponse("GET", kHome, FakeResponse::json(TestFixtures::read(QStringLiteral("preview_home_timeline.json"))));
     m_service->setResponse("GET", kHome, FakeResponse::json("[]"));
     for (const char *path : {"/1/direct_messages.json", "/1/statuses/mentions.json", "/1/saved_searches.json"})
         m_service->setResponse("GET", QString::fromLatin1(path), FakeResponse::json("[]"));
@@ -129,8 +116,7 @@ void TestTimelineWindow::init()
     red.fill(Qt::red);
     MXListViewController::setImageFetcher(
         [red](const QString &, QObject *, std::function<void(const QImage &)> done) { done(red); });
-    m_catcher.opened.clear();
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_catcher, "open");
+    m_catcher = std::make_unique<UrlCatcher>();
     m_hub = new MXMurmex;
     m_hub->mainController()->resizeInformer()->setQuietPeriod(30);
     QVERIFY(QTest::qWaitForWindowExposed(m_hub->mainController()->window()));
@@ -142,7 +128,7 @@ void TestTimelineWindow::cleanup()
     m_hub = nullptr;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     MXListViewController::setImageFetcher({});
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    m_catcher.reset();
     m_service.reset();
     MXEndpoints::reset();
     MXUserDefaults::resetStandard();
@@ -215,7 +201,7 @@ void TestTimelineWindow::linksInRowsAreLive()
     QVERIFY(link.x() >= 0);
     QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, link);
     // Its first link is the mention it starts with: the user's page.
-    QCOMPARE(m_catcher.opened, QList<QUrl>{QUrl(MXEndpoints::url(MXEndpoints::Web) + QStringLiteral("/erin"))});
+    QCOMPARE(m_catcher->opened, QList<QUrl>{QUrl(MXEndpoints::url(MXEndpoints::Web) + QStringLiteral("/erin"))});
 }
 
 void TestTimelineWindow::resizeLaysEveryRowOutAtTheNewWidth()
@@ -264,7 +250,7 @@ void TestTimelineWindow::newPostsKeepWhatIsReadInPlace()
     const QPoint before = read->mapTo(area->viewport(), QPoint(0, 0));
 
     m_service->enqueueResponse("GET", kHome,
-                               FakeResponse::json(fixture(QStringLiteral("preview_home_timeline_newer.json"))));
+                               FakeResponse::json(TestFixtures::read(QStringLiteral("preview_home_timeline_newer.json"))));
     m_hub->mainController()->twitterTab()->updateTimeline();
     QVERIFY(TestWait::waitFor([&] { return list->count() == 15 && !list->isEnumerating(); }));
     QTRY_COMPARE(list->listView()->height(), int(list->frameRect().height()));

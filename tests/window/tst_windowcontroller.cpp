@@ -10,6 +10,7 @@
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
 #include "support/TempHome.h"
+#include "support/UrlCatcher.h"
 #include "support/TestWait.h"
 #include "timelines/MXListController.h"
 #include "timelines/MXListObjectController.h"
@@ -45,15 +46,6 @@ public:
     void adjustSizes() override { ++sized; }
     void markRead() override { ++read; }
     void updateTheme() override { ++themed; }
-};
-
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl &url) { opened.append(url); }
 };
 
 MXModifierKeys::State held(Qt::KeyboardModifiers modifiers, bool left, bool right)
@@ -102,7 +94,7 @@ private:
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<FakeWebService> m_service;
     MXMurmex *m_hub = nullptr;
-    UrlCatcher m_catcher;
+    std::unique_ptr<UrlCatcher> m_catcher;
 };
 
 void TestWindowController::initTestCase()
@@ -117,8 +109,7 @@ void TestWindowController::init()
     m_service = std::make_unique<FakeWebService>();
     MXEndpoints::reset();
     MXEndpoints::setAllHosts(m_service->baseUrl());
-    m_catcher.opened.clear();
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_catcher, "open");
+    m_catcher = std::make_unique<UrlCatcher>();
 }
 
 void TestWindowController::cleanup()
@@ -127,7 +118,7 @@ void TestWindowController::cleanup()
     delete m_hub;
     m_hub = nullptr;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    m_catcher.reset();
     m_service.reset();
     MXEndpoints::reset();
     MXUserDefaults::resetStandard();
@@ -392,7 +383,7 @@ void TestWindowController::rowLinksGoToTheWindow()
     row.loadView();
     row.awakeFromNib();   // bound twice, still one way out
     Q_EMIT row.mainTextView()->linkClicked(QStringLiteral("http://example.com/x"));
-    QCOMPARE(m_catcher.opened, QList<QUrl>{QUrl(QStringLiteral("http://example.com/x"))});
+    QCOMPARE(m_catcher->opened, QList<QUrl>{QUrl(QStringLiteral("http://example.com/x"))});
 }
 
 QTEST_MAIN(TestWindowController)
