@@ -10,7 +10,7 @@
 // gnome-keyring, as the test command does) and leaves the user's own
 // settings alone: everything lives in a temporary HOME.
 #include "support/TestFixtures.h"
-#include "core/MXEndpoints.h"
+#include "net/MXEndpoints.h"
 #include "core/MXMurmex.h"
 #include "core/MXBuiltInResources.h"
 #include "core/MXPreferencesController.h"

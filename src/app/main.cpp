@@ -1,4 +1,4 @@
-#include "core/MXEndpoints.h"
+#include "net/MXEndpoints.h"
 #include "core/MXMurmex.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "MXCollectionController.h"
 
-#include "MXEndpoints.h"
+#include "net/MXEndpoints.h"
 #include "MXLogController.h"
 #include "MXMurmex.h"
 #include "MXSharedMurmex.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "KPTwitterEngineDelegate.h"
+#include "net/KPTwitterEngineDelegate.h"
 #include "MXBookmark.h"
-#include "MXFacebookDelegate.h"
+#include "net/MXFacebookDelegate.h"
 
 #include <QHash>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #include "MXLogController.h"
 
-#include "MXEndpoints.h"
+#include "net/MXRedaction.h"
 #include "MXMurmex.h"
 #include "MXSharedMurmex.h"
 
@@ -17,56 +17,17 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
 const QString kErrorMarker = QStringLiteral("**Error");
 const QString kUnknownResetTime = QStringLiteral("??:??");
-const QString kRedacted = QStringLiteral("<redacted>");
 const QString kFontFamily = QStringLiteral("Lucida Grande");
 constexpr int kFontPointSize = 11;
 constexpr qreal kLineWhiteLevel = 0.1;
 constexpr int kViewWidth = 420;
 constexpr int kViewHeight = 260;
 constexpr int kMeterWidth = 90;
-// Credentials shorter than this are too likely to occur in ordinary text.
-constexpr int kShortestCredential = 4;
-
-// The names whose values are secrets wherever they appear: in queries and
-// form bodies (name=value), in OAuth headers (name="value") and in JSON
-// ("name": "value").
-const QString kSecretNames =
-    QStringLiteral("access_token|oauth_token_secret|oauth_token|oauth_signature|oauth_consumer_key|apiKey|login");
-
-const QList<QRegularExpression> &secretPatterns()
-{
-    static const QList<QRegularExpression> patterns{
-        QRegularExpression(QStringLiteral("(\"(?:%1)\"\\s*:\\s*\")[^\"]*").arg(kSecretNames),
-                           QRegularExpression::CaseInsensitiveOption),
-        QRegularExpression(QStringLiteral("((?:%1)=\")[^\"]*").arg(kSecretNames),
-                           QRegularExpression::CaseInsensitiveOption),
-        QRegularExpression(QStringLiteral("((?:%1)(?:=|%3D))[^&\\s\"',;<>#]*").arg(kSecretNames),
-                           QRegularExpression::CaseInsensitiveOption),
-        QRegularExpression(QStringLiteral("((?:X-Verify-Credentials-)?Authorization\\s*:\\s*)[^\\r\\n]*"),
-                           QRegularExpression::CaseInsensitiveOption),
-    };
-    return patterns;
-}
-
-QString withoutBuildCredentials(QString text)
-{
-    static const MXEndpoints::Credential secret[] = {
-        MXEndpoints::ConsumerKey,     MXEndpoints::ConsumerSecret, MXEndpoints::ShortenerLogin,
-        MXEndpoints::ShortenerApiKey, MXEndpoints::Image1ApiKey,   MXEndpoints::Image2ApiKey,
-    };
-    for (const MXEndpoints::Credential which : secret) {
-        const QString value = MXEndpoints::credential(which);
-        if (value.size() >= kShortestCredential)
-            text.replace(value, kRedacted);
-    }
-    return text;
-}
 
 MXLogController *hubLogController()
 {
@@ -74,15 +35,10 @@ MXLogController *hubLogController()
     return hub ? hub->logController() : nullptr;
 }
 
-void printToStderr(const QString &text)
-{
-    std::fprintf(stderr, "%s\n", MXLogController::redact(text).toLocal8Bit().constData());
-}
-
 } // namespace
 
 MXLogController::MXLogController(QObject *parent)
-    : QObject(parent)
+    : MXLogSink(parent)
     , m_document(new QTextDocument(this))
     , m_resetText(kUnknownResetTime)
 {
@@ -225,10 +181,7 @@ void MXLogController::resets(const QString &time)
 
 QString MXLogController::redact(const QString &text)
 {
-    QString result = text;
-    for (const QRegularExpression &pattern : secretPatterns())
-        result.replace(pattern, QStringLiteral("\\1") + kRedacted);
-    return withoutBuildCredentials(result);
+    return MXRedaction::redact(text);
 }
 
 void MXLogController::write(const QString &text)
@@ -236,7 +189,7 @@ void MXLogController::write(const QString &text)
     if (MXLogController *console = hubLogController())
         console->log(text);
     else
-        printToStderr(text);
+        MXLogSink::printToStderr(text);
 }
 
 void MXLogController::writeError(const QString &text)
@@ -244,5 +197,5 @@ void MXLogController::writeError(const QString &text)
     if (MXLogController *console = hubLogController())
         console->logError(text);
     else
-        printToStderr(text);
+        MXLogSink::printToStderr(text);
 }

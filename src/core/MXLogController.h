@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/MXLogSink.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -21,7 +23,7 @@ class QWidget;
 //
 // Every text passes through redact() before it is shown or printed, so no
 // token, secret, key or Authorization header ever reaches a log line.
-class MXLogController : public QObject
+class MXLogController : public MXLogSink
 {
     Q_OBJECT
 public:
@@ -38,17 +40,17 @@ public:
     // The view the main window's pop-up shows; null before loadView().
     QWidget *logView() const;
 
-    void log(const QString &text);
+    void log(const QString &text) override;
     // Marks a recent error, then logs the text as given.
-    void logError(const QString &text);
+    void logError(const QString &text) override;
 
     // Allowance per period, from the service's rate-limit headers.
-    void setAvailable(qint32 available);
+    void setAvailable(qint32 available) override;
     qint32 available() const { return m_available; }
     // How many requests remain of the allowance: moves the meter.
-    void remaining(qint64 remaining);
+    void remaining(qint64 remaining) override;
     // The time the allowance is renewed, already formatted.
-    void resets(const QString &time);
+    void resets(const QString &time) override;
 
     bool recentError() const { return m_recentError; }
     void setRecentError(bool recentError) { m_recentError = recentError; }

@@ -1,7 +1,7 @@
 #include "MXMurmex.h"
 
 #include "MXCollectionController.h"
-#include "MXEndpoints.h"
+#include "net/MXEndpoints.h"
 #include "MXGrowlController.h"
 #include "MXImageController.h"
 #include "MXLogController.h"
@@ -124,6 +124,8 @@ void MXMurmex::loadControllers()
     showNewMainWindow();
 
     m_networkController = new MXNetworkController(this);
+    m_networkController->setLog(m_logController);
+    m_networkController->setPreferencesController(m_preferencesController);
     qCDebug(lcHub, "made networkController");
 
     m_notificationsController = new MXNotificationsController(this);

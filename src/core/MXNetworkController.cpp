@@ -1,12 +1,12 @@
 #include "MXNetworkController.h"
 
 #include "MXCollectionController.h"
-#include "MXFacebookEngine.h"
+#include "net/MXFacebookEngine.h"
 #include "MXLogController.h"
 #include "MXMurmex.h"
 #include "MXPreferencesController.h"
 #include "MXSharedMurmex.h"
-#include "MXTwitterEngine.h"
+#include "net/MXTwitterEngine.h"
 #include "platform/MXNotificationCenter.h"
 #include "platform/MXOAuthToken.h"
 #include "platform/MXUserDefaults.h"
@@ -75,9 +75,16 @@ void MXNetworkController::setDelays(int loginDelayMs, int menuDelayMs)
     m_menuTimer.setInterval(menuDelayMs);
 }
 
+void MXNetworkController::setLog(MXLogSink *log)
+{
+    m_twitterEngine->setLog(log);
+    m_facebookEngine->setLog(log);
+}
+
 void MXNetworkController::setPreferencesController(MXPreferencesController *preferences)
 {
     m_preferences = preferences;
+    m_twitterEngine->setAccountStore(preferences);
 }
 
 void MXNetworkController::setCollectionController(MXCollectionController *collection)

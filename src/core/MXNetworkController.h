@@ -11,6 +11,7 @@
 
 class MXCollectionController;
 class MXFacebookEngine;
+class MXLogSink;
 class MXPreferencesController;
 class MXTwitterEngine;
 class QAction;
@@ -62,7 +63,10 @@ public:
     // "username"; 0 when the name is absent or lists no account.
     static int defaultIndex(const QList<MXAccountRecord> &users, const QString &defaultName);
 
-    // Partners; the hub's unless set.
+    // Where both engines report; the hub's log console when made by the hub.
+    void setLog(MXLogSink *log);
+    // Partners; the hub's unless set. The preferences also keep the accounts
+    // the engine signs in.
     void setPreferencesController(MXPreferencesController *preferences);
     void setCollectionController(MXCollectionController *collection);
     // Tests shorten the waits; a sign-in still waiting takes the new delay.

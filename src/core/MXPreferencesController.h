@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MXAccountRecord.h"
-#include "MXAccountStore.h"
+#include "net/MXAccountStore.h"
 
 #include <QList>
 #include <QObject>

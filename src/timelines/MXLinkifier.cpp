@@ -1,6 +1,6 @@
 #include "MXLinkifier.h"
 
-#include "core/MXEndpoints.h"
+#include "net/MXEndpoints.h"
 
 #include <optional>
 

@@ -9,7 +9,7 @@
 #include "MXTimelineDelays.h"
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
-#include "core/MXStringValue.h"
+#include "net/MXStringValue.h"
 #include "window/MXWindowController.h"
 
 #include <QApplication>

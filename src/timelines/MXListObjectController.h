@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MXAttributedText.h"
-#include "core/MXURLConnectionDelegate.h"
+#include "net/MXURLConnectionDelegate.h"
 
 #include <QDateTime>
 #include <QImage>

@@ -12,7 +12,7 @@
 #include "core/MXBuiltInImages.h"
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
-#include "core/MXStringValue.h"
+#include "net/MXStringValue.h"
 #include "core/MXTheme.h"
 #include "platform/MXUserDefaults.h"
 #include "window/MXWindowController.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MXTab.h"
-#include "core/KPTwitterEngineDelegate.h"
+#include "net/KPTwitterEngineDelegate.h"
 
 #include <QJsonArray>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "MXAboutPanel.h"
 
-#include "core/MXEndpoints.h"
+#include "net/MXEndpoints.h"
 
 #include <QIcon>
 #include <QLabel>

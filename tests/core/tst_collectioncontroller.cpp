@@ -1,6 +1,6 @@
 #include "core/MXBookmark.h"
 #include "core/MXCollectionController.h"
-#include "core/MXEndpoints.h"
+#include "net/MXEndpoints.h"
 #include "core/MXLogController.h"
 #include "core/MXMurmex.h"
 #include "core/MXSupportFolder.h"

@@ -1,6 +1,6 @@
 #include "core/MXBuiltInResources.h"
 #include "core/MXCollectionController.h"
-#include "core/MXEndpoints.h"
+#include "net/MXEndpoints.h"
 #include "core/MXMurmex.h"
 #include "core/MXScrollerTheme.h"
 #include "core/MXSupportFolder.h"

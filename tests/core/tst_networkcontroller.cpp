@@ -2,13 +2,13 @@
 // keychain, and the signed-in engines talk to the fake web service so each
 // test sees which account's credentials the service would receive.
 #include "core/MXCollectionController.h"
-#include "core/MXEndpoints.h"
-#include "core/MXFacebookEngine.h"
-#include "core/MXFacebookRequest.h"
+#include "net/MXEndpoints.h"
+#include "net/MXFacebookEngine.h"
+#include "net/MXFacebookRequest.h"
 #include "core/MXNetworkController.h"
 #include "core/MXPreferencesController.h"
-#include "core/MXTwitterEngine.h"
-#include "core/MXTwitterRequest.h"
+#include "net/MXTwitterEngine.h"
+#include "net/MXTwitterRequest.h"
 #include "platform/MXMemoryKeychainStore.h"
 #include "platform/MXNotificationCenter.h"
 #include "platform/MXUserDefaults.h"

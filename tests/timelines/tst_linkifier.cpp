@@ -1,4 +1,4 @@
-#include "core/MXEndpoints.h"
+#include "net/MXEndpoints.h"
 #include "timelines/MXLinkifier.h"
 
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "support/TestFixtures.h"
 #include "core/MXCollectionController.h"
-#include "core/MXEndpoints.h"
+#include "net/MXEndpoints.h"
 #include "core/MXMurmex.h"
 #include "core/MXTheme.h"
 #include "platform/MXUserDefaults.h"

@@ -4,11 +4,11 @@
 // list is scrolled down leave what the user reads where it is.
 #include "support/TestFixtures.h"
 #include "core/MXCollectionController.h"
-#include "core/MXEndpoints.h"
+#include "net/MXEndpoints.h"
 #include "core/MXMurmex.h"
 #include "core/MXNetworkController.h"
 #include "core/MXTheme.h"
-#include "core/MXTwitterEngine.h"
+#include "net/MXTwitterEngine.h"
 #include "platform/MXNotificationCenter.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"

@@ -2,10 +2,10 @@
 // table of kinds, opening in the background with Shift, the notifications
 // count, and read marking, theme changes and resizes handed to every tab.
 #include "core/MXCollectionController.h"
-#include "core/MXEndpoints.h"
+#include "net/MXEndpoints.h"
 #include "core/MXMurmex.h"
 #include "core/MXStatusBarController.h"
-#include "core/MXTwitterEngine.h"
+#include "net/MXTwitterEngine.h"
 #include "platform/MXNotificationCenter.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"

@@ -13,7 +13,7 @@
 #include <memory>
 
 class MXAccountStore;
-class MXLogController;
+class MXLogSink;
 class MXOAuthRequest;
 class MXTwitterRequest;
 class QDateTime;
@@ -82,9 +82,9 @@ public:
     int requestTimeout() const { return m_requestTimeoutMs; }
     void setRequestTimeout(int ms) { m_requestTimeoutMs = ms; }
 
-    // Where the request allowance goes; the hub's log console unless set.
-    void setLogController(MXLogController *logController);
-    // Where a signed-in account is stored; the hub's preferences unless set.
+    // Where the request allowance goes; stderr has nothing of it.
+    void setLog(MXLogSink *log);
+    // Where a signed-in account is stored; nothing is stored without one.
     // The store must outlive the engine or be unset first.
     void setAccountStore(MXAccountStore *store) { m_accountStore = store; }
 
@@ -111,8 +111,6 @@ private:
     void reportAllowance(QNetworkReply *reply) const;
     void endAtHeader(KPTwitterHTTPURLConnection *connection, int status);
     void failWithStatus(KPTwitterHTTPURLConnection *connection, int status);
-    MXLogController *logController() const;
-    MXAccountStore *accountStore() const;
 
     void setRequestTokenWithData(const MXOAuthFetcher::Ticket &ticket, const QByteArray &data);
     void setAccessTokenWithData(const MXOAuthFetcher::Ticket &ticket, const QByteArray &data);
@@ -127,6 +125,6 @@ private:
     QHash<QString, std::shared_ptr<MXTwitterRequest>> m_requests;
     QString m_username;
     int m_requestTimeoutMs = kRequestTimeoutMs;
-    QPointer<MXLogController> m_logController;
+    QPointer<MXLogSink> m_log;
     MXAccountStore *m_accountStore = nullptr;
 };

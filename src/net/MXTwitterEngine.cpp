@@ -4,12 +4,10 @@
 #include "KPTwitterHTTPURLConnection.h"
 #include "MXAccountStore.h"
 #include "MXEndpoints.h"
-#include "MXLogController.h"
-#include "MXMurmex.h"
+#include "MXLogSink.h"
+#include "MXRedaction.h"
 // The preferences header needs QWidget complete and does not include it.
 #include <QWidget>
-#include "MXPreferencesController.h"
-#include "MXSharedMurmex.h"
 #include "MXTwitterRequest.h"
 #include "OATwitterEngineDelegate.h"
 #include "platform/MXNetworkAccess.h"
@@ -341,26 +339,9 @@ MXTwitterEngine::MXTwitterEngine(QObject *delegate, QObject *parent)
 
 MXTwitterEngine::~MXTwitterEngine() = default;
 
-void MXTwitterEngine::setLogController(MXLogController *logController)
+void MXTwitterEngine::setLog(MXLogSink *log)
 {
-    m_logController = logController;
-}
-
-MXLogController *MXTwitterEngine::logController() const
-{
-    if (m_logController)
-        return m_logController;
-    MXMurmex *hub = murmex();
-    return hub ? hub->logController() : nullptr;
-}
-
-MXAccountStore *MXTwitterEngine::accountStore() const
-{
-    if (m_accountStore)
-        return m_accountStore;
-    MXMurmex *hub = murmex();
-    QObject *preferences = hub ? hub->preferencesController() : nullptr;
-    return dynamic_cast<MXAccountStore *>(preferences);
+    m_log = log;
 }
 
 // ---- Requests ----
@@ -430,7 +411,7 @@ void MXTwitterEngine::connectionDidReceiveResponse(KPTwitterHTTPURLConnection *c
 
 void MXTwitterEngine::reportAllowance(QNetworkReply *reply) const
 {
-    MXLogController *log = logController();
+    MXLogSink *log = m_log;
     if (!log)
         return;
     if (const auto limit = integerHeader(reply, "X-Ratelimit-Limit"))
@@ -524,7 +505,7 @@ void MXTwitterEngine::fetchSignIn(const QString &path, const MXOAuthToken &token
             (this->*onSuccess)(ticket, data);
         },
         [](const MXOAuthFetcher::Ticket &, const MXError &error) {
-            qCDebug(lcSignIn, "sign-in step failed: %s", qPrintable(MXLogController::redact(error.description)));
+            qCDebug(lcSignIn, "sign-in step failed: %s", qPrintable(MXRedaction::redact(error.description)));
         });
 }
 
@@ -593,6 +574,6 @@ void MXTwitterEngine::storeAccount(const QString &body)
     }
     if (name.isEmpty() || !token.hasKeyAndSecret())
         return;
-    if (MXAccountStore *store = accountStore())
+    if (MXAccountStore *store = m_accountStore)
         store->addKeychainItem(name, token.key() + QLatin1Char(',') + token.secret(), kServiceWord);
 }

@@ -1,9 +1,9 @@
-#include "core/MXEndpoints.h"
-#include "core/MXFacebookDelegate.h"
-#include "core/MXFacebookEngine.h"
-#include "core/MXFacebookRequest.h"
+#include "net/MXEndpoints.h"
+#include "net/MXFacebookDelegate.h"
+#include "net/MXFacebookEngine.h"
+#include "net/MXFacebookRequest.h"
 #include "core/MXLogController.h"
-#include "core/MXURLEscaping.h"
+#include "net/MXURLEscaping.h"
 #include "support/FakeWebService.h"
 #include "support/TestWait.h"
 
@@ -99,7 +99,7 @@ void TestFacebookEngine::init()
     m_log = std::make_unique<MXLogController>();
     m_engine = std::make_unique<MXFacebookEngine>();
     m_engine->setAccessToken(kToken);
-    m_engine->setLogController(m_log.get());
+    m_engine->setLog(m_log.get());
 }
 
 void TestFacebookEngine::cleanup()

@@ -1,5 +1,5 @@
-#include "core/MXURLConnection.h"
-#include "core/MXURLConnectionDelegate.h"
+#include "net/MXURLConnection.h"
+#include "net/MXURLConnectionDelegate.h"
 #include "support/FakeWebService.h"
 #include "support/TestWait.h"
 

@@ -1,7 +1,7 @@
-#include "core/MXAccountStore.h"
-#include "core/MXEndpoints.h"
-#include "core/MXTwitterEngine.h"
-#include "core/OATwitterEngineDelegate.h"
+#include "net/MXAccountStore.h"
+#include "net/MXEndpoints.h"
+#include "net/MXTwitterEngine.h"
+#include "net/OATwitterEngineDelegate.h"
 #include "support/FakeWebService.h"
 #include "support/TestWait.h"
 

@@ -1,9 +1,9 @@
 #include "TwitterEngineRecorder.h"
 
-#include "core/MXEndpoints.h"
+#include "net/MXEndpoints.h"
 #include "core/MXLogController.h"
-#include "core/MXStringValue.h"
-#include "core/MXTwitterEngine.h"
+#include "net/MXStringValue.h"
+#include "net/MXTwitterEngine.h"
 #include "support/FakeWebService.h"
 #include "support/TestWait.h"
 
@@ -101,7 +101,7 @@ void TestTwitterResponses::init()
     m_delegate = std::make_unique<TwitterEngineRecorder>();
     m_log = std::make_unique<MXLogController>();
     m_engine = std::make_unique<MXTwitterEngine>(nullptr);
-    m_engine->setLogController(m_log.get());
+    m_engine->setLog(m_log.get());
     m_engine->setAccessToken(MXOAuthToken(QStringLiteral("k"), QStringLiteral("s")));
     m_engine->setUsername(QStringLiteral("me"));
 }

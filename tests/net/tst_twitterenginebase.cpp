@@ -1,7 +1,7 @@
 #include "TwitterEngineRecorder.h"
 
-#include "core/MXEndpoints.h"
-#include "core/MXTwitterEngine.h"
+#include "net/MXEndpoints.h"
+#include "net/MXTwitterEngine.h"
 #include "support/FakeWebService.h"
 #include "support/TestWait.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/KPTwitterEngineDelegate.h"
-#include "core/MXTwitterRequest.h"
+#include "net/KPTwitterEngineDelegate.h"
+#include "net/MXTwitterRequest.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -11,7 +11,7 @@
 #include <optional>
 
 class MXFacebookRequest;
-class MXLogController;
+class MXLogSink;
 class MXURLConnection;
 
 // The client of the social network: turns each request into one call to the
@@ -59,9 +59,8 @@ public:
     int connectionCount() const { return int(m_connections.size()); }
     int requestCount() const { return int(m_requests.size()); }
 
-    // The console that hears of failures; without one they go to the hub's
-    // console, or to stderr while there is none.
-    void setLogController(MXLogController *logController);
+    // Where failures are reported; without a sink they go to stderr.
+    void setLog(MXLogSink *log);
 
     // Tests shorten the waits; the program keeps the constants above.
     void setDelays(int timeoutMs, int serverTroubleRetryMs);
@@ -86,7 +85,7 @@ private:
     QString m_username;
     QString m_uid;
     QString m_accessToken;
-    QPointer<MXLogController> m_logController;
+    QPointer<MXLogSink> m_log;
     int m_timeoutMs = kTimeoutMs;
     int m_serverTroubleRetryMs = kServerTroubleRetryMs;
 };

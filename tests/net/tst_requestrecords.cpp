@@ -1,6 +1,6 @@
-#include "core/MXFacebookRequest.h"
-#include "core/MXStringValue.h"
-#include "core/MXTwitterRequest.h"
+#include "net/MXFacebookRequest.h"
+#include "net/MXStringValue.h"
+#include "net/MXTwitterRequest.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -3,7 +3,8 @@
 #include "MXEndpoints.h"
 #include "MXFacebookDelegate.h"
 #include "MXFacebookRequest.h"
-#include "MXLogController.h"
+#include "MXLogSink.h"
+#include "MXRedaction.h"
 #include "MXURLConnection.h"
 #include "MXURLEscaping.h"
 
@@ -39,15 +40,6 @@ std::optional<QUrl> sendableUrl(const QString &address)
     return url.isValid() ? std::optional<QUrl>(url) : std::nullopt;
 }
 
-// Error texts may quote the address, whose query holds the access token:
-// the log gets addresses without their queries.
-QString withoutUrlQueries(QString text)
-{
-    static const QRegularExpression query(
-        QStringLiteral("(\\b[a-zA-Z][a-zA-Z0-9+.-]*://[^\\s?#\"'<>]*)\\?[^\\s\"'<>]*"));
-    return text.replace(query, QStringLiteral("\\1"));
-}
-
 } // namespace
 
 MXFacebookEngine::MXFacebookEngine(QObject *parent)
@@ -65,9 +57,9 @@ MXFacebookEngine::~MXFacebookEngine()
     }
 }
 
-void MXFacebookEngine::setLogController(MXLogController *logController)
+void MXFacebookEngine::setLog(MXLogSink *log)
 {
-    m_logController = logController;
+    m_log = log;
 }
 
 void MXFacebookEngine::setDelays(int timeoutMs, int serverTroubleRetryMs)
@@ -165,7 +157,7 @@ void MXFacebookEngine::connectionDidFailWithError(MXURLConnection *connection, c
         connection->start();
         return;
     }
-    logError(withoutUrlQueries(error.description));
+    logError(MXRedaction::withoutUrlQueries(error.description));
     // Nobody is told and nothing is retried; keeping the call would only
     // keep its token in memory.
     forget(connection->identifier());
@@ -215,8 +207,5 @@ void MXFacebookEngine::forget(const QString &identifier)
 
 void MXFacebookEngine::logError(const QString &text) const
 {
-    if (m_logController)
-        m_logController->logError(text);
-    else
-        MXLogController::writeError(text);
+    MXLogSink::logErrorTo(m_log, text);
 }

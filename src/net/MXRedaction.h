@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Keeps secrets out of every text that is shown, printed or logged: the
+// values of tokens, token secrets, signatures, API keys, logins and
+// Authorization headers, and the build's own credentials wherever they
+// appear. Every log line and every error text that may quote an address or
+// a header passes through redact() first.
+namespace MXRedaction {
+
+QString redact(const QString &text);
+
+// Addresses in the text lose their queries, where tokens travel.
+QString withoutUrlQueries(QString text);
+
+} // namespace MXRedaction
