@@ -6,18 +6,6 @@
 #include <QNetworkReply>
 #include <QUuid>
 
-namespace {
-
-// Qt numbers the errors of the transport itself (refused, closed, timed out,
-// cancelled by the transfer time-out) below 100; errors from HTTP statuses
-// come after.
-bool brokeOff(QNetworkReply::NetworkError error)
-{
-    return error != QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError;
-}
-
-} // namespace
-
 KPTwitterHTTPURLConnection::KPTwitterHTTPURLConnection(const MXURLRequest &request, KPTwitterEngine *delegate,
                                                        qint32 requestType, qint32 responseType)
     : QObject(delegate)
@@ -76,7 +64,8 @@ void KPTwitterHTTPURLConnection::onReadyRead()
     // The engine may have ended the call at the header, or gone altogether.
     if (!alive || !m_reply)
         return;
-    const QByteArray bytes = m_reply->readAll();
+    // A reply its time-out aborted is closed: nothing is left to read.
+    const QByteArray bytes = m_reply->isReadable() ? m_reply->readAll() : QByteArray();
     if (m_delegate && !bytes.isEmpty())
         m_delegate->connectionDidReceiveData(this, bytes);
 }
@@ -98,9 +87,7 @@ void KPTwitterHTTPURLConnection::onFinished()
     reply->deleteLater();
     if (!m_delegate)
         return;
-    // An answer whose transfer broke off (connection lost or timed out in the
-    // middle of the body) is a failure, not a shortened answer.
-    if (answered && !brokeOff(reply->error()))
+    if (MXNetworkAccess::isCompleteAnswer(reply))
         m_delegate->connectionDidFinishLoading(this);
     else
         m_delegate->connectionDidFailWithError(this, MXNetworkAccess::failure(reply));

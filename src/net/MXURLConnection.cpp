@@ -21,6 +21,10 @@ MXURLConnection::MXURLConnection(const MXURLRequest &request, MXURLConnectionDel
     , m_identifier(identifier)
     , m_url(request.request.url())
 {
+    // Nobody could use what this connection would still fetch for a delegate
+    // that has gone, nor close it: it closes itself.
+    if (m_delegateObject)
+        connect(m_delegateObject, &QObject::destroyed, this, &MXURLConnection::close);
 }
 
 MXURLConnection::~MXURLConnection()
@@ -91,7 +95,8 @@ void MXURLConnection::onReadyRead()
     if (!m_reply)
         return;
     onMetaDataChanged();
-    const QByteArray bytes = m_reply->readAll();
+    // A reply its time-out aborted is closed: nothing is left to read.
+    const QByteArray bytes = m_reply->isReadable() ? m_reply->readAll() : QByteArray();
     if (auto *delegate = liveDelegate(); delegate && !bytes.isEmpty())
         delegate->connectionDidReceiveData(this, bytes);
 }
@@ -101,19 +106,19 @@ void MXURLConnection::onFinished()
     QNetworkReply *reply = m_reply;
     if (!reply)
         return;
+    // Some statuses (a 401 among them) are only known once the reply ends.
     if (MXNetworkAccess::hasHttpStatus(reply)) {
         onReadyRead();
         if (m_reply != reply)   // the delegate restarted or closed us meanwhile
             return;
-        m_reply = nullptr;
-        reply->deleteLater();
-        if (auto *delegate = liveDelegate())
-            delegate->connectionDidFinishLoading(this);
-        return;
     }
-    const MXError error = MXNetworkAccess::failure(reply);
     m_reply = nullptr;
     reply->deleteLater();
-    if (auto *delegate = liveDelegate())
-        delegate->connectionDidFailWithError(this, error);
+    MXURLConnectionDelegate *delegate = liveDelegate();
+    if (!delegate)
+        return;
+    if (MXNetworkAccess::isCompleteAnswer(reply))
+        delegate->connectionDidFinishLoading(this);
+    else
+        delegate->connectionDidFailWithError(this, MXNetworkAccess::failure(reply));
 }

@@ -11,16 +11,19 @@ class MXURLConnectionDelegate;
 class QNetworkReply;
 
 // An asynchronous web transfer with a caller-chosen identifier. It starts as
-// soon as it is made and owns itself until close(): its creator need not keep
-// it. It sends no cookies. The delegate collects the answer into the buffer
-// with appendData(), so the connection holds exactly what the delegate kept.
-// A reply that carries an HTTP status, any status, is an answer; only
-// transport failures (refused, reset, timed out) are reported as failures.
+// soon as it is made and owns itself until close(), or until its delegate is
+// destroyed: its creator need not keep it. It sends no cookies. The delegate
+// collects the answer into the buffer with appendData(), so the connection
+// holds exactly what the delegate kept. A reply that carries an HTTP status,
+// any status, is an answer; transport failures (refused, reset, timed out)
+// are reported as failures, and so is an answer that breaks off after its
+// header (connection lost, or no more bytes within the time-out).
 class MXURLConnection : public QObject
 {
     Q_OBJECT
 public:
-    // The delegate must be a QObject; callbacks stop when it is destroyed.
+    // The delegate must be a QObject; when it is destroyed the connection
+    // closes itself.
     static MXURLConnection *start(const MXURLRequest &request, MXURLConnectionDelegate *delegate,
                                   const QString &identifier);
 

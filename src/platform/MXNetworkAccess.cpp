@@ -58,6 +58,16 @@ bool MXNetworkAccess::hasHttpStatus(QNetworkReply *reply)
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
 }
 
+bool MXNetworkAccess::isCompleteAnswer(QNetworkReply *reply)
+{
+    // Qt numbers the errors of the transport itself (refused, closed, timed
+    // out, cancelled by the transfer time-out) below the proxy errors; errors
+    // that stand for HTTP statuses come after and belong to an answer.
+    const QNetworkReply::NetworkError error = reply->error();
+    const bool brokeOff = error != QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError;
+    return hasHttpStatus(reply) && !brokeOff;
+}
+
 int MXNetworkAccess::httpStatus(QNetworkReply *reply)
 {
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

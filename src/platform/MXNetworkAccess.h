@@ -25,8 +25,14 @@ public:
     // abort() ended the reply, so that it is not taken for a time-out.
     static MXError failure(QNetworkReply *reply, bool abortedByUs = false);
 
-    // True when the reply has an HTTP status and so is an answer.
+    // True when the reply has an HTTP status: its header has arrived.
     static bool hasHttpStatus(QNetworkReply *reply);
+    // True when a finished reply is a whole answer: it has an HTTP status and
+    // its transfer did not break off after the header (connection lost or
+    // stalled past the time-out in the middle of the body). Anything else is
+    // a failure, described by failure(); a cut answer is never handed on as
+    // if it were complete.
+    static bool isCompleteAnswer(QNetworkReply *reply);
     static int httpStatus(QNetworkReply *reply);
 
     static const QString &timeoutDescription();

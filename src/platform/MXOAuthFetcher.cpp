@@ -50,7 +50,7 @@ void MXOAuthFetcher::onFinished()
     const SuccessHandler onSuccess = std::move(m_onSuccess);
     const FailureHandler onFailure = std::move(m_onFailure);
     Ticket ticket;
-    if (!MXNetworkAccess::hasHttpStatus(reply)) {
+    if (!MXNetworkAccess::isCompleteAnswer(reply)) {
         if (onFailure)
             onFailure(ticket, MXNetworkAccess::failure(reply));
         return;

@@ -12,7 +12,8 @@ class QNetworkReply;
 
 // Fetches one signed request asynchronously and reports once: success with a
 // ticket and the answer's bytes when the service answered (any status; the
-// ticket tells whether it was a success), or failure when no answer came.
+// ticket tells whether it was a success), or failure when no whole answer
+// came (nothing, or an answer cut off after its header).
 // The fetcher belongs to the context object: destroying the context cancels
 // the fetch and nothing is reported.
 class MXOAuthFetcher : public QObject

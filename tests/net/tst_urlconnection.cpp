@@ -66,6 +66,7 @@ class TestURLConnection : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void init();
+    void cleanup();
     void collectsTheAnswerUnderTheCallersIdentifier();
     void errorStatusesAreAnswers_data();
     void errorStatusesAreAnswers();
@@ -74,7 +75,7 @@ private Q_SLOTS:
     void refusedConnectionFails();
     void withoutAppendDataTheBufferStaysEmpty();
     void closeEmptiesTheConnection();
-    void vanishedDelegateGetsNothing();
+    void vanishedDelegateClosesTheConnection();
     void postSendsMethodAndBody();
 
 private:
@@ -85,6 +86,14 @@ void TestURLConnection::init()
 {
     m_service = std::make_unique<FakeWebService>();
     QVERIFY(m_service->isListening());
+}
+
+void TestURLConnection::cleanup()
+{
+    // Closed connections and their replies go with deleteLater(); let them
+    // go before the next test, and before the program ends.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_service.reset();
 }
 
 void TestURLConnection::collectsTheAnswerUnderTheCallersIdentifier()
@@ -140,11 +149,15 @@ void TestURLConnection::sendsNoCookieAfterSetCookie()
     Collector delegate;
     MXURLConnection::start(get(m_service->url(QStringLiteral("/a"))), &delegate, QStringLiteral("a"))->close();
     Collector first;
-    MXURLConnection::start(get(m_service->url(QStringLiteral("/a"))), &first, QStringLiteral("a"));
+    MXURLConnection *connectionA =
+        MXURLConnection::start(get(m_service->url(QStringLiteral("/a"))), &first, QStringLiteral("a"));
     QVERIFY(TestWait::waitFor([&] { return first.finished == 1; }));
+    connectionA->close();
     Collector second;
-    MXURLConnection::start(get(m_service->url(QStringLiteral("/b"))), &second, QStringLiteral("b"));
+    MXURLConnection *connectionB =
+        MXURLConnection::start(get(m_service->url(QStringLiteral("/b"))), &second, QStringLiteral("b"));
     QVERIFY(TestWait::waitFor([&] { return second.finished == 1; }));
+    connectionB->close();
 
     const auto toB = m_service->requestsTo("GET", QStringLiteral("/b"));
     QCOMPARE(toB.size(), 1);
@@ -180,12 +193,13 @@ void TestURLConnection::refusedConnectionFails()
     probe.close();
 
     Collector delegate;
-    MXURLConnection::start(get(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(port))), &delegate,
-                           QStringLiteral("refused"));
+    MXURLConnection *connection = MXURLConnection::start(
+        get(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(port))), &delegate, QStringLiteral("refused"));
     QVERIFY(TestWait::waitFor([&] { return delegate.failures == 1; }));
     QCOMPARE(delegate.finished, 0);
     QVERIFY(!delegate.lastError.isTimeout());
     QVERIFY(!delegate.lastError.description.isEmpty());
+    connection->close();
 }
 
 void TestURLConnection::withoutAppendDataTheBufferStaysEmpty()
@@ -193,9 +207,11 @@ void TestURLConnection::withoutAppendDataTheBufferStaysEmpty()
     m_service->setResponse("GET", QStringLiteral("/x"), FakeResponse::text("ignored"));
     Collector delegate;
     delegate.collect = false;
-    MXURLConnection::start(get(m_service->url(QStringLiteral("/x"))), &delegate, QStringLiteral("x"));
+    MXURLConnection *connection =
+        MXURLConnection::start(get(m_service->url(QStringLiteral("/x"))), &delegate, QStringLiteral("x"));
     QVERIFY(TestWait::waitFor([&] { return delegate.finished == 1; }));
     QVERIFY(delegate.finishedData.isEmpty());
+    connection->close();
 }
 
 void TestURLConnection::closeEmptiesTheConnection()
@@ -213,20 +229,23 @@ void TestURLConnection::closeEmptiesTheConnection()
     QVERIFY(TestWait::waitFor([&] { return connection.isNull(); }));
 }
 
-void TestURLConnection::vanishedDelegateGetsNothing()
+void TestURLConnection::vanishedDelegateClosesTheConnection()
 {
     FakeResponse slow = FakeResponse::text("x");
-    slow.stallMs = 200;
+    slow.stallMs = 400;
     m_service->setResponse("GET", QStringLiteral("/x"), slow);
     auto *delegate = new Collector;
     QPointer<MXURLConnection> connection =
         MXURLConnection::start(get(m_service->url(QStringLiteral("/x"))), delegate, QStringLiteral("x"));
-    delete delegate;
-    // Had a callback reached the deleted delegate, this would crash.
     QVERIFY(TestWait::waitFor([&] { return m_service->requestCount() == 1; }));
-    QTest::qWait(400);
-    QVERIFY(connection);
-    connection->close();
+    QCOMPARE(m_service->openConnectionCount(), 1);
+    delete delegate;
+    // Nobody is left to use or close it: it stops its transfer and frees
+    // itself, and no callback reaches the deleted delegate.
+    QVERIFY(TestWait::waitFor([&] { return connection.isNull(); }));
+    QVERIFY(TestWait::waitFor([&] { return m_service->openConnectionCount() == 0; }));
+    TestWait::settle(600);
+    QCOMPARE(m_service->requestCount(), 1);
 }
 
 void TestURLConnection::postSendsMethodAndBody()

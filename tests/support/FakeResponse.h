@@ -21,6 +21,10 @@ struct FakeResponse
     // Announce the whole length, send only the first half of the body, then
     // close the connection.
     bool closeMidAnswer = false;
+    // Announce the whole length, send only the first half of the body, then
+    // send nothing more on that connection while keeping it open, until the
+    // client gives up.
+    bool stallMidAnswer = false;
 
     // A body with its Content-Type, the common case.
     static FakeResponse withBody(const QByteArray &contentType, const QByteArray &body,

@@ -194,8 +194,8 @@ void FakeWebConnection::write(const FakeResponse &response, bool headOnly, bool 
         && !(response.status >= 100 && response.status < 200)) {
         // An early close must leave the client short of what was promised,
         // even when there is no body to cut.
-        const qsizetype announced = response.closeMidAnswer ? qMax<qsizetype>(payload.size(), 1)
-                                                            : payload.size();
+        const bool cut = response.closeMidAnswer || response.stallMidAnswer;
+        const qsizetype announced = cut ? qMax<qsizetype>(payload.size(), 1) : payload.size();
         head += "Content-Length: " + QByteArray::number(announced) + "\r\n";
     }
     if (closeAfter && !hasHeader(response.headers, "Connection"))
@@ -203,9 +203,19 @@ void FakeWebConnection::write(const FakeResponse &response, bool headOnly, bool 
     head += "\r\n";
 
     QByteArray wire = head;
-    if (!bodyless)
-        wire += response.closeMidAnswer ? payload.left(payload.size() / 2) : payload;
+    if (!bodyless) {
+        const bool cut = response.closeMidAnswer || response.stallMidAnswer;
+        wire += cut ? payload.left(payload.size() / 2) : payload;
+    }
     m_socket->write(wire);
+
+    if (response.stallMidAnswer && !response.closeMidAnswer) {
+        // Nothing more goes out on this connection; the client's time-out
+        // or the service's end closes it.
+        m_pending.clear();
+        m_closing = true;
+        return;
+    }
 
     if (response.closeMidAnswer || closeAfter
         || headerHasToken(response.headers, "Connection", "close")) {

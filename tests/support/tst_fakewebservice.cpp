@@ -92,6 +92,7 @@ private Q_SLOTS:
     void stallAgainstTransferTimeout();
     void closeMidAnswerLeavesClientShort_data();
     void closeMidAnswerLeavesClientShort();
+    void stallMidAnswerHoldsBackTheRest();
     void queuedAnswersArriveInOrder_data();
     void queuedAnswersArriveInOrder();
     void handlerComputesAnswer();
@@ -428,6 +429,31 @@ void TestFakeWebService::closeMidAnswerLeavesClientShort()
     QVERIFY(!received.isEmpty());
     QVERIFY(received.size() < body.size());
     QVERIFY(body.startsWith(received));
+}
+
+void TestFakeWebService::stallMidAnswerHoldsBackTheRest()
+{
+    const QByteArray body = QByteArray("0123456789").repeated(50);
+    FakeResponse response = FakeResponse::text(body);
+    response.stallMidAnswer = true;
+    m_service->setResponse("GET", "/held", response);
+
+    QNetworkRequest request(m_service->url("/held"));
+    request.setTransferTimeout(300);
+    std::unique_ptr<QNetworkReply> reply(m_network->get(request));
+    QByteArray received;
+    bool headerSeen = false;
+    connect(reply.get(), &QNetworkReply::metaDataChanged, this, [&headerSeen] { headerSeen = true; });
+    connect(reply.get(), &QNetworkReply::readyRead, this, [&received, &reply] { received += reply->readAll(); });
+    QVERIFY(finish(reply.get()));
+
+    // The header and the first half came; the rest never did, and the
+    // connection stayed open until the client's time-out ended it.
+    QVERIFY(headerSeen);
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    QCOMPARE(int(reply->error()), int(QNetworkReply::OperationCanceledError));
+    QCOMPARE(received, body.left(body.size() / 2));
+    QVERIFY(TestWait::waitFor([this] { return m_service->openConnectionCount() == 0; }));
 }
 
 void TestFakeWebService::queuedAnswersArriveInOrder_data()
