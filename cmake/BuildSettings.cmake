@@ -6,7 +6,7 @@ function(murmex_setting name default doc)
     set(${name} "${default}" CACHE STRING "${doc}")
 endfunction()
 
-murmex_setting(MURMEX_API_URL            "http://api.twitter.com/1"      "Microblogging REST API, version path included")
+murmex_setting(MURMEX_API_URL            "https://api.twitter.com/1"     "Microblogging REST API, version path included")
 murmex_setting(MURMEX_SEARCH_URL         "http://search.twitter.com"     "Microblogging search and trends")
 murmex_setting(MURMEX_SIGNIN_URL         "https://api.twitter.com"       "Microblogging OAuth 1.0a sign-in endpoints")
 murmex_setting(MURMEX_WEB_URL            "http://twitter.com"            "Microblogging web site (profiles, statuses, searches)")
