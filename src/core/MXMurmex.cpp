@@ -28,13 +28,10 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLoggingCategory>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
-
-Q_LOGGING_CATEGORY(lcHub, "murmex.hub", QtWarningMsg)
 
 namespace {
 
@@ -90,46 +87,35 @@ void MXMurmex::loadControllers()
     // Order matters: the preferences set up the settings and themes that the
     // list metrics draw with, and the main window needs both.
     m_imageController = new MXImageController(this);
-    qCDebug(lcHub, "made imageController");
 
     m_preferencesController = new MXPreferencesController(this);
-    qCDebug(lcHub, "made preferencesController");
     m_preferencesController->loadPrefs();
     m_preferencesController->loadWindow();
 
     m_sharedListController = new MXSharedListController(this);
-    qCDebug(lcHub, "made sharedListController");
     m_sharedListController->doInitialSetup();
 
     m_collectionController = new MXCollectionController(this);
-    qCDebug(lcHub, "made collectionController");
     m_collectionController->loadBookmarks();
 
     m_logController = new MXLogController(this);
-    qCDebug(lcHub, "made logController");
     m_logController->loadView();
 
     m_minerController = new MXMinerController(this);
-    qCDebug(lcHub, "made minerController");
 
     m_barController = new MXStatusBarController(this);
-    qCDebug(lcHub, "made barController");
 
     m_mainController = new MXWindowController(this);
-    qCDebug(lcHub, "made mainController");
 
     m_growlController = new MXGrowlController(this);
-    qCDebug(lcHub, "made growlController");
 
     showNewMainWindow();
 
     m_networkController = new MXNetworkController(this);
     m_networkController->setLog(m_logController);
     m_networkController->setPreferencesController(m_preferencesController);
-    qCDebug(lcHub, "made networkController");
 
     m_notificationsController = new MXNotificationsController(this);
-    qCDebug(lcHub, "made notificationsController");
     m_notificationsController->loadView();
 }
 

@@ -1,15 +1,21 @@
 #include "core/MXBookmark.h"
 #include "core/MXCollectionController.h"
+#include "core/MXLogController.h"
+#include "core/MXNetworkController.h"
 #include "net/MXEndpoints.h"
+#include "net/MXTwitterEngine.h"
+#include "net/MXTwitterRequest.h"
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
 #include "core/MXStatusBarController.h"
 #include "core/MXTheme.h"
 #include "platform/MXPropertyList.h"
 #include "platform/MXUserDefaults.h"
+#include "support/FakeWebService.h"
 #include "support/TempHome.h"
 #include "support/UrlCatcher.h"
 #include "support/TestWait.h"
+#include "timelines/MXSharedListController.h"
 #include "timelines/MXTab.h"
 #include "window/MXGoToWindow.h"
 #include "window/MXWindowController.h"
@@ -19,7 +25,6 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -31,14 +36,6 @@
 #include <QTest>
 
 namespace {
-
-QStringList g_hubLines;
-
-void captureHubMessages(QtMsgType, const QMessageLogContext &context, const QString &message)
-{
-    if (context.category && QByteArray(context.category) == "murmex.hub")
-        g_hubLines.append(message);
-}
 
 QDateTime at(const char *iso)
 {
@@ -56,7 +53,7 @@ private Q_SLOTS:
 
     void secondHubStopsTheProgram_data();
     void secondHubStopsTheProgram();
-    void controllersAreMadeInOrder();
+    void laterControllersSeeEarlierOnes();
     void goTo_data();
     void goTo();
     void goToFromMenuItemUsesItsTitle();
@@ -129,30 +126,33 @@ void TestMurmex::secondHubStopsTheProgram()
     QVERIFY(!errors.contains(QLatin1String("second hub made")));
 }
 
-void TestMurmex::controllersAreMadeInOrder()
+void TestMurmex::laterControllersSeeEarlierOnes()
 {
-    g_hubLines.clear();
-    QLoggingCategory::setFilterRules(QStringLiteral("murmex.hub.debug=true"));
-    const QtMessageHandler previous = qInstallMessageHandler(captureHubMessages);
+    FakeWebService service;
+    MXEndpoints::setUrl(MXEndpoints::Api, service.baseUrl() + QStringLiteral("/1"));
+    FakeResponse limited = FakeResponse::json("[]");
+    limited.headers.append({QByteArray("X-RateLimit-Limit"), QByteArray("321")});
+    service.setResponse("GET", QStringLiteral("/1/statuses/home_timeline.json"), limited);
     makeHub();
-    qInstallMessageHandler(previous);
-    QLoggingCategory::setFilterRules(QString());
 
-    const QStringList expected = {
-        QStringLiteral("made imageController"),      QStringLiteral("made preferencesController"),
-        QStringLiteral("made sharedListController"), QStringLiteral("made collectionController"),
-        QStringLiteral("made logController"),        QStringLiteral("made minerController"),
-        QStringLiteral("made barController"),        QStringLiteral("made mainController"),
-        QStringLiteral("made growlController"),      QStringLiteral("made networkController"),
-        QStringLiteral("made notificationsController"),
-    };
-    QCOMPARE(g_hubLines, expected);
     QVERIFY(m_hub->imageController() && m_hub->preferencesController() && m_hub->sharedListController());
     QVERIFY(m_hub->collectionController() && m_hub->logController() && m_hub->minerController());
     QVERIFY(m_hub->barController() && m_hub->mainController() && m_hub->growlController());
     QVERIFY(m_hub->networkController() && m_hub->notificationsController());
     QCOMPARE(murmex(), m_hub);
     QVERIFY(m_hub->mainController()->window()->isVisible());
+
+    // The list metrics were measured with the theme that the preferences,
+    // made before them, had loaded: without a theme there is no text height.
+    QVERIFY(m_hub->currentTheme());
+    QVERIFY(m_hub->sharedListController()->textHeight() > 0.0f);
+
+    // The engines of the network controller report to the log console, made
+    // before it: the allowance of an answer reaches the console's meter.
+    auto request = std::make_shared<MXTwitterRequest>();
+    request->setType(MXTwitterEngine::HomeTimeline);
+    m_hub->networkController()->twitterEngine()->sendRequest(request);
+    QVERIFY(TestWait::waitFor([&] { return m_hub->logController()->available() == 321; }));
 }
 
 void TestMurmex::goTo_data()

@@ -39,7 +39,7 @@ ok = signature.verify_hmac_sha1(request, d["consumer_secret"], d["token_secret"]
 print("verified" if ok else "rejected")
 )PY";
 
-QString verify(const QString &uri, const RecordedRequest &sent, const QByteArray &body)
+QString verify(const QString &uri, const RecordedRequest &sent, const QByteArray &body, const QString &tokenSecret)
 {
     QJsonObject input{
         {"uri", uri},
@@ -47,7 +47,7 @@ QString verify(const QString &uri, const RecordedRequest &sent, const QByteArray
         {"body", QString::fromLatin1(body)},
         {"authorization", QString::fromLatin1(sent.header("Authorization"))},
         {"consumer_secret", kConsumerSecret},
-        {"token_secret", kAccessToken.secret()},
+        {"token_secret", tokenSecret},
     };
     QProcess python;
     python.start(kPython, {QStringLiteral("-c"), QString::fromLatin1(kVerifier)});
@@ -70,6 +70,8 @@ private Q_SLOTS:
     void cleanup();
     void independentVerifierAccepts_data();
     void independentVerifierAccepts();
+    void signInCallsPassTheIndependentVerifier_data();
+    void signInCallsPassTheIndependentVerifier();
 
 private:
     std::unique_ptr<FakeWebService> m_service;
@@ -132,7 +134,45 @@ void TestTwitterSignature::independentVerifierAccepts()
     if (tamper)
         body.replace("ss", "sz");
     const QString uri = m_service->baseUrl() + QString::fromLatin1(sent.rawTarget);
-    QCOMPARE(verify(uri, sent, body), expected);
+    QCOMPARE(verify(uri, sent, body, kAccessToken.secret()), expected);
+}
+
+void TestTwitterSignature::signInCallsPassTheIndependentVerifier_data()
+{
+    QTest::addColumn<bool>("accessToken");
+    QTest::addColumn<QString>("checkedWithSecret");
+    QTest::addColumn<QString>("expected");
+    // The request token call carries no token: only the consumer signs it.
+    QTest::newRow("request token") << false << QString() << "verified";
+    // The access token call is signed with the request token and its secret.
+    QTest::newRow("access token") << true << "RequestTokenSecret+/=" << "verified";
+    QTest::newRow("access token, checked with another secret") << true << "other" << "rejected";
+}
+
+void TestTwitterSignature::signInCallsPassTheIndependentVerifier()
+{
+    QFETCH(bool, accessToken);
+    QFETCH(QString, checkedWithSecret);
+    QFETCH(QString, expected);
+
+    const QString path = accessToken ? QStringLiteral("/oauth/access_token") : QStringLiteral("/oauth/request_token");
+    m_service->setResponse("POST", path, FakeResponse::text("oauth_token=t&oauth_token_secret=s"));
+    MXTwitterEngine engine(nullptr);
+    if (accessToken) {
+        engine.setRequestToken(MXOAuthToken(QStringLiteral("rt-1"), QStringLiteral("RequestTokenSecret+/=")));
+        engine.requestAccessToken();
+    } else {
+        engine.clearAccessToken();
+        engine.requestRequestToken();
+    }
+    QVERIFY(TestWait::waitFor([&] { return m_service->requestCount() == 1; }));
+
+    const RecordedRequest sent = m_service->lastRequest();
+    QCOMPARE(sent.method, QByteArray("POST"));
+    QCOMPARE(sent.path, path);
+    QCOMPARE(sent.header("Authorization").contains("oauth_token=\"rt-1\""), accessToken);
+    const QString uri = m_service->baseUrl() + QString::fromLatin1(sent.rawTarget);
+    QCOMPARE(verify(uri, sent, sent.body, checkedWithSecret), expected);
 }
 
 QTEST_GUILESS_MAIN(TestTwitterSignature)

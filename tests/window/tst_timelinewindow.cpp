@@ -40,6 +40,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -61,6 +62,13 @@ QPoint firstLinkIn(MXTextView *view)
         }
     }
     return QPoint(-1, -1);
+}
+
+bool everyItemHasItsRow(const MXListController *list)
+{
+    const auto items = list->controllerArray();
+    return !items.isEmpty()
+           && std::all_of(items.cbegin(), items.cend(), [](const MXListObjectController *item) { return item->view(); });
 }
 
 } // namespace
@@ -162,8 +170,7 @@ void TestTimelineWindow::homeTimelineStandsAsThemedRows()
 {
     MXListController *list = signInAndWait(12);
     QVERIFY(list);
-    if (!list->itemAt(0)->view())
-        QSKIP("Items do not make their rows yet.");
+    QVERIFY(everyItemHasItsRow(list));
     QTRY_COMPARE(list->listView()->height(), int(list->frameRect().height()));
     auto *document = qobject_cast<MXListEnclosingView *>(list->listView());
     QVERIFY(document);
@@ -192,8 +199,7 @@ void TestTimelineWindow::linksInRowsAreLive()
 {
     MXListController *list = signInAndWait(12);
     QVERIFY(list);
-    if (!list->itemAt(0)->view())
-        QSKIP("Items do not make their rows yet.");
+    QVERIFY(everyItemHasItsRow(list));
     QTRY_COMPARE(list->listView()->height(), int(list->frameRect().height()));
     // The second newest post answers erin with a link to a talk.
     auto *text = list->itemAt(10)->view()->findChild<MXTextView *>();
@@ -208,8 +214,7 @@ void TestTimelineWindow::resizeLaysEveryRowOutAtTheNewWidth()
 {
     MXListController *list = signInAndWait(12);
     QVERIFY(list);
-    if (!list->itemAt(0)->view())
-        QSKIP("Items do not make their rows yet.");
+    QVERIFY(everyItemHasItsRow(list));
     QTRY_COMPARE(list->listView()->height(), int(list->frameRect().height()));
     QMainWindow *window = m_hub->mainController()->window();
     window->resize(900, 700);
@@ -239,8 +244,7 @@ void TestTimelineWindow::newPostsKeepWhatIsReadInPlace()
 {
     MXListController *list = signInAndWait(12);
     QVERIFY(list);
-    if (!list->itemAt(0)->view())
-        QSKIP("Items do not make their rows yet.");
+    QVERIFY(everyItemHasItsRow(list));
     QTRY_COMPARE(list->listView()->height(), int(list->frameRect().height()));
     QScrollArea *area = scrollArea();
     QScrollBar *bar = area->verticalScrollBar();
