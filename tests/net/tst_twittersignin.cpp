@@ -70,6 +70,7 @@ private Q_SLOTS:
     void refusedRequestTokenShowsNoPage_data();
     void refusedRequestTokenShowsNoPage();
     void noPageBeforeARequestToken();
+    void refusedAccessTokenStoresNothing_data();
     void refusedAccessTokenStoresNothing();
     void signInHostDefaultsToHttps();
 
@@ -213,12 +214,24 @@ void TestTwitterSignIn::noPageBeforeARequestToken()
     QVERIFY(m_driver->authorizePage.isEmpty());
 }
 
+void TestTwitterSignIn::refusedAccessTokenStoresNothing_data()
+{
+    QTest::addColumn<FakeResponse>("answer");
+    QTest::newRow("401") << FakeResponse::text("oauth_token=t&oauth_token_secret=s&user_id=1&screen_name=eve", 401);
+    // Half of it arrives, ending in the first letter of the name: it is no
+    // answer, not an account named "e".
+    FakeResponse cut = FakeResponse::text("oauth_token=t&oauth_token_secret=s&user_id=1&screen_name="
+                                          + QByteArray(60, 'e'));
+    cut.closeMidAnswer = true;
+    QTest::newRow("cut after header") << cut;
+}
+
 void TestTwitterSignIn::refusedAccessTokenStoresNothing()
 {
+    QFETCH(FakeResponse, answer);
     QVERIFY(obtainRequestToken());
     m_engine->setUsername(QStringLiteral("before"));
-    m_service->setResponse("POST", kAccessTokenPath,
-                           FakeResponse::text("oauth_token=t&oauth_token_secret=s&user_id=1&screen_name=eve", 401));
+    m_service->setResponse("POST", kAccessTokenPath, answer);
     m_engine->requestAccessToken();
     QVERIFY(TestWait::waitFor([&] { return m_service->requestsTo("POST", kAccessTokenPath).size() == 1; }));
     TestWait::settle(100);
