@@ -181,6 +181,8 @@ void FakeWebConnection::write(const FakeResponse &response, bool headOnly, bool 
     const QByteArray payload = response.gzip ? FakeResponse::gzipped(response.body) : response.body;
     const bool bodyless = headOnly || response.status == 204 || response.status == 304
         || (response.status >= 100 && response.status < 200);
+    // Only part of the body goes out: the connection then closes or stalls.
+    const bool cut = response.closeMidAnswer || response.stallMidAnswer;
 
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
         + reasonPhrase(response.status) + "\r\n";
@@ -192,9 +194,8 @@ void FakeWebConnection::write(const FakeResponse &response, bool headOnly, bool 
         || hasHeader(response.headers, "Transfer-Encoding");
     if (!framedByScript && response.status != 204 && response.status != 304
         && !(response.status >= 100 && response.status < 200)) {
-        // An early close must leave the client short of what was promised,
+        // A cut answer must leave the client short of what was promised,
         // even when there is no body to cut.
-        const bool cut = response.closeMidAnswer || response.stallMidAnswer;
         const qsizetype announced = cut ? qMax<qsizetype>(payload.size(), 1) : payload.size();
         head += "Content-Length: " + QByteArray::number(announced) + "\r\n";
     }
@@ -203,10 +204,8 @@ void FakeWebConnection::write(const FakeResponse &response, bool headOnly, bool 
     head += "\r\n";
 
     QByteArray wire = head;
-    if (!bodyless) {
-        const bool cut = response.closeMidAnswer || response.stallMidAnswer;
+    if (!bodyless)
         wire += cut ? payload.left(payload.size() / 2) : payload;
-    }
     m_socket->write(wire);
 
     if (response.stallMidAnswer && !response.closeMidAnswer) {
