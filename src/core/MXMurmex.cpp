@@ -39,7 +39,6 @@ Q_LOGGING_CATEGORY(lcHub, "murmex.hub", QtWarningMsg)
 namespace {
 
 constexpr int kSearchBookmarkCode = 50;
-constexpr int kNewStatusPostType = 10;
 constexpr int kBookmarkMenuFixedItems = 3;
 constexpr int kBookmarkPopUpIndex = 2;
 
@@ -329,8 +328,8 @@ void MXMurmex::showPreferences()
 void MXMurmex::newPost()
 {
     auto *composer = new MXPostWindow;
-    composer->setPostType(kNewStatusPostType);
-    composer->show();
+    composer->loadWindow();
+    composer->setType(MXPostWindow::StatusUpdate);
 }
 
 void MXMurmex::showTwitter()
