@@ -4,7 +4,15 @@
 //
 //   timeline_preview [--theme NAME] [--offset-mode N] [--size WxH]
 //                    [--resize WxH@MS] [--newer-after MS]
+//                    [--compose empty|reply|long|picture [--send]]
+//                    [--preview WxH]
 //                    [--shot FILE --quit-after MS]
+//
+// --compose opens the composer from the "New Tweet" menu item (a reply the
+// way a row's reply button does) and fills it; --send then presses its send
+// button and prints what the fake service received. --preview opens the
+// picture preview for a picture of that size served by the fake service.
+// With either, --shot saves that window instead of the main one.
 //
 // It needs a session keyring (run it under dbus-run-session with an unlocked
 // gnome-keyring, as the test command does) and leaves the user's own
@@ -21,11 +29,20 @@
 #include "support/TempHome.h"
 #include "timelines/MXListViewController.h"
 #include "timelines/MXTab.h"
+#include "window/MXPostWindow.h"
+#include "window/MXPreview.h"
 #include "window/MXWindowController.h"
+#include "window/controls/MXDragImageView.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QCommandLineParser>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QToolButton>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -36,6 +53,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdio>
@@ -47,6 +65,8 @@ const QString kAvatars = QStringLiteral("/avatars/");
 constexpr int kMinutesBetweenPosts = 7;
 constexpr int kMinutesBetweenNewerPosts = 1;
 constexpr int kAvatarSide = 96;
+// The main window has loaded its timeline by then.
+constexpr int kComposeAfterMs = 1500;
 
 QString serviceDate(const QDateTime &when)
 {
@@ -162,6 +182,73 @@ void fetchAvatarsFrom(const QString &base, QNetworkAccessManager *network)
         });
 }
 
+QAction *menuAction(MXMurmex &hub, const QString &title)
+{
+    for (QMenu *menu : hub.mainMenu()) {
+        for (QAction *action : menu->actions()) {
+            if (action->text() == title)
+                return action;
+        }
+    }
+    return nullptr;
+}
+
+void dropPicture(MXPostWindow *composer, const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/harbour.evening.png");
+    QImage picture(320, 240, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    QLinearGradient sky(0, 0, 0, 240);
+    sky.setColorAt(0, QColor(0xf2, 0x9e, 0x4c));
+    sky.setColorAt(1, QColor(0x2a, 0x6f, 0xb8));
+    painter.fillRect(picture.rect(), sky);
+    painter.end();
+    picture.save(path, "PNG");
+    composer->toggleDrawer(composer->uploadButton());
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    // Straight to the well, as the window system's drag would hand it on.
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject *>(composer->imageDrop())->event(&drop);
+}
+
+// Opens the composer as the user would and fills it for the mode asked for.
+MXPostWindow *compose(MXMurmex &hub, const QString &mode, const QString &folder)
+{
+    MXPostWindow *composer = nullptr;
+    if (mode == QLatin1String("reply")) {
+        composer = new MXPostWindow;
+        composer->loadWindow();
+        composer->setUser(QStringLiteral("Bob Example"));
+        composer->setUserID(QStringLiteral("bob"));
+        composer->setReplyID(QStringLiteral("1234567890123456789"));
+        composer->setType(MXPostWindow::Reply);
+        composer->addToEditField(QStringLiteral("Agreed, see #qt and http://example.com/notes"));
+    } else if (QAction *newTweet = menuAction(hub, QStringLiteral("New Tweet"))) {
+        newTweet->trigger();
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (auto *found = qobject_cast<MXPostWindow *>(window))
+                composer = found;
+        }
+    }
+    if (!composer)
+        return nullptr;
+    if (mode == QLatin1String("long"))
+        composer->addToEditField(QStringLiteral("A long thought about @alice and #murmex: ").repeated(4));
+    if (mode == QLatin1String("picture")) {
+        composer->addToEditField(QStringLiteral("Evening at the harbour"));
+        dropPicture(composer, folder);
+    }
+    return composer;
+}
+
+void printRequests(const FakeWebService &service, const QString &path)
+{
+    for (const RecordedRequest &request : service.requestsTo("POST", path))
+        std::printf("POST %s %s\n", qPrintable(request.path), request.body.constData());
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -178,6 +265,11 @@ int main(int argc, char *argv[])
         {QStringLiteral("resize"), QStringLiteral("Resize the window to WxH after MS."), QStringLiteral("WxH@MS")},
         {QStringLiteral("newer-after"), QStringLiteral("Serve three newer posts and refresh after this long."),
          QStringLiteral("ms")},
+        {QStringLiteral("compose"), QStringLiteral("Open the composer: empty, reply, long or picture."),
+         QStringLiteral("mode")},
+        {QStringLiteral("send"), QStringLiteral("Press the composer's send button.")},
+        {QStringLiteral("preview"), QStringLiteral("Open the picture preview for a picture of this size."),
+         QStringLiteral("WxH")},
         {QStringLiteral("shot"), QStringLiteral("Save the window's picture here before quitting."), QStringLiteral("file")},
         {QStringLiteral("quit-after"), QStringLiteral("Quit after this long."), QStringLiteral("ms")},
     });
@@ -215,11 +307,46 @@ int main(int argc, char *argv[])
                 hub.mainController()->window()->resize(to.value(0).toInt(), to.value(1).toInt());
         });
     }
+    // The window to picture: the main one unless a composer or preview opens.
+    QPointer<QWidget> shown;
+    if (options.isSet(QStringLiteral("compose"))) {
+        service.setResponse("POST", QStringLiteral("/1/statuses/update.json"),
+                            FakeResponse::json(R"({"id":1,"id_str":"1","text":"sent"})"));
+        QTimer::singleShot(kComposeAfterMs, &hub, [&] {
+            MXPostWindow *composer = compose(hub, options.value(QStringLiteral("compose")), home.path());
+            shown = composer;
+            if (composer && options.isSet(QStringLiteral("send")))
+                composer->postButton()->click();
+        });
+    }
+    if (options.isSet(QStringLiteral("preview"))) {
+        const QStringList size = options.value(QStringLiteral("preview")).split(QLatin1Char('x'));
+        QImage picture(size.value(0).toInt(), size.value(1).toInt(), QImage::Format_RGB32);
+        picture.fill(QColor(0x2a, 0x6f, 0xb8));
+        QPainter painter(&picture);
+        painter.fillRect(QRect(0, picture.height() / 2, picture.width(), picture.height() / 2), QColor(0x4e, 0xa6, 0x5a));
+        painter.end();
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        service.setResponse("GET", QStringLiteral("/show/full/harbour"), FakeResponse::withBody("image/png", png));
+        QTimer::singleShot(kComposeAfterMs, &hub, [&] {
+            auto *preview = new MXPreview;
+            preview->setService(MXPreview::FirstImageHost);
+            preview->loadWindow();
+            preview->setURL(QStringLiteral("harbour"));
+            shown = preview;
+        });
+    }
     if (options.isSet(QStringLiteral("quit-after"))) {
         QTimer::singleShot(options.value(QStringLiteral("quit-after")).toInt(), &hub, [&] {
             const QString shot = options.value(QStringLiteral("shot"));
-            if (!shot.isEmpty() && hub.mainController() && hub.mainController()->window())
-                hub.mainController()->window()->grab().save(shot);
+            QWidget *window = shown ? shown.data() : (hub.mainController() ? hub.mainController()->window() : nullptr);
+            if (!shot.isEmpty() && window)
+                window->grab().save(shot);
+            if (options.isSet(QStringLiteral("send")))
+                printRequests(service, QStringLiteral("/1/statuses/update.json"));
             QApplication::quit();
         });
     }

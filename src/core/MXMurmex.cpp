@@ -36,7 +36,6 @@
 namespace {
 
 constexpr int kSearchBookmarkCode = 50;
-constexpr int kNewStatusPostType = 10;
 constexpr int kBookmarkMenuFixedItems = 3;
 constexpr int kBookmarkPopUpIndex = 2;
 
@@ -315,8 +314,8 @@ void MXMurmex::showPreferences()
 void MXMurmex::newPost()
 {
     auto *composer = new MXPostWindow;
-    composer->setPostType(kNewStatusPostType);
-    composer->show();
+    composer->loadWindow();
+    composer->setType(MXPostWindow::StatusUpdate);
 }
 
 void MXMurmex::showTwitter()

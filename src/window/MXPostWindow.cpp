@@ -1,21 +1,1127 @@
 #include "MXPostWindow.h"
 
-#include <QPlainTextEdit>
+#include "core/MXBuiltInImages.h"
+#include "core/MXLogController.h"
+#include "core/MXMurmex.h"
+#include "core/MXNetworkController.h"
+#include "core/MXPreferencesController.h"
+#include "core/MXSharedMurmex.h"
+#include "core/MXTheme.h"
+#include "net/MXEndpoints.h"
+#include "net/MXFacebookEngine.h"
+#include "net/MXFacebookRequest.h"
+#include "net/MXRedaction.h"
+#include "net/MXTwitterEngine.h"
+#include "net/MXTwitterRequest.h"
+#include "net/MXURLConnection.h"
+#include "net/MXURLEscaping.h"
+#include "platform/MXNetworkAccess.h"
+#include "platform/MXOAuthRequest.h"
+#include "platform/MXUserDefaults.h"
+#include "timelines/MXTimelineDelays.h"
+#include "window/controls/MXDragImageView.h"
+#include "window/controls/MXProgressIndicator.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QBuffer>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QImageReader>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcComposer, "murmex.composer")
+
+constexpr int kWindowWidth = 560;
+constexpr int kWindowHeight = 220;
+constexpr int kToolbarViewMinimumWidth = 100;
+constexpr int kEditorInset = 10;
+constexpr int kEditorPointSize = 12;
+constexpr int kDrawerMargin = 8;
+const QString kEditorFont = QStringLiteral("Helvetica");
+const QString kAutoReplyTextKey = QStringLiteral("autoReplyText");
+const QString kMediaURLOpen = QStringLiteral("<mediaurl>");
+const QString kMediaURLClose = QStringLiteral("</mediaurl>");
+const QByteArray kCRLF = QByteArrayLiteral("\r\n");
+
+// Titles of the type menu's items. The reply, message, comment and wall items
+// carry the target's name once one is known.
+struct TypeItem
+{
+    int tag;
+    QString title;
+};
+const QList<TypeItem> &typeItems()
+{
+    static const QList<TypeItem> items{
+        {MXPostWindow::StatusUpdate, QStringLiteral("New Tweet")},
+        {MXPostWindow::Reply, QStringLiteral("Reply to a Tweet")},
+        {MXPostWindow::DirectMessage, QStringLiteral("Send Message to a User")},
+        {MXPostWindow::FacebookStatus, QStringLiteral("New Facebook Status")},
+        {MXPostWindow::Comment, QStringLiteral("Comment on a Post")},
+        {MXPostWindow::WallPost, QStringLiteral("Write on a User's Wall")},
+    };
+    return items;
+}
+
+QString genericTitle(int tag)
+{
+    for (const TypeItem &item : typeItems()) {
+        if (item.tag == tag)
+            return item.title;
+    }
+    return QString();
+}
+
+bool isSuccessStatus(int status)
+{
+    return status >= 200 && status < 300;
+}
+
+// An address a service handed back: one http or https URL and nothing else.
+bool isLink(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    for (const QChar c : trimmed) {
+        if (c.isSpace())
+            return false;
+    }
+    const QUrl url(trimmed, QUrl::StrictMode);
+    return url.isValid() && !url.host().isEmpty()
+           && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
+// The image hosts ask the microblogging API to check the account; it answers
+// over https only.
+QString providerAddress(const QString &path)
+{
+    QString base = MXEndpoints::url(MXEndpoints::Api);
+    if (base.startsWith(QLatin1String("http://")))
+        base = QStringLiteral("https://") + base.mid(int(qstrlen("http://")));
+    return base + path;
+}
+
+QByteArray formDataHeader(const QByteArray &name)
+{
+    return QByteArrayLiteral("Content-Disposition: form-data; name=\"") + name + QByteArrayLiteral("\"");
+}
+
+QByteArray textPart(const QByteArray &name, const QString &value)
+{
+    return formDataHeader(name) + kCRLF + kCRLF + value.toUtf8() + kCRLF + "--" + MXPostWindow::kBoundary + kCRLF;
+}
+
+// A quote, a line break or a non-ASCII letter in a file name would break the
+// part's header line; escaped, the name stays one quoted word.
+QByteArray escapedFileName(const QString &name)
+{
+    return QUrl::toPercentEncoding(name, "!$&'()*+,;=:@");
+}
+
+// The social network reports a failed call in the answer itself.
+std::optional<QString> facebookError(const QString &answer)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(answer.toUtf8());
+    if (!document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    if (object.contains(QLatin1String("error"))) {
+        const QJsonValue error = object.value(QLatin1String("error"));
+        const QString message = error.toObject().value(QLatin1String("message")).toString();
+        if (!message.isEmpty())
+            return message;
+        if (error.isString())
+            return error.toString();
+        return answer;
+    }
+    if (object.contains(QLatin1String("error_code"))) {
+        const QString message = object.value(QLatin1String("error_msg")).toString();
+        return message.isEmpty() ? answer : message;
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 MXPostWindow::MXPostWindow(QWidget *parent)
     : QWidget(parent, Qt::Window)
-    , m_text(new QPlainTextEdit(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("PostWindow"));
-    auto *column = new QVBoxLayout(this);
-    column->addWidget(m_text);
-    resize(420, 180);
+    setWindowTitle(tr("Compose"));
+    m_restyleTimer.setSingleShot(true);
+    connect(&m_restyleTimer, &QTimer::timeout, this, &MXPostWindow::updateLayout);
+    m_closeTimer.setSingleShot(true);
+    connect(&m_closeTimer, &QTimer::timeout, this, &QWidget::close);
 }
 
-void MXPostWindow::setPostType(int type)
+MXPostWindow::~MXPostWindow()
 {
-    m_postType = type;
-    setWindowTitle(type == 10 ? tr("New Tweet") : tr("Compose"));
+    // A shortening or upload still running has nobody to answer any more.
+    for (const QPointer<MXURLConnection> &connection : std::as_const(m_connections)) {
+        if (connection)
+            connection->close();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Window set-up
+
+void MXPostWindow::loadWindow()
+{
+    if (!m_loaded) {
+        m_loaded = true;
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        buildToolbar();
+        column->addWidget(m_toolbar);
+        m_editTextView = new QTextEdit(this);
+        m_editTextView->setObjectName(QStringLiteral("editTextView"));
+        m_editTextView->setAcceptRichText(false);
+        m_editTextView->setFrameShape(QFrame::NoFrame);
+        column->addWidget(m_editTextView, 1);
+        m_shortDrawer = buildShortDrawer();
+        column->addWidget(m_shortDrawer);
+        m_picDrawer = buildPicDrawer();
+        column->addWidget(m_picDrawer);
+        resize(kWindowWidth, kWindowHeight);
+        awakeFromNib();
+    }
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    show();
+    raise();
+    activateWindow();
+    m_editTextView->setFocus();
+}
+
+void MXPostWindow::buildToolbar()
+{
+    m_toolbarView = new QWidget;
+    m_toolbarView->setObjectName(QStringLiteral("toolbarView"));
+    auto *row = new QHBoxLayout(m_toolbarView);
+    row->setContentsMargins(4, 2, 4, 2);
+
+    m_typeMenu = new QComboBox(m_toolbarView);
+    m_typeMenu->setObjectName(QStringLiteral("typeMenu"));
+    // The titles grow with the target's name.
+    m_typeMenu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    for (const TypeItem &item : typeItems()) {
+        if (item.tag == FacebookStatus)
+            m_typeMenu->insertSeparator(m_typeMenu->count());
+        m_typeMenu->addItem(item.title, item.tag);
+    }
+    // Until a target is known there is nobody to answer or write to.
+    for (const int tag : {Reply, DirectMessage, Comment, WallPost})
+        setTypeEnabled(tag, false);
+    connect(m_typeMenu, &QComboBox::activated, this, &MXPostWindow::typeMenuChanged);
+    row->addWidget(m_typeMenu);
+
+    auto drawerButton = [this](const QString &name, const QString &tip) {
+        auto *button = new QToolButton(m_toolbarView);
+        button->setObjectName(name);
+        button->setCheckable(true);
+        button->setAutoRaise(true);
+        button->setToolTip(tip);
+        button->setIconSize(QSize(20, 20));
+        connect(button, &QToolButton::clicked, this, [this, button] { toggleDrawer(button); });
+        return button;
+    };
+    m_shortenButton = drawerButton(QStringLiteral("shortenButton"), tr("Shorten a URL"));
+    m_uploadButton = drawerButton(QStringLiteral("uploadButton"), tr("Upload a picture"));
+    row->addWidget(m_shortenButton);
+    row->addWidget(m_uploadButton);
+    row->addStretch(1);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    m_statusText = new QLabel(m_toolbarView);
+    m_statusText->setObjectName(QStringLiteral("statusText"));
+    m_lengthText = new QLabel(m_toolbarView);
+    m_lengthText->setObjectName(QStringLiteral("lengthText"));
+    for (QLabel *label : {m_statusText, m_lengthText}) {
+        // In the toolbar a label would draw with the button text colour,
+        // which the counter's red does not change.
+        label->setForegroundRole(QPalette::WindowText);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        QFont small = label->font();
+        small.setPointSizeF(small.pointSizeF() * 0.9);
+        label->setFont(small);
+        texts->addWidget(label);
+    }
+    row->addLayout(texts);
+
+    m_spinner = new MXProgressIndicator(m_toolbarView);
+    m_spinner->setObjectName(QStringLiteral("spinner"));
+    row->addWidget(m_spinner);
+    m_postButton = new QPushButton(tr("Send"), m_toolbarView);
+    m_postButton->setObjectName(QStringLiteral("postButton"));
+    m_postButton->setDefault(true);
+    connect(m_postButton, &QPushButton::clicked, this, &MXPostWindow::post);
+    row->addWidget(m_postButton);
+
+    m_toolbar = new QToolBar(this);
+    m_toolbar->setObjectName(QStringLiteral("postToolbar"));
+    m_toolbar->setMovable(false);
+    m_toolbar->setFloatable(false);
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
+    const int height = m_toolbarView->sizeHint().height();
+    m_toolbarView->setMinimumSize(kToolbarViewMinimumWidth, height);
+    m_toolbarView->setMaximumSize(QWIDGETSIZE_MAX, height);
+    m_toolbarView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QAction *item = m_toolbar->addWidget(m_toolbarView);
+    item->setObjectName(QStringLiteral("PostItem"));
+    item->setText(QStringLiteral(" "));
+}
+
+QWidget *MXPostWindow::buildShortDrawer()
+{
+    auto *drawer = new QFrame(this);
+    drawer->setObjectName(QStringLiteral("shortDrawer"));
+    drawer->setFrameShape(QFrame::StyledPanel);
+    auto *row = new QHBoxLayout(drawer);
+    row->setContentsMargins(kDrawerMargin, kDrawerMargin, kDrawerMargin, kDrawerMargin);
+    m_shortenField = new QLineEdit(drawer);
+    m_shortenField->setObjectName(QStringLiteral("shortenField"));
+    m_shortenField->setPlaceholderText(tr("Long URL"));
+    m_shortenService = new QComboBox(drawer);
+    m_shortenService->setObjectName(QStringLiteral("shortenService"));
+    // The services are named by their short-link domains.
+    m_shortenService->addItem(QUrl(MXEndpoints::url(MXEndpoints::Shortener1)).host());
+    m_shortenService->addItem(QUrl(MXEndpoints::url(MXEndpoints::Shortener2)).host());
+    auto *go = new QPushButton(tr("Shorten"), drawer);
+    go->setObjectName(QStringLiteral("shortenGoButton"));
+    connect(go, &QPushButton::clicked, this, &MXPostWindow::shortenURL);
+    connect(m_shortenField, &QLineEdit::returnPressed, this, &MXPostWindow::shortenURL);
+    row->addWidget(m_shortenField, 1);
+    row->addWidget(m_shortenService);
+    row->addWidget(go);
+    drawer->hide();
+    return drawer;
+}
+
+QWidget *MXPostWindow::buildPicDrawer()
+{
+    auto *drawer = new QFrame(this);
+    drawer->setObjectName(QStringLiteral("picDrawer"));
+    drawer->setFrameShape(QFrame::StyledPanel);
+    auto *row = new QHBoxLayout(drawer);
+    row->setContentsMargins(kDrawerMargin, kDrawerMargin, kDrawerMargin, kDrawerMargin);
+
+    m_imageDrop = new MXDragImageView(drawer);
+    m_imageDrop->setObjectName(QStringLiteral("imageDrop"));
+    m_imageDrop->setFixedSize(kPictureWellWidth, kPictureWellHeight);
+    m_imageDrop->setAlignment(Qt::AlignCenter);
+    m_imageDrop->setWordWrap(true);
+    m_imageDrop->setFrameShape(QFrame::StyledPanel);
+    m_imageDrop->setFrameShadow(QFrame::Sunken);
+    m_imageDrop->setText(kDropPrompt);
+    connect(m_imageDrop, &MXDragImageView::dropped, this, &MXPostWindow::imageDropped);
+    row->addWidget(m_imageDrop);
+
+    auto *fields = new QVBoxLayout;
+    auto *choices = new QHBoxLayout;
+    m_imageService = new QComboBox(drawer);
+    m_imageService->setObjectName(QStringLiteral("imageService"));
+    for (const MXEndpoints::Host host : {MXEndpoints::Image1, MXEndpoints::Image2, MXEndpoints::Image3})
+        m_imageService->addItem(QUrl(MXEndpoints::url(host)).host());
+    m_imageUser = new QComboBox(drawer);
+    m_imageUser->setObjectName(QStringLiteral("imageUser"));
+    choices->addWidget(m_imageService, 1);
+    choices->addWidget(m_imageUser, 1);
+    fields->addLayout(choices);
+    m_captionField = new QLineEdit(drawer);
+    m_captionField->setObjectName(QStringLiteral("captionField"));
+    m_captionField->setPlaceholderText(tr("Caption"));
+    fields->addWidget(m_captionField);
+    auto *bottom = new QHBoxLayout;
+    m_dragAndFeedbackText = new QLabel(drawer);
+    m_dragAndFeedbackText->setObjectName(QStringLiteral("dragAndFeedbackText"));
+    m_dragAndFeedbackText->setForegroundRole(QPalette::WindowText);
+    m_imgUploadButton = new QPushButton(tr("Upload"), drawer);
+    m_imgUploadButton->setObjectName(QStringLiteral("imgUploadButton"));
+    connect(m_imgUploadButton, &QPushButton::clicked, this, &MXPostWindow::uploadImage);
+    bottom->addWidget(m_dragAndFeedbackText, 1);
+    bottom->addWidget(m_imgUploadButton);
+    fields->addLayout(bottom);
+    row->addLayout(fields, 1);
+    drawer->hide();
+    return drawer;
+}
+
+void MXPostWindow::awakeFromNib()
+{
+    m_service = kNoService;
+    m_user.clear();
+    m_replyID.clear();
+    m_userID.clear();
+    setUpEditor(*theme());
+    m_uploadButton->setIcon(MXBuiltInImages::icon(QStringLiteral("uploadImageButton")));
+    m_shortenButton->setIcon(MXBuiltInImages::icon(QStringLiteral("shortenURLButton")));
+    fillImageUsers();
+}
+
+void MXPostWindow::setUpEditor(const MXTheme &theme)
+{
+    QPalette palette = m_editTextView->palette();
+    palette.setColor(QPalette::Base, theme.tweetBGColor());
+    palette.setColor(QPalette::Text, theme.mainColor());
+    m_editTextView->setPalette(palette);
+    m_editTextView->setFont(QFont(kEditorFont, kEditorPointSize));
+    m_editTextView->document()->setDocumentMargin(kEditorInset);
+    m_editTextView->viewport()->setMouseTracking(true);
+    m_editTextView->viewport()->installEventFilter(this);
+    connect(m_editTextView, &QTextEdit::textChanged, this, &MXPostWindow::textDidChange);
+}
+
+void MXPostWindow::fillImageUsers()
+{
+    m_imageUser->clear();
+    const QList<MXAccountRecord> users = twitterUsers();
+    for (const MXAccountRecord &user : users)
+        m_imageUser->addItem(user.value(QStringLiteral("username")));
+    m_imageUser->setEnabled(!users.isEmpty());
+    enableGoButton();
+}
+
+// ---------------------------------------------------------------------------
+// Type, target and counter
+
+void MXPostWindow::setType(int tag)
+{
+    const int service = tag >= kFirstFacebookType ? kFacebookService : kTwitterService;
+    // A target of one service means nothing to the other; the user id stays.
+    if ((m_service == kTwitterService || m_service == kFacebookService) && m_service != service) {
+        setUser(QString());
+        setReplyID(QString());
+    }
+    m_service = service;
+    m_type = tag;
+    if (m_typeMenu) {
+        const int index = m_typeMenu->findData(tag);
+        if (index >= 0)
+            m_typeMenu->setCurrentIndex(index);
+    }
+    validate();
+}
+
+void MXPostWindow::typeMenuChanged()
+{
+    setType(m_typeMenu->currentData().toInt());
+    textDidChange();
+}
+
+void MXPostWindow::setTypeTitle(int tag, const QString &title)
+{
+    const int index = m_typeMenu->findData(tag);
+    if (index >= 0)
+        m_typeMenu->setItemText(index, title);
+}
+
+void MXPostWindow::setTypeEnabled(int tag, bool enabled)
+{
+    auto *model = qobject_cast<QStandardItemModel *>(m_typeMenu->model());
+    const int index = m_typeMenu->findData(tag);
+    if (model && index >= 0)
+        model->item(index)->setEnabled(enabled);
+}
+
+void MXPostWindow::validate()
+{
+    if (!m_typeMenu)
+        return;
+    if (m_service == kTwitterService) {
+        for (const int tag : {Comment, WallPost}) {
+            setTypeTitle(tag, genericTitle(tag));
+            setTypeEnabled(tag, false);
+        }
+        if (!m_user.isEmpty()) {
+            setTypeTitle(DirectMessage, tr("Send Message to %1").arg(m_user));
+            setTypeTitle(Reply, tr("Reply to %1").arg(m_user));
+            setTypeEnabled(DirectMessage, true);
+            if (!m_userID.isEmpty() && MXUserDefaults::standard()->integerForKey(kAutoReplyTextKey) == 1
+                && m_editTextView->document()->isEmpty()) {
+                m_editTextView->setPlainText(QStringLiteral("@%1 ").arg(m_userID));
+                m_editTextView->moveCursor(QTextCursor::End);
+            }
+        }
+        if (!m_replyID.isEmpty())
+            setTypeEnabled(Reply, true);
+    } else if (m_service == kFacebookService) {
+        for (const int tag : {DirectMessage, Reply}) {
+            setTypeTitle(tag, genericTitle(tag));
+            setTypeEnabled(tag, false);
+        }
+        if (!m_user.isEmpty() && !m_userID.isEmpty()) {
+            setTypeTitle(Comment, tr("Comment on %1's Post").arg(m_user));
+            setTypeTitle(WallPost, tr("Write on %1's Wall").arg(m_user));
+            setTypeEnabled(WallPost, true);
+        }
+        if (!m_replyID.isEmpty())
+            setTypeEnabled(Comment, true);
+    }
+}
+
+int MXPostWindow::lengthLimit() const
+{
+    if (m_service == kTwitterService)
+        return kTwitterLimit;
+    return m_type == kLongFacebookTag ? kLongFacebookLimit : kFacebookLimit;
+}
+
+void MXPostWindow::addToEditField(const QString &text)
+{
+    if (!m_editTextView)
+        return;
+    QTextCursor end(m_editTextView->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(text);
+    textDidChange();
+}
+
+void MXPostWindow::textDidChange()
+{
+    if (!m_editTextView)
+        return;
+    // Lengths are counted in UTF-16 code units, as the services count them.
+    const QString text = m_editTextView->toPlainText();
+    const int length = int(text.size());
+    const int limit = lengthLimit();
+    QString counter;
+    QColor colour = Qt::black;
+    if (length > limit) {
+        counter = tr("%1 characters too long").arg(length - limit);
+        colour = Qt::red;
+    } else if (length > 0) {
+        counter = tr("%1 characters remaining").arg(limit - length);
+    }
+    m_lengthText->setText(counter);
+    QPalette palette = m_lengthText->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    m_lengthText->setPalette(palette);
+
+    // "d name text" is the service's own way of writing a direct message,
+    // which answers no status.
+    if (length > 2 && text.startsWith(QLatin1String("d ")) && text.indexOf(QLatin1Char(' '), 2) >= 0)
+        m_replyID.clear();
+
+    m_restyleTimer.start(MXTimelineDelays::scaled(kRestyleDelayMs));
+}
+
+// ---------------------------------------------------------------------------
+// Sending
+
+void MXPostWindow::post()
+{
+    const QString text = m_editTextView->toPlainText();
+    if (text.isEmpty()) {
+        showSheet(kEmptyMessage);
+        return;
+    }
+    if (text.size() > lengthLimit()) {
+        showSheet(kTooLongMessage);
+        return;
+    }
+    if (m_service == kTwitterService)
+        sendToTwitter(text);
+    else if (m_service == kFacebookService)
+        sendToFacebook(text);
+}
+
+void MXPostWindow::showSheet(const QString &message)
+{
+    auto *sheet = new QMessageBox(QMessageBox::Warning, tr("Error"), tr("Error"), QMessageBox::Ok, this);
+    sheet->setObjectName(QStringLiteral("errorSheet"));
+    sheet->setInformativeText(message);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->open();
+}
+
+void MXPostWindow::sendToTwitter(const QString &text)
+{
+    MXMurmex *hub = murmex();
+    MXTwitterEngine *engine = hub && hub->networkController() ? hub->networkController()->twitterEngine() : nullptr;
+    auto request = std::make_shared<MXTwitterRequest>();
+    request->setDelegate(this);
+    request->setQuery(text);
+    switch (m_type) {
+    case StatusUpdate:
+        request->setType(MXTwitterEngine::PostStatus);
+        break;
+    case Reply:
+    case DirectMessage:
+        if (!m_userID.isEmpty())
+            request->setTargetID(m_userID);
+        if (!m_replyID.isEmpty())
+            request->setTweetID(m_replyID);
+        request->setType(m_type == Reply ? MXTwitterEngine::PostStatus : MXTwitterEngine::SendDirectMessage);
+        break;
+    default:
+        return;
+    }
+    if (!engine || !engine->sendRequest(request))
+        reportPostFailure(QStringLiteral("**Error: The post could not be sent."));
+}
+
+void MXPostWindow::sendToFacebook(const QString &text)
+{
+    MXMurmex *hub = murmex();
+    MXFacebookEngine *engine = hub && hub->networkController() ? hub->networkController()->facebookEngine() : nullptr;
+    auto request = std::make_shared<MXFacebookRequest>();
+    request->setDelegate(this);
+    request->setParameters(text);
+    switch (m_type) {
+    case FacebookStatus:
+        request->setType(MXFacebookEngine::WallPost);
+        request->setTargetID(QStringLiteral("me"));
+        break;
+    case Comment:
+        if (!m_replyID.isEmpty())
+            request->setObjectID(m_replyID);
+        request->setType(MXFacebookEngine::Comment);
+        break;
+    case WallPost:
+        if (!m_userID.isEmpty())
+            request->setTargetID(m_userID);
+        request->setType(MXFacebookEngine::WallPost);
+        break;
+    default:
+        return;
+    }
+    if (!engine) {
+        reportPostFailure(QStringLiteral("**Error: The post could not be sent."));
+        return;
+    }
+    engine->sendRequest(request);
+    m_statusText->setText(kSendingText);
+}
+
+void MXPostWindow::reportPostFailure(const QString &consoleText)
+{
+    MXLogController::writeError(consoleText);
+    if (m_statusText)
+        m_statusText->setText(kErrorText);
+}
+
+void MXPostWindow::requestSucceeded(const std::shared_ptr<MXTwitterRequest> &)
+{
+    requestSuccessful();
+}
+
+void MXPostWindow::statusesReceived(const QJsonValue &, const std::shared_ptr<MXTwitterRequest> &)
+{
+    requestSuccessful();
+}
+
+void MXPostWindow::requestFailed(const std::shared_ptr<MXTwitterRequest> &, const MXError &error)
+{
+    const QString description = MXRedaction::redact(MXRedaction::withoutUrlQueries(error.description));
+    qCWarning(lcComposer).noquote() << QStringLiteral("Request Failed: %1").arg(description);
+    reportPostFailure(QStringLiteral("**Error: %1").arg(description));
+}
+
+void MXPostWindow::requestSucceeded(const QString &text, const std::shared_ptr<MXFacebookRequest> &)
+{
+    // An answer that names an error has posted nothing: the text stays.
+    if (const std::optional<QString> error = facebookError(text)) {
+        reportPostFailure(QStringLiteral("**Error: %1").arg(*error));
+        return;
+    }
+    requestSuccessful();
+}
+
+void MXPostWindow::requestSuccessful()
+{
+    if (!m_postButton)
+        return;
+    m_postButton->setText(kSentTitle);
+    m_postButton->setEnabled(false);
+    // The microblogging engine reports one post twice; it closes once.
+    if (m_sent)
+        return;
+    m_sent = true;
+    m_closeTimer.start(MXTimelineDelays::scaled(kCloseDelayMs));
+}
+
+void MXPostWindow::closeEvent(QCloseEvent *event)
+{
+    m_restyleTimer.stop();
+    m_closeTimer.stop();
+    QWidget::closeEvent(event);
+}
+
+// ---------------------------------------------------------------------------
+// Drawers
+
+void MXPostWindow::toggleDrawer(QObject *sender)
+{
+    if (sender == m_uploadButton) {
+        setDrawerOpen(m_shortDrawer, m_shortenButton, false);
+        setDrawerOpen(m_picDrawer, m_uploadButton, m_picDrawer->isHidden());
+    } else {
+        setDrawerOpen(m_picDrawer, m_uploadButton, false);
+        setDrawerOpen(m_shortDrawer, m_shortenButton, m_shortDrawer->isHidden());
+    }
+}
+
+void MXPostWindow::setDrawerOpen(QWidget *drawer, QToolButton *button, bool open)
+{
+    button->setChecked(open);
+    if (drawer->isHidden() != open)
+        return;
+    // The window grows by the drawer, so the editor keeps its size.
+    const int height = drawer->sizeHint().height();
+    drawer->setVisible(open);
+    resize(width(), this->height() + (open ? height : -height));
+}
+
+// ---------------------------------------------------------------------------
+// Shortening
+
+QUrl MXPostWindow::makeURL(const QString &longURL) const
+{
+    QString address;
+    switch (m_shortenService ? m_shortenService->currentIndex() : -1) {
+    case 0:
+        address = MXEndpoints::url(MXEndpoints::Shortener1Api) + QStringLiteral("/shorten?version=2.0.1&longUrl=")
+                  + encodeQueryValue(longURL) + QStringLiteral("&login=")
+                  + encodeQueryValue(MXEndpoints::credential(MXEndpoints::ShortenerLogin))
+                  + QStringLiteral("&apiKey=")
+                  + encodeQueryValue(MXEndpoints::credential(MXEndpoints::ShortenerApiKey))
+                  + QStringLiteral("&format=text");
+        break;
+    case 1:
+        address = MXEndpoints::url(MXEndpoints::Shortener2) + QStringLiteral("/api-create.php?url=")
+                  + encodeQueryValue(longURL);
+        break;
+    default:
+        return QUrl();
+    }
+    const QUrl url(address, QUrl::StrictMode);
+    return url.isValid() ? url : QUrl();
+}
+
+void MXPostWindow::shortenURL()
+{
+    QString longURL = m_shortenField->text();
+    // Any scheme stays; "https://" too.
+    if (!longURL.contains(QLatin1String("://")))
+        longURL = QStringLiteral("http://%1").arg(longURL);
+    const QUrl url = makeURL(longURL);
+    if (url.isEmpty()) {
+        QApplication::beep();
+        return;
+    }
+    MXURLRequest request;
+    request.request = QNetworkRequest(url);
+    request.request.setTransferTimeout(MXTimelineDelays::scaled(kShortenTimeoutMs));
+    startConnection(request, longURL);
+}
+
+void MXPostWindow::shortenFinished(const QByteArray &answer, int status)
+{
+    if (!isSuccessStatus(status)) {
+        showShortenError(QStringLiteral("**Error: The URL shortener answered with HTTP error %1.").arg(status));
+        return;
+    }
+    const QString text = QString::fromUtf8(answer);
+    if (!isLink(text)) {
+        showShortenError(QStringLiteral("**Error: The URL shortener's answer is not a link."));
+        return;
+    }
+    addToEditField(text);
+}
+
+void MXPostWindow::showShortenError(const QString &consoleText)
+{
+    MXLogController::writeError(consoleText);
+    m_statusText->setText(kErrorText);
+}
+
+// ---------------------------------------------------------------------------
+// Picture upload
+
+QString MXPostWindow::captionFor(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QString();
+    const QString name = path.mid(slash + 1);
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.left(dot);
+}
+
+std::optional<MXPostWindow::UploadTarget> MXPostWindow::uploadTarget(int index)
+{
+    switch (index) {
+    case 0:
+        return UploadTarget{
+            .uploadAddress = MXEndpoints::url(MXEndpoints::Image1Upload) + QStringLiteral("/2/upload.json"),
+            .providerAddress = providerAddress(QStringLiteral("/account/verify_credentials.json")),
+            .key = MXEndpoints::credential(MXEndpoints::Image1ApiKey),
+            .message = true,
+        };
+    case 1:
+        return UploadTarget{
+            .uploadAddress = MXEndpoints::url(MXEndpoints::Image2) + QStringLiteral("/api/xauth_upload"),
+            .providerAddress = providerAddress(QStringLiteral("/account/verify_credentials.xml")),
+            .key = MXEndpoints::credential(MXEndpoints::Image2ApiKey),
+            .message = false,
+        };
+    case 2:
+        return UploadTarget{
+            .uploadAddress = MXEndpoints::url(MXEndpoints::Image3) + QStringLiteral("/api/2/upload.json"),
+            .providerAddress = providerAddress(QStringLiteral("/account/verify_credentials.json")),
+            .key = std::nullopt,
+            .message = true,
+        };
+    default:
+        return std::nullopt;
+    }
+}
+
+QByteArray MXPostWindow::uploadBody(const UploadTarget &target, const QString &caption, const QString &fileName,
+                                    const QByteArray &bytes)
+{
+    QByteArray body = "--" + kBoundary + kCRLF;
+    if (target.key)
+        body += textPart("key", *target.key);
+    if (target.message)
+        body += textPart("message", caption);
+    body += formDataHeader("media") + "; filename=\"" + escapedFileName(fileName) + "\"" + kCRLF;
+    body += "Content-Type: NULL" + kCRLF + kCRLF;
+    body += bytes;
+    body += kCRLF + "--" + kBoundary + "--" + kCRLF;
+    return body;
+}
+
+std::optional<QByteArray> MXPostWindow::readPicture(const QString &path, QString *problem) const
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile()) {
+        *problem = kUnreadableText;
+        return std::nullopt;
+    }
+    if (info.size() > kMaxPictureBytes) {
+        *problem = kTooLargeText;
+        return std::nullopt;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *problem = kUnreadableText;
+        return std::nullopt;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *problem = kUnreadableText;
+        return std::nullopt;
+    }
+    if (bytes.size() > kMaxPictureBytes) {
+        *problem = kTooLargeText;
+        return std::nullopt;
+    }
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    if (reader.read().isNull()) {
+        *problem = kNotPictureText;
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+void MXPostWindow::imageDropped()
+{
+    const QString path = m_imageDrop->location();
+    QString problem;
+    const std::optional<QByteArray> bytes = readPicture(path, &problem);
+    if (!bytes) {
+        // The picture dropped before, if any, stays and can still be sent.
+        showFeedback(problem, true);
+        return;
+    }
+    m_picturePath = path;
+    const QImage picture = QImage::fromData(*bytes);
+    m_imageDrop->setPixmap(QPixmap::fromImage(
+        picture.scaled(m_imageDrop->contentsRect().size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    m_captionField->setText(captionFor(path));
+    showFeedback(QString(), false);
+    enableGoButton();
+}
+
+void MXPostWindow::enableGoButton()
+{
+    m_imgUploadButton->setEnabled(!m_picturePath.isEmpty() && !twitterUsers().isEmpty());
+}
+
+void MXPostWindow::uploadImage()
+{
+    const QList<MXAccountRecord> users = twitterUsers();
+    const int account = m_imageUser->currentIndex();
+    const std::optional<UploadTarget> target = uploadTarget(m_imageService->currentIndex());
+    if (m_picturePath.isEmpty() || account < 0 || account >= users.size() || !target) {
+        QApplication::beep();
+        return;
+    }
+    QString problem;
+    const std::optional<QByteArray> bytes = readPicture(m_picturePath, &problem);
+    if (!bytes) {
+        showUploadError(problem, QStringLiteral("**Error: %1: %2").arg(problem, QFileInfo(m_picturePath).fileName()));
+        return;
+    }
+    showFeedback(QString(), false);
+    m_spinner->startAnimation();
+
+    // OAuth Echo: the image host checks the account by sending this signed
+    // request to the provider itself; we only sign it.
+    MXOAuthRequest echo(QUrl(target->providerAddress),
+                        MXOAuthConsumer{MXEndpoints::credential(MXEndpoints::ConsumerKey),
+                                        MXEndpoints::credential(MXEndpoints::ConsumerSecret)},
+                        MXOAuthToken(users.at(account).value(QStringLiteral("key")),
+                                     users.at(account).value(QStringLiteral("secret"))));
+    echo.setMethod("GET");
+    echo.prepare();
+
+    MXURLRequest request;
+    request.request = QNetworkRequest(QUrl(target->uploadAddress, QUrl::StrictMode));
+    request.request.setTransferTimeout(MXTimelineDelays::scaled(kUploadTimeoutMs));
+    request.request.setRawHeader("X-Auth-Service-Provider", target->providerAddress.toUtf8());
+    request.request.setRawHeader("X-Verify-Credentials-Authorization",
+                                 echo.urlRequest().request.rawHeader("Authorization"));
+    request.request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + kBoundary);
+    request.method = "POST";
+    const QString fileName = m_picturePath.mid(m_picturePath.lastIndexOf(QLatin1Char('/')) + 1);
+    request.body = uploadBody(*target, m_captionField->text(), fileName, *bytes);
+    startConnection(request, kImageIdentifier);
+}
+
+void MXPostWindow::uploadFinished(const QByteArray &answer, int status)
+{
+    if (!isSuccessStatus(status)) {
+        showUploadError(kUploadErrorText,
+                        QStringLiteral("**Error: The image host answered with HTTP error %1.").arg(status));
+        return;
+    }
+    const QString text = QString::fromUtf8(answer);
+    QString address;
+    if (text.contains(QLatin1String("?xml"))) {
+        const qsizetype open = text.indexOf(kMediaURLOpen);
+        const qsizetype close = open < 0 ? -1 : text.indexOf(kMediaURLClose, open + kMediaURLOpen.size());
+        if (close >= 0)
+            address = text.mid(open + kMediaURLOpen.size(), close - open - kMediaURLOpen.size());
+    } else {
+        address = QJsonDocument::fromJson(answer).object().value(QLatin1String("url")).toString();
+    }
+    const bool hasAddress = isLink(address);
+    if (hasAddress)
+        addToEditField(address);
+    if (text.contains(QLatin1String("error"))) {
+        showUploadError(kUploadErrorText,
+                        QStringLiteral("**Error: The image host answered with an error: %1").arg(text.simplified()));
+    } else if (!hasAddress) {
+        showUploadError(kUploadErrorText, QStringLiteral("**Error: The image host's answer holds no picture address."));
+    }
+}
+
+void MXPostWindow::showFeedback(const QString &text, bool error)
+{
+    m_dragAndFeedbackText->setText(text);
+    QPalette palette = m_dragAndFeedbackText->palette();
+    palette.setColor(QPalette::WindowText, error ? QColor(Qt::red) : QApplication::palette().color(QPalette::WindowText));
+    m_dragAndFeedbackText->setPalette(palette);
+}
+
+void MXPostWindow::showUploadError(const QString &feedback, const QString &consoleText)
+{
+    MXLogController::writeError(consoleText);
+    showFeedback(feedback, true);
+}
+
+// ---------------------------------------------------------------------------
+// Connections of shortening and upload
+
+void MXPostWindow::startConnection(const MXURLRequest &request, const QString &identifier)
+{
+    m_connections.append(MXURLConnection::start(request, this, identifier));
+}
+
+void MXPostWindow::forgetConnection(MXURLConnection *connection)
+{
+    m_statuses.remove(connection);
+    m_connections.removeAll(QPointer<MXURLConnection>(connection));
+    connection->close();
+}
+
+void MXPostWindow::connectionDidReceiveResponse(MXURLConnection *connection, QNetworkReply *reply)
+{
+    m_statuses.insert(connection, MXNetworkAccess::httpStatus(reply));
+}
+
+void MXPostWindow::connectionDidReceiveData(MXURLConnection *connection, const QByteArray &data)
+{
+    connection->appendData(data);
+}
+
+void MXPostWindow::connectionDidFinishLoading(MXURLConnection *connection)
+{
+    m_spinner->stopAnimation();
+    const bool upload = connection->identifier() == kImageIdentifier;
+    const QByteArray answer = connection->data();
+    const int status = m_statuses.value(connection, 0);
+    forgetConnection(connection);
+    if (upload)
+        uploadFinished(answer, status);
+    else
+        shortenFinished(answer, status);
+}
+
+void MXPostWindow::connectionDidFailWithError(MXURLConnection *connection, const MXError &error)
+{
+    m_spinner->stopAnimation();
+    // The shortener's address carries its login and key: no address is logged
+    // with its query.
+    const QString description = MXRedaction::redact(MXRedaction::withoutUrlQueries(error.description));
+    qCWarning(lcComposer).noquote() << QStringLiteral("%1 %2 | %3").arg(error.domain).arg(error.code).arg(description);
+    const bool upload = connection->identifier() == kImageIdentifier;
+    const QString consoleText = QStringLiteral("**Error: %1").arg(description);
+    if (upload)
+        showUploadError(kUploadErrorText, consoleText);
+    else
+        showShortenError(consoleText);
+    if (error.isTimeout()) {
+        m_statuses.remove(connection);
+        connection->start();
+        if (upload)
+            m_spinner->startAnimation();
+        return;
+    }
+    forgetConnection(connection);
+}
+
+// ---------------------------------------------------------------------------
+// Styling
+
+void MXPostWindow::updateLayout()
+{
+    if (!m_editTextView)
+        return;
+    const std::shared_ptr<MXTheme> look = theme();
+    m_spans = MXPostStyling::spans(m_editTextView->toPlainText());
+    m_spanCursors.clear();
+    QList<QTextEdit::ExtraSelection> selections;
+    for (const MXPostStyling::Span &span : std::as_const(m_spans)) {
+        QTextCursor cursor(m_editTextView->document());
+        cursor.setPosition(int(span.start));
+        cursor.setPosition(int(span.start + span.length), QTextCursor::KeepAnchor);
+        QTextCharFormat format = span.kind == MXPostStyling::Span::Tag    ? look->hashAttributes()
+                                 : span.kind == MXPostStyling::Span::Link ? look->linkAttributes()
+                                                                          : look->replyAttributes();
+        format.setFont(m_editTextView->font());
+        if (!span.target.isEmpty()) {
+            format.setAnchor(true);
+            format.setAnchorHref(span.target);
+        }
+        format.setToolTip(span.toolTip);
+        selections.append(QTextEdit::ExtraSelection{cursor, format});
+        m_spanCursors.append(cursor);
+    }
+    m_editTextView->setExtraSelections(selections);
+}
+
+const MXPostStyling::Span *MXPostWindow::spanAt(const QPoint &viewportPoint) const
+{
+    const QPoint documentPoint =
+        viewportPoint + QPoint(m_editTextView->horizontalScrollBar()->value(), m_editTextView->verticalScrollBar()->value());
+    const int position = m_editTextView->document()->documentLayout()->hitTest(documentPoint, Qt::ExactHit);
+    if (position < 0)
+        return nullptr;
+    for (qsizetype i = 0; i < m_spanCursors.size() && i < m_spans.size(); ++i) {
+        const QTextCursor &cursor = m_spanCursors.at(i);
+        if (position >= cursor.selectionStart() && position < cursor.selectionEnd())
+            return &m_spans.at(i);
+    }
+    return nullptr;
+}
+
+bool MXPostWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!m_editTextView || watched != m_editTextView->viewport())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseMove: {
+        const auto *move = static_cast<QMouseEvent *>(event);
+        m_editTextView->viewport()->setCursor(spanAt(move->position().toPoint()) ? Qt::PointingHandCursor
+                                                                                 : Qt::IBeamCursor);
+        break;
+    }
+    case QEvent::ToolTip: {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const MXPostStyling::Span *span = spanAt(help->pos());
+        if (span && !span->toolTip.isEmpty())
+            QToolTip::showText(help->globalPos(), span->toolTip, m_editTextView->viewport());
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        // A tag is a link to the site's search for it, as in any text.
+        const auto *release = static_cast<QMouseEvent *>(event);
+        const MXPostStyling::Span *span = spanAt(release->position().toPoint());
+        if (release->button() == Qt::LeftButton && span && !span->target.isEmpty()
+            && !m_editTextView->textCursor().hasSelection())
+            QDesktopServices::openUrl(QUrl(span->target));
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// What the hub provides
+
+QList<MXAccountRecord> MXPostWindow::twitterUsers() const
+{
+    MXMurmex *hub = murmex();
+    return hub && hub->preferencesController() ? hub->preferencesController()->twitterUsers()
+                                               : QList<MXAccountRecord>();
+}
+
+std::shared_ptr<MXTheme> MXPostWindow::theme() const
+{
+    MXMurmex *hub = murmex();
+    if (hub && hub->currentTheme())
+        return hub->currentTheme();
+    return MXTheme::builtIn();
 }

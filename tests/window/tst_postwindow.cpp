@@ -1,0 +1,454 @@
+// The composer: the hub's menu opens it, the counter and its texts, the type
+// menu's titles and targets, sending every post type through the engines
+// against the fake service, the answers, and failures that keep the text.
+#include "ComposerHub.h"
+
+#include "core/MXTheme.h"
+#include "support/TestWait.h"
+#include "window/controls/MXProgressIndicator.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QTextEdit>
+
+namespace {
+
+const QString kUpdate = QStringLiteral("/1/statuses/update.json");
+const QString kDirectMessage = QStringLiteral("/1/direct_messages/new.json");
+const QByteArray kPostedStatus = R"({"id":1,"id_str":"1","text":"hi","user":{"screen_name":"alice"}})";
+
+QString repeated(int count)
+{
+    return QString(count, QLatin1Char('a'));
+}
+
+QAction *menuAction(MXMurmex *hub, const QString &title)
+{
+    for (QMenu *menu : hub->mainMenu()) {
+        for (QAction *action : menu->actions()) {
+            if (action->text() == title)
+                return action;
+        }
+    }
+    return nullptr;
+}
+
+QList<MXPostWindow *> openComposers()
+{
+    QList<MXPostWindow *> found;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *composer = qobject_cast<MXPostWindow *>(window); composer && composer->isVisible())
+            found.append(composer);
+    }
+    return found;
+}
+
+QMessageBox *sheetOf(MXPostWindow *composer)
+{
+    return composer->findChild<QMessageBox *>(QStringLiteral("errorSheet"));
+}
+
+bool itemEnabled(MXPostWindow *composer, int tag)
+{
+    auto *model = qobject_cast<QStandardItemModel *>(composer->typeMenu()->model());
+    return model->item(composer->typeMenu()->findData(tag))->isEnabled();
+}
+
+QString itemTitle(MXPostWindow *composer, int tag)
+{
+    return composer->typeMenu()->itemText(composer->typeMenu()->findData(tag));
+}
+
+// Whether the label's drawn text has a clearly red pixel.
+bool drawsRed(QWidget *label)
+{
+    const QImage shot = label->grab().toImage();
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor pixel = shot.pixelColor(x, y);
+            if (pixel.red() > 200 && pixel.green() < 80 && pixel.blue() < 80)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Counts the times the window is asked to close.
+class CloseCounter : public QObject
+{
+public:
+    int closes = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close)
+            ++closes;
+        return false;
+    }
+};
+
+} // namespace
+
+class TestPostWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void newTweetMenuOpensTheComposerAndSends();
+    void counter_data();
+    void counter();
+    void lengthIsCheckedBeforeSending_data();
+    void lengthIsCheckedBeforeSending();
+    void everyTypeReachesItsService_data();
+    void everyTypeReachesItsService();
+    void typeMenuFollowsServiceAndTarget();
+    void directMessageStartsWithTheNameWhenAsked_data();
+    void directMessageStartsWithTheNameWhenAsked();
+    void directMessagePrefixDropsTheReply();
+    void twoSuccessCallbacksCloseTheWindowOnce();
+    void microblogFailureKeepsTheText();
+    void socialNetworkErrorAnswerKeepsTheText_data();
+    void socialNetworkErrorAnswerKeepsTheText();
+    void editorTakesTheThemeAndStylesItsText();
+
+private:
+    std::unique_ptr<ComposerHub> m_env;
+};
+
+void TestPostWindow::init()
+{
+    m_env = std::make_unique<ComposerHub>();
+    m_env->service->setResponse("POST", kUpdate, FakeResponse::json(kPostedStatus));
+    m_env->service->setResponse("POST", kDirectMessage, FakeResponse::json(R"({"id":2,"text":"hi"})"));
+}
+
+void TestPostWindow::cleanup()
+{
+    m_env.reset();
+}
+
+void TestPostWindow::newTweetMenuOpensTheComposerAndSends()
+{
+    QAction *newTweet = menuAction(m_env->hub, QStringLiteral("New Tweet"));
+    QVERIFY(newTweet);
+    newTweet->trigger();
+    QCOMPARE(openComposers().size(), 1);
+    QPointer<MXPostWindow> composer = openComposers().first();
+    QCOMPARE(composer->type(), int(MXPostWindow::StatusUpdate));
+    QCOMPARE(composer->service(), MXPostWindow::kTwitterService);
+    QCOMPARE(composer->typeMenu()->currentData().toInt(), int(MXPostWindow::StatusUpdate));
+
+    QTest::keyClicks(composer->editTextView(), QStringLiteral("Hello from the composer & friends"));
+    QCOMPARE(composer->lengthText()->text(), QStringLiteral("107 characters remaining"));
+    QTest::mouseClick(composer->postButton(), Qt::LeftButton);
+
+    QVERIFY(TestWait::waitFor([&] { return m_env->service->requestsTo("POST", kUpdate).size() == 1; }));
+    const RecordedRequest sent = m_env->service->requestsTo("POST", kUpdate).first();
+    QCOMPARE(sent.formValue(QStringLiteral("status")), QStringLiteral("Hello from the composer & friends"));
+    QVERIFY(sent.header("Authorization").contains("oauth_token=\"12345-AliceTokenKey\""));
+    QVERIFY(TestWait::waitFor([&] { return composer && composer->postButton()->text() == QStringLiteral("Sent!"); }));
+    QVERIFY(!composer->postButton()->isEnabled());
+    QVERIFY(TestWait::waitForDestroyed(composer.data()));
+}
+
+void TestPostWindow::counter_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("counter");
+    QTest::addColumn<bool>("red");
+    const QString emoji = QStringLiteral("\U0001F642");
+    QTest::newRow("empty") << 10 << QString() << QString() << false;
+    QTest::newRow("one character") << 10 << "a" << "139 characters remaining" << false;
+    QTest::newRow("140") << 10 << repeated(140) << "0 characters remaining" << false;
+    QTest::newRow("141") << 10 << repeated(141) << "1 characters too long" << true;
+    // An emoji is two code units, as the service counts it.
+    QTest::newRow("emoji makes 140") << 11 << repeated(138) + emoji << "0 characters remaining" << false;
+    QTest::newRow("emoji makes 141") << 12 << repeated(139) + emoji << "1 characters too long" << true;
+    QTest::newRow("420 on the social network") << 20 << repeated(420) << "0 characters remaining" << false;
+    QTest::newRow("421 on the social network") << 22 << repeated(421) << "1 characters too long" << true;
+}
+
+void TestPostWindow::counter()
+{
+    QFETCH(int, type);
+    QFETCH(QString, text);
+    QFETCH(QString, counter);
+    QFETCH(bool, red);
+    MXPostWindow *composer = ComposerHub::open(type, QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("9"));
+    composer->editTextView()->clear();
+    composer->addToEditField(text);
+    QCOMPARE(composer->lengthText()->text(), counter);
+    QCOMPARE(composer->lengthText()->palette().color(QPalette::WindowText), red ? QColor(Qt::red) : QColor(Qt::black));
+    QCOMPARE(drawsRed(composer->lengthText()), red);
+    QCOMPARE(composer->editTextView()->toPlainText(), text);
+}
+
+void TestPostWindow::lengthIsCheckedBeforeSending_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");   // empty: the post goes out
+    QTest::newRow("empty") << 10 << QString() << MXPostWindow::kEmptyMessage;
+    QTest::newRow("141") << 10 << repeated(141) << MXPostWindow::kTooLongMessage;
+    QTest::newRow("140") << 10 << repeated(140) << QString();
+    QTest::newRow("420 on the social network") << 20 << repeated(420) << QString();
+    QTest::newRow("421 on the social network") << 20 << repeated(421) << MXPostWindow::kTooLongMessage;
+}
+
+void TestPostWindow::lengthIsCheckedBeforeSending()
+{
+    QFETCH(int, type);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    m_env->service->setResponse("POST", QStringLiteral("/me/feed"), FakeResponse::json(R"({"id":"1_2"})"));
+    QPointer<MXPostWindow> composer = ComposerHub::open(type);
+    composer->addToEditField(text);
+    composer->post();
+    if (message.isEmpty()) {
+        QVERIFY(TestWait::waitFor([&] { return m_env->service->requestCount() == 1; }));
+        QVERIFY(!sheetOf(composer));
+        return;
+    }
+    QMessageBox *sheet = sheetOf(composer);
+    QVERIFY(sheet);
+    QCOMPARE(sheet->windowTitle(), QStringLiteral("Error"));
+    QCOMPARE(sheet->informativeText(), message);
+    QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+    TestWait::settle(50);
+    QCOMPARE(m_env->service->requestCount(), 0);
+    QVERIFY(composer->isVisible());
+    QCOMPARE(composer->editTextView()->toPlainText(), text);
+}
+
+void TestPostWindow::everyTypeReachesItsService_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("path");
+    // name=value pairs the request must carry, in its body or its query.
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QStringList>("absent");
+    QTest::newRow("status") << 10 << kUpdate << QStringList{"status=a & b"} << QStringList{"in_reply_to_status_id"};
+    QTest::newRow("reply carries the status id")
+        << 11 << kUpdate << QStringList{"status=a & b", "in_reply_to_status_id=1234567890123456789"} << QStringList{};
+    QTest::newRow("direct message") << 12 << kDirectMessage << QStringList{"text=a & b", "user=bob"} << QStringList{};
+    QTest::newRow("social status") << 20 << "/me/feed" << QStringList{"message=a & b", "access_token=fb-token-123"}
+                                   << QStringList{};
+    QTest::newRow("comment") << 21 << "/1234567890123456789/comments" << QStringList{"message=a & b"} << QStringList{};
+    QTest::newRow("wall post") << 22 << "/bob/feed" << QStringList{"message=a & b"} << QStringList{};
+}
+
+void TestPostWindow::everyTypeReachesItsService()
+{
+    QFETCH(int, type);
+    QFETCH(QString, path);
+    QFETCH(QStringList, fields);
+    QFETCH(QStringList, absent);
+    m_env->service->setResponse("POST", path, FakeResponse::json(R"({"id":"1_2"})"));
+    QPointer<MXPostWindow> composer =
+        ComposerHub::open(type, QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("1234567890123456789"));
+    composer->editTextView()->clear();
+    composer->addToEditField(QStringLiteral("a & b"));
+    composer->post();
+    QVERIFY(TestWait::waitFor([&] { return m_env->service->requestsTo("POST", path).size() == 1; }));
+    const RecordedRequest sent = m_env->service->requestsTo("POST", path).first();
+    const bool social = type >= MXPostWindow::kFirstFacebookType;
+    for (const QString &field : fields) {
+        const QString name = field.section(QLatin1Char('='), 0, 0);
+        const QString value = field.section(QLatin1Char('='), 1);
+        QCOMPARE(social ? sent.queryValue(name) : sent.formValue(name), value);
+    }
+    for (const QString &name : absent)
+        QVERIFY2(!sent.body.contains(name.toUtf8()), sent.body.constData());
+    if (social)
+        QCOMPARE(composer->statusText()->text(), MXPostWindow::kSendingText);
+    QVERIFY(TestWait::waitForDestroyed(composer.data()));
+}
+
+void TestPostWindow::typeMenuFollowsServiceAndTarget()
+{
+    MXPostWindow *composer =
+        ComposerHub::open(MXPostWindow::Reply, QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("77"));
+    QCOMPARE(itemTitle(composer, MXPostWindow::Reply), QStringLiteral("Reply to Bob"));
+    QCOMPARE(itemTitle(composer, MXPostWindow::DirectMessage), QStringLiteral("Send Message to Bob"));
+    QVERIFY(itemEnabled(composer, MXPostWindow::Reply));
+    QVERIFY(itemEnabled(composer, MXPostWindow::DirectMessage));
+    QVERIFY(!itemEnabled(composer, MXPostWindow::Comment));
+    QVERIFY(!itemEnabled(composer, MXPostWindow::WallPost));
+    QCOMPARE(itemTitle(composer, MXPostWindow::Comment), QStringLiteral("Comment on a Post"));
+    QCOMPARE(itemTitle(composer, MXPostWindow::WallPost), QStringLiteral("Write on a User's Wall"));
+
+    // Within one service nothing is forgotten.
+    composer->setType(MXPostWindow::DirectMessage);
+    QCOMPARE(composer->user(), QStringLiteral("Bob"));
+    QCOMPARE(composer->replyID(), QStringLiteral("77"));
+
+    // The user picks a social-network type: the microblogging target goes,
+    // the user id stays, and the counter follows the new limit.
+    composer->addToEditField(repeated(200));
+    composer->typeMenu()->setCurrentIndex(composer->typeMenu()->findData(MXPostWindow::FacebookStatus));
+    Q_EMIT composer->typeMenu()->activated(composer->typeMenu()->currentIndex());
+    QCOMPARE(composer->service(), MXPostWindow::kFacebookService);
+    QVERIFY(composer->user().isEmpty());
+    QVERIFY(composer->replyID().isEmpty());
+    QCOMPARE(composer->userID(), QStringLiteral("bob"));
+    QCOMPARE(composer->lengthText()->text(), QStringLiteral("%1 characters remaining").arg(420 - 205));
+    QCOMPARE(itemTitle(composer, MXPostWindow::Reply), QStringLiteral("Reply to a Tweet"));
+    QCOMPARE(itemTitle(composer, MXPostWindow::DirectMessage), QStringLiteral("Send Message to a User"));
+    for (const int tag : {MXPostWindow::Reply, MXPostWindow::DirectMessage, MXPostWindow::Comment,
+                          MXPostWindow::WallPost})
+        QVERIFY2(!itemEnabled(composer, tag), qPrintable(QString::number(tag)));
+
+    // A social-network target names the comment and wall items.
+    MXPostWindow *wall =
+        ComposerHub::open(MXPostWindow::WallPost, QStringLiteral("Carol"), QStringLiteral("42"), QStringLiteral("42_7"));
+    QCOMPARE(itemTitle(wall, MXPostWindow::Comment), QStringLiteral("Comment on Carol's Post"));
+    QCOMPARE(itemTitle(wall, MXPostWindow::WallPost), QStringLiteral("Write on Carol's Wall"));
+    QVERIFY(itemEnabled(wall, MXPostWindow::Comment));
+    QVERIFY(itemEnabled(wall, MXPostWindow::WallPost));
+    QVERIFY(!itemEnabled(wall, MXPostWindow::Reply));
+}
+
+void TestPostWindow::directMessageStartsWithTheNameWhenAsked_data()
+{
+    QTest::addColumn<int>("autoReplyText");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("on") << 1 << "@bob ";
+    QTest::newRow("off") << 0 << "";
+}
+
+void TestPostWindow::directMessageStartsWithTheNameWhenAsked()
+{
+    QFETCH(int, autoReplyText);
+    QFETCH(QString, text);
+    MXUserDefaults::standard()->setObject(QStringLiteral("autoReplyText"), autoReplyText);
+    MXPostWindow *composer = ComposerHub::open(MXPostWindow::DirectMessage, QStringLiteral("Bob"), QStringLiteral("bob"));
+    QCOMPARE(composer->editTextView()->toPlainText(), text);
+}
+
+void TestPostWindow::directMessagePrefixDropsTheReply()
+{
+    MXPostWindow *composer =
+        ComposerHub::open(MXPostWindow::Reply, QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("555"));
+    composer->editTextView()->clear();
+    QTest::keyClicks(composer->editTextView(), QStringLiteral("d bob"));
+    QCOMPARE(composer->replyID(), QStringLiteral("555"));
+    QTest::keyClicks(composer->editTextView(), QStringLiteral(" see you"));
+    QVERIFY(composer->replyID().isEmpty());
+    composer->post();
+    QVERIFY(TestWait::waitFor([&] { return m_env->service->requestsTo("POST", kUpdate).size() == 1; }));
+    const RecordedRequest sent = m_env->service->requestsTo("POST", kUpdate).first();
+    QCOMPARE(sent.formValue(QStringLiteral("status")), QStringLiteral("d bob see you"));
+    QVERIFY(!sent.body.contains("in_reply_to_status_id"));
+}
+
+void TestPostWindow::twoSuccessCallbacksCloseTheWindowOnce()
+{
+    QPointer<MXPostWindow> composer = ComposerHub::open(MXPostWindow::StatusUpdate);
+    CloseCounter counter;
+    composer->installEventFilter(&counter);
+    composer->addToEditField(QStringLiteral("once"));
+    composer->post();
+    QVERIFY(TestWait::waitForDestroyed(composer.data()));
+    TestWait::settle(100);
+    QCOMPARE(counter.closes, 1);
+}
+
+void TestPostWindow::microblogFailureKeepsTheText()
+{
+    m_env->service->enqueueResponse("POST", kUpdate, FakeResponse::json(R"({"error":"Status is a duplicate."})", 403));
+    QPointer<MXPostWindow> composer = ComposerHub::open(MXPostWindow::StatusUpdate);
+    composer->addToEditField(QStringLiteral("same again"));
+    composer->post();
+    QVERIFY(TestWait::waitFor([&] { return composer->statusText()->text() == MXPostWindow::kErrorText; }));
+    QVERIFY(m_env->logText().contains(QStringLiteral("**Error: The operation couldn’t be completed. (HTTP error 403.)")));
+    TestWait::settle(100);
+    QVERIFY(composer && composer->isVisible());
+    QCOMPARE(composer->editTextView()->toPlainText(), QStringLiteral("same again"));
+    QVERIFY(composer->postButton()->isEnabled());
+
+    // It can be sent again, and then it goes.
+    composer->post();
+    QVERIFY(TestWait::waitForDestroyed(composer.data()));
+    QCOMPARE(m_env->service->requestsTo("POST", kUpdate).size(), 2);
+}
+
+void TestPostWindow::socialNetworkErrorAnswerKeepsTheText_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("logged");   // empty: a success
+    QTest::newRow("error object")
+        << QByteArray(R"({"error":{"message":"(#200) The user hasn't authorized the application","type":"OAuthException"}})")
+        << "**Error: (#200) The user hasn't authorized the application";
+    QTest::newRow("error code") << QByteArray(R"({"error_code":100,"error_msg":"Invalid parameter"})")
+                                << "**Error: Invalid parameter";
+    QTest::newRow("posted") << QByteArray(R"({"id":"1_2"})") << QString();
+    QTest::newRow("plain true") << QByteArray("true") << QString();
+}
+
+void TestPostWindow::socialNetworkErrorAnswerKeepsTheText()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, logged);
+    // The service answers errors with a 400 status; the engine hands on the body.
+    m_env->service->setResponse("POST", QStringLiteral("/me/feed"), FakeResponse::json(answer, logged.isEmpty() ? 200 : 400));
+    QPointer<MXPostWindow> composer = ComposerHub::open(MXPostWindow::FacebookStatus);
+    composer->addToEditField(QStringLiteral("weekend!"));
+    composer->post();
+    if (logged.isEmpty()) {
+        QVERIFY(TestWait::waitFor([&] { return composer && composer->postButton()->text() == MXPostWindow::kSentTitle; }));
+        QVERIFY(TestWait::waitForDestroyed(composer.data()));
+        return;
+    }
+    QVERIFY(TestWait::waitFor([&] { return composer->statusText()->text() == MXPostWindow::kErrorText; }));
+    QVERIFY2(m_env->logText().contains(logged), qPrintable(m_env->logText()));
+    QVERIFY(!m_env->logText().contains(ComposerHub::kFacebookToken));
+    TestWait::settle(100);
+    QVERIFY(composer && composer->isVisible());
+    QCOMPARE(composer->editTextView()->toPlainText(), QStringLiteral("weekend!"));
+    QVERIFY(composer->postButton()->isEnabled());
+}
+
+void TestPostWindow::editorTakesTheThemeAndStylesItsText()
+{
+    const std::shared_ptr<MXTheme> theme = m_env->hub->currentTheme();
+    QVERIFY(theme);
+    MXPostWindow *composer = ComposerHub::open(MXPostWindow::StatusUpdate);
+    QTextEdit *editor = composer->editTextView();
+    QCOMPARE(editor->palette().color(QPalette::Base), theme->tweetBGColor());
+    QCOMPARE(editor->palette().color(QPalette::Text), theme->mainColor());
+    QCOMPARE(editor->font().family(), QStringLiteral("Helvetica"));
+    QCOMPARE(editor->font().pointSize(), 12);
+    QCOMPARE(editor->document()->documentMargin(), 10.0);
+
+    QTest::keyClicks(editor, QStringLiteral("50% off #deal for @ann http://x.io/a)."));
+    // The styling waits for a pause in the typing.
+    QVERIFY(editor->extraSelections().isEmpty());
+    QVERIFY(TestWait::waitFor([&] { return editor->extraSelections().size() == 3; }));
+    const QList<QTextEdit::ExtraSelection> runs = editor->extraSelections();
+    auto text = [](const QTextEdit::ExtraSelection &run) { return run.cursor.selectedText(); };
+    QCOMPARE(text(runs.at(0)), QStringLiteral("#deal"));
+    QCOMPARE(runs.at(0).format.foreground().color(), theme->hashAttributes().foreground().color());
+    QCOMPARE(runs.at(0).format.anchorHref(), m_env->service->baseUrl() + QStringLiteral("/search?q=#deal"));
+    QCOMPARE(text(runs.at(1)), QStringLiteral("http://x.io/a"));
+    QCOMPARE(runs.at(1).format.foreground().color(), theme->linkAttributes().foreground().color());
+    QVERIFY(runs.at(1).format.anchorHref().isEmpty());
+    QCOMPARE(text(runs.at(2)), QStringLiteral("@ann"));
+    QCOMPARE(runs.at(2).format.foreground().color(), theme->replyAttributes().foreground().color());
+    QCOMPARE(runs.at(2).format.font().family(), QStringLiteral("Helvetica"));
+
+    // Editing moves the runs with their characters until the next restyle.
+    QTextCursor start(editor->document());
+    start.insertText(QStringLiteral("Now "));
+    QCOMPARE(text(editor->extraSelections().at(0)), QStringLiteral("#deal"));
+}
+
+QTEST_MAIN(TestPostWindow)
+#include "tst_postwindow.moc"

@@ -1,0 +1,247 @@
+// The picture preview: the addresses of each image host, fitting a picture
+// into half the screen, the window's new frame, a picture served by the fake
+// service shown, and failed fetches shown in the title.
+#include "net/MXEndpoints.h"
+#include "support/FakeWebService.h"
+#include "support/TestWait.h"
+#include "support/UrlCatcher.h"
+#include "timelines/MXTimelineDelays.h"
+#include "window/MXPreview.h"
+#include "window/controls/MXProgressIndicator.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include <cmath>
+
+Q_DECLARE_METATYPE(FakeResponse)
+
+namespace {
+
+constexpr double kDelayScale = 0.02;
+
+QByteArray picture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(0x2a, 0x6f, 0xb8));
+    QPainter painter(&image);
+    painter.fillRect(QRect(0, height / 2, width, height / 2), QColor(0x4e, 0xa6, 0x5a));
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+FakeResponse stalledPicture(int side, int ms)
+{
+    FakeResponse answer = FakeResponse::withBody("image/png", picture(side + side / 2, side));
+    answer.stallMs = ms;
+    return answer;
+}
+
+QSizeF screenSize()
+{
+    return QGuiApplication::primaryScreen()->geometry().size();
+}
+
+} // namespace
+
+class TestPreview : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void addresses_data();
+    void addresses();
+    void fittingIntoHalfTheScreen_data();
+    void fittingIntoHalfTheScreen();
+    void frameTakesTheLargerSize();
+    void showsThePictureFromTheHost();
+    void titleShowsThePageWhileLoading();
+    void failedFetchShowsInTheTitle_data();
+    void failedFetchShowsInTheTitle();
+
+private:
+    QPointer<MXPreview> open(qint32 service, const QString &text);
+
+    std::unique_ptr<FakeWebService> m_service;
+    std::unique_ptr<UrlCatcher> m_browser;
+};
+
+void TestPreview::init()
+{
+    m_service = std::make_unique<FakeWebService>();
+    m_browser = std::make_unique<UrlCatcher>();
+    MXEndpoints::reset();
+    MXEndpoints::setAllHosts(m_service->baseUrl());
+    MXTimelineDelays::setScale(kDelayScale);
+}
+
+void TestPreview::cleanup()
+{
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<MXPreview *>(window))
+            windows.append(window);
+    }
+    qDeleteAll(windows);
+    MXTimelineDelays::setScale(1.0);
+    m_browser.reset();
+    m_service.reset();
+    MXEndpoints::reset();
+}
+
+QPointer<MXPreview> TestPreview::open(qint32 service, const QString &text)
+{
+    auto *preview = new MXPreview;
+    preview->setService(service);
+    preview->loadWindow();
+    preview->setURL(text);
+    return preview;
+}
+
+void TestPreview::addresses_data()
+{
+    QTest::addColumn<qint32>("service");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("full");
+    QTest::addColumn<QString>("page");
+    const QString base = QStringLiteral("https://pictures.example");
+    QTest::newRow("first host") << qint32(0) << "a1b2" << base + "/show/full/a1b2" << base + "/a1b2";
+    QTest::newRow("second host") << qint32(1) << "http://second.example/p/xyz"
+                                 << "http://second.example/p/xyz:iphone" << "http://second.example/p/xyz";
+    QTest::newRow("third host") << qint32(2) << "q9" << "https://third.example/show/large/q9"
+                                << "https://third.example/q9";
+    QTest::newRow("unknown host") << qint32(3) << "q9" << "" << "";
+}
+
+void TestPreview::addresses()
+{
+    QFETCH(qint32, service);
+    QFETCH(QString, text);
+    QFETCH(QString, full);
+    QFETCH(QString, page);
+    MXEndpoints::setUrl(MXEndpoints::Image1, QStringLiteral("https://pictures.example"));
+    MXEndpoints::setUrl(MXEndpoints::Image3, QStringLiteral("https://third.example"));
+    MXPreview preview;
+    preview.setService(service);
+    QCOMPARE(preview.makeURL(text).toString(), full);
+    QCOMPARE(preview.viewURL(text).toString(), page);
+}
+
+void TestPreview::fittingIntoHalfTheScreen_data()
+{
+    QTest::addColumn<QSizeF>("picture");
+    QTest::addColumn<QSizeF>("screen");
+    QTest::addColumn<QSizeF>("fitted");
+    // Fifteen steps of a tenth: 0.9^15 of the size.
+    const double factor = std::pow(0.9, 15);
+    QTest::newRow("3000 by 2000 on 1440 by 900")
+        << QSizeF(3000, 2000) << QSizeF(1440, 900) << QSizeF(3000 * factor, 2000 * factor);
+    QTest::newRow("smaller than half keeps its size") << QSizeF(700, 400) << QSizeF(1440, 900) << QSizeF(700, 400);
+    QTest::newRow("exactly half keeps its size") << QSizeF(720, 450) << QSizeF(1440, 900) << QSizeF(720, 450);
+    QTest::newRow("tall") << QSizeF(100, 1000) << QSizeF(1440, 900) << QSizeF(100 * std::pow(0.9, 8), 1000 * std::pow(0.9, 8));
+}
+
+void TestPreview::fittingIntoHalfTheScreen()
+{
+    QFETCH(QSizeF, picture);
+    QFETCH(QSizeF, screen);
+    QFETCH(QSizeF, fitted);
+    const QSizeF result = MXPreview::fittedSize(picture, screen);
+    QVERIFY2(qAbs(result.width() - fitted.width()) < 1e-6, qPrintable(QString::number(result.width())));
+    QVERIFY2(qAbs(result.height() - fitted.height()) < 1e-6, qPrintable(QString::number(result.height())));
+    QVERIFY(result.width() <= screen.width() / 2 && result.height() <= screen.height() / 2);
+}
+
+void TestPreview::frameTakesTheLargerSize()
+{
+    // The window keeps its own size where that is larger, and grows 45 points
+    // for the button; it is placed by half the picture's size.
+    const QRectF frame = MXPreview::frameFor(QSizeF(240, 180), QSizeF(600, 100), QSizeF(1440, 900));
+    QCOMPARE(frame, QRectF(720 - 300, 450 - 50, 600, 180 + 45));
+}
+
+void TestPreview::showsThePictureFromTheHost()
+{
+    const QSize half = (screenSize() / 2).toSize();
+    const QSize size(half.width() - 40, half.height() - 20);
+    m_service->setResponse("GET", QStringLiteral("/show/full/a1b2"), FakeResponse::withBody("image/png", picture(size.width(), size.height())));
+    QPointer<MXPreview> preview = open(MXPreview::FirstImageHost, QStringLiteral("a1b2"));
+    QVERIFY(preview->isVisible());
+    QVERIFY(preview->spinner()->isAnimating());
+    QVERIFY(TestWait::waitFor([&] { return !preview->thumbnail()->pixmap().isNull(); }));
+    QCOMPARE(preview->thumbnail()->pixmap().size(), size);
+    QVERIFY(!preview->spinner()->isAnimating());
+    QCOMPARE(preview->windowTitle(), m_service->baseUrl() + QStringLiteral("/a1b2"));
+    QVERIFY(TestWait::waitFor([&] { return preview->size() == QSize(size.width(), size.height() + 45); }));
+    const QImage shot = preview->grab().toImage();
+    // The picture's two colours are on screen.
+    const QPoint middle = preview->thumbnail()->geometry().center();
+    QCOMPARE(shot.pixelColor(middle.x(), middle.y() - size.height() / 4), QColor(0x2a, 0x6f, 0xb8));
+    QCOMPARE(shot.pixelColor(middle.x(), middle.y() + size.height() / 4), QColor(0x4e, 0xa6, 0x5a));
+
+    QTest::mouseClick(preview->findChild<QPushButton *>(QStringLiteral("viewInBrowser")), Qt::LeftButton);
+    QCOMPARE(m_browser->opened, QList<QUrl>{QUrl(m_service->baseUrl() + QStringLiteral("/a1b2"))});
+    preview->close();
+    QVERIFY(TestWait::waitForDestroyed(preview.data()));
+}
+
+void TestPreview::titleShowsThePageWhileLoading()
+{
+    m_service->setResponse("GET", QStringLiteral("/p/xyz:iphone"),
+                           stalledPicture(20, 200));
+    const QString link = m_service->baseUrl() + QStringLiteral("/p/xyz");
+    QPointer<MXPreview> preview = open(MXPreview::SecondImageHost, link);
+    QCOMPARE(preview->windowTitle(), link);
+    QVERIFY(preview->thumbnail()->pixmap().isNull());
+    QVERIFY(TestWait::waitFor([&] { return !preview->thumbnail()->pixmap().isNull(); }));
+    QCOMPARE(m_service->lastRequest().path, QStringLiteral("/p/xyz:iphone"));
+    // A small picture keeps its size; the window keeps its own.
+    QCOMPARE(preview->thumbnail()->pixmap().size(), QSize(30, 20));
+    QVERIFY(TestWait::waitFor([&] { return preview->height() == MXPreview::kInitialHeight + 45; }));
+    QCOMPARE(preview->width(), MXPreview::kInitialWidth);
+}
+
+void TestPreview::failedFetchShowsInTheTitle_data()
+{
+    QTest::addColumn<FakeResponse>("answer");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("not found") << FakeResponse::withBody("text/html", "<html>Not found</html>", 404) << false;
+    QTest::newRow("not a picture") << FakeResponse::withBody("image/png", "hello") << false;
+    QTest::newRow("timed out") << stalledPicture(10, 2000) << false;
+    QTest::newRow("refused") << FakeResponse() << true;
+}
+
+void TestPreview::failedFetchShowsInTheTitle()
+{
+    QFETCH(FakeResponse, answer);
+    QFETCH(bool, refused);
+    m_service->setResponse("GET", QStringLiteral("/show/large/q9"), answer);
+    if (refused) {
+        // A port where nothing listens any more.
+        const QString gone = m_service->baseUrl();
+        m_service.reset();
+        MXEndpoints::setAllHosts(gone);
+    }
+    QPointer<MXPreview> preview = open(MXPreview::ThirdImageHost, QStringLiteral("q9"));
+    QVERIFY(TestWait::waitFor([&] { return preview->windowTitle() == MXPreview::kErrorTitle; }));
+    QVERIFY(preview->isVisible());
+    QVERIFY(preview->spinner()->isAnimating());
+    QVERIFY(preview->thumbnail()->pixmap().isNull());
+    TestWait::settle(100);
+    if (m_service)
+        QCOMPARE(m_service->requestCount(), 1);
+}
+
+QTEST_MAIN(TestPreview)
+#include "tst_preview.moc"
