@@ -17,13 +17,10 @@
 // It needs a session keyring (run it under dbus-run-session with an unlocked
 // gnome-keyring, as the test command does) and leaves the user's own
 // settings alone: everything lives in a temporary HOME.
+#include "PreviewStart.h"
 #include "support/TestFixtures.h"
 #include "net/MXEndpoints.h"
 #include "core/MXMurmex.h"
-#include "core/MXBuiltInResources.h"
-#include "core/MXPreferencesController.h"
-#include "platform/MXPropertyList.h"
-#include "platform/MXSecretKeychainStore.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
 #include "support/TempHome.h"
@@ -143,10 +140,7 @@ void scriptService(FakeWebService &service, const QJsonArray &timeline)
 void writeSettings(const QString &theme, int offsetMode, const QSize &size)
 {
     MXUserDefaults *defaults = MXUserDefaults::standard();
-    const auto seed = MXPropertyList::readFile(MXBuiltInResources::defaultsPath());
-    const QVariantMap values = seed.value.toMap();
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-        defaults->setObject(it.key(), it.value());
+    PreviewStart::seedSettings();
     if (!theme.isEmpty())
         defaults->setObject(QStringLiteral("selectedTheme"), theme);
     defaults->setObject(QStringLiteral("offsetMode"), offsetMode);
@@ -156,17 +150,6 @@ void writeSettings(const QString &theme, int offsetMode, const QSize &size)
     defaults->setObject(MXWindowController::frameKey(),
                         QStringLiteral("40 40 %1 %2").arg(size.width()).arg(size.height()));
     defaults->synchronize();
-}
-
-bool storeAccount()
-{
-    QString error;
-    MXSecretKeychainStore keyring;
-    if (keyring.store(MXPreferencesController::kKeychainService, QStringLiteral("tw-alice"), QStringLiteral("Twitter"),
-                      "preview-token,preview-secret", &error))
-        return true;
-    std::fprintf(stderr, "No session keyring to store the account in: %s\n", qPrintable(error));
-    return false;
 }
 
 // Avatars from the fake service, until the image cache fetches them.
@@ -282,7 +265,7 @@ int main(int argc, char *argv[])
     scriptService(service, freshened(TestFixtures::read(QStringLiteral("preview_home_timeline.json")), 3, kMinutesBetweenPosts));
     writeSettings(options.value(QStringLiteral("theme")), options.value(QStringLiteral("offset-mode")).toInt(),
                   windowSize);
-    if (!storeAccount())
+    if (!PreviewStart::storeAccount(QStringLiteral("tw-alice"), QStringLiteral("Twitter"), "preview-token,preview-secret"))
         return 1;
     QNetworkAccessManager network;
     fetchAvatarsFrom(service.baseUrl(), &network);
