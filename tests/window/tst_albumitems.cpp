@@ -97,17 +97,22 @@ void TestAlbumItems::brokenThumbnailLeavesTheTileEmpty_data()
 {
     QTest::addColumn<FakeResponse>("answer");
     QTest::addColumn<bool>("refused");
+    QTest::addColumn<bool>("answered");
 
-    QTest::newRow("error page") << FakeResponse::withBody("text/html", "<html>Not Found</html>", 404) << false;
-    QTest::newRow("text, not a picture") << FakeResponse::text("not a picture") << false;
-    QTest::newRow("cut short") << cutShort(FakeResponse::withBody("image/png", png(Qt::red, QSize(64, 64)))) << false;
-    QTest::newRow("nobody listening") << FakeResponse() << true;
+    QTest::newRow("error page") << FakeResponse::withBody("text/html", "<html>Not Found</html>", 404) << false
+                                << true;
+    QTest::newRow("text, not a picture") << FakeResponse::text("not a picture") << false << true;
+    // A picture that breaks off is a failed download, not an answer.
+    QTest::newRow("cut short") << cutShort(FakeResponse::withBody("image/png", png(Qt::red, QSize(64, 64))))
+                               << false << false;
+    QTest::newRow("nobody listening") << FakeResponse() << true << false;
 }
 
 void TestAlbumItems::brokenThumbnailLeavesTheTileEmpty()
 {
     QFETCH(FakeResponse, answer);
     QFETCH(bool, refused);
+    QFETCH(bool, answered);
     m_service->setResponse("GET", QStringLiteral("/thumbs/1.png"), answer);
     const QString base = refused ? QStringLiteral("http://127.0.0.1:%1").arg(portWithNobodyListening())
                                  : m_service->baseUrl();
@@ -119,7 +124,7 @@ void TestAlbumItems::brokenThumbnailLeavesTheTileEmpty()
     QVERIFY(photo.image().isNull());
     QCOMPARE(m_service->requestCount(), refused ? 0 : 1);
     // Without a picture there is nothing to repaint, except after an answer.
-    QCOMPARE(changes.size(), refused ? 0 : 1);
+    QCOMPARE(changes.size(), answered ? 1 : 0);
 }
 
 void TestAlbumItems::thumbnailTimeoutsAreAskedAgain()

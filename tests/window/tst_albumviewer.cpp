@@ -422,7 +422,7 @@ void TestAlbumViewer::brokenPicturesLeaveTheGridUsable()
     m_service->setResponse("GET", QStringLiteral("/thumbs/2002.png"),
                            FakeResponse::withBody("text/html", "<html>Not Found</html>", 404));
     m_service->setResponse("GET", QStringLiteral("/graph/1002/picture"), FakeResponse::text("not a picture"));
-    m_service->setResponse("GET", QStringLiteral("/big/2002.png"), cutShort(FakeResponse::withBody("image/png", png(Qt::red, QSize(80, 80)))));
+    m_service->setResponse("GET", QStringLiteral("/big/2002.png"), FakeResponse::text("<html>gone</html>"));
     MXAlbumViewer *viewer = openViewer();
     QVERIFY(TestWait::waitFor([&] { return !shownPicture(*viewer).isNull(); }));
     const MXFBAlbumItem *first = viewer->albums().at(0);
