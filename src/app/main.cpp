@@ -6,6 +6,10 @@
 
 int main(int argc, char *argv[])
 {
+    // The sign-in sheets' web engine, loaded later as a plugin, shares its
+    // drawing contexts with the application; this must be said before the
+    // application object exists (it costs nothing until a sheet opens).
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Murmex"));
     QApplication::setOrganizationName(QString());
