@@ -20,6 +20,7 @@
 #include "core/MXPreferencesController.h"
 #include "net/MXEndpoints.h"
 #include "platform/MXSecretKeychainStore.h"
+#include "platform/MXWebViewLoader.h"
 #include "window/MXWindowController.h"
 
 #include <QApplication>
@@ -58,7 +59,7 @@ qint64 residentKilobytes()
 
 int runChild(int argc, char **argv)
 {
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    MXWebViewLoader::prepareApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Murmex"));
     MXEndpoints::setAllHosts(kClosedHost);

@@ -27,6 +27,9 @@ public:
     // Shows the page's text as if loaded from a blank address.
     virtual void setHtml(const QString &html) = 0;
     virtual QUrl url() const = 0;
+    // The title of the page shown (never to be logged: a landing page may
+    // carry a token in it).
+    virtual QString title() const = 0;
 
     // Told each time a page has finished loading (successfully or not), with
     // the main frame's address.

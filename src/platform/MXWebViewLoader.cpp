@@ -29,6 +29,11 @@ bool sandboxRefusesUs()
 
 } // namespace
 
+void MXWebViewLoader::prepareApplication()
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
 QStringList MXWebViewLoader::searchPaths()
 {
     QStringList folders;
@@ -48,6 +53,12 @@ MXWebViewFactory *MXWebViewLoader::factory(QString *error)
 {
     if (QPluginLoader *loader = loadedPlugin())
         return qobject_cast<MXWebViewFactory *>(loader->instance());
+    // Started without it, the engine would crash when its first view draws.
+    if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts)) {
+        if (error)
+            *error = QStringLiteral("the program was not prepared for the web engine at start");
+        return nullptr;
+    }
     if (sandboxRefusesUs()) {
         if (error)
             *error = QStringLiteral("the web engine does not run for the superuser unless "

@@ -14,6 +14,11 @@ public:
     // The plugin's file name, without folder.
     static const char *const kPluginFileName;
 
+    // Called before the application object exists: the web engine shares
+    // its drawing contexts with the application, which must be said first.
+    // It costs nothing until a web view is made.
+    static void prepareApplication();
+
     // The factory of the plugin, loading it when needed; null, with the
     // reason in error, when no usable plugin was found.
     static MXWebViewFactory *factory(QString *error = nullptr);

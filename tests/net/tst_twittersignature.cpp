@@ -3,11 +3,9 @@
 #include "net/MXEndpoints.h"
 #include "net/MXTwitterEngine.h"
 #include "support/FakeWebService.h"
+#include "support/OAuthVerifier.h"
 #include "support/TestWait.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 #include <QTest>
 
 namespace {
@@ -15,50 +13,6 @@ namespace {
 const QString kConsumerKey = QStringLiteral("cnsmrKey0123456789abc");
 const QString kConsumerSecret = QStringLiteral("cnsmrSecret0123456789abcdefghijklmnopqrst");
 const MXOAuthToken kAccessToken(QStringLiteral("12345-AccessTokenKey"), QStringLiteral("AccessTokenSecret+/="));
-
-// Debian's python3 with python3-oauthlib, not whatever python3 comes first on
-// the path. The script checks the signature the way a service would: it
-// collects the address's query, the form body and the header's oauth_*
-// fields itself and recomputes the HMAC-SHA1 signature.
-const QString kPython = QStringLiteral("/usr/bin/python3");
-const char kVerifier[] = R"PY(
-import json, sys
-from urllib.parse import urlparse
-from oauthlib.common import Request
-from oauthlib.oauth1.rfc5849 import signature, utils
-d = json.load(sys.stdin)
-headers = {"Authorization": d["authorization"]}
-body = d["body"] or None
-if body:
-    headers["Content-Type"] = "application/x-www-form-urlencoded"
-request = Request(d["uri"], http_method=d["method"], body=body, headers=headers)
-request.params = signature.collect_parameters(uri_query=urlparse(d["uri"]).query, body=body,
-                                              headers=headers, exclude_oauth_signature=True)
-request.signature = utils.unescape(dict(utils.parse_authorization_header(d["authorization"]))["oauth_signature"])
-ok = signature.verify_hmac_sha1(request, d["consumer_secret"], d["token_secret"])
-print("verified" if ok else "rejected")
-)PY";
-
-QString verify(const QString &uri, const RecordedRequest &sent, const QByteArray &body)
-{
-    QJsonObject input{
-        {"uri", uri},
-        {"method", QString::fromLatin1(sent.method)},
-        {"body", QString::fromLatin1(body)},
-        {"authorization", QString::fromLatin1(sent.header("Authorization"))},
-        {"consumer_secret", kConsumerSecret},
-        {"token_secret", kAccessToken.secret()},
-    };
-    QProcess python;
-    python.start(kPython, {QStringLiteral("-c"), QString::fromLatin1(kVerifier)});
-    if (!python.waitForStarted())
-        return QStringLiteral("python did not start");
-    python.write(QJsonDocument(input).toJson());
-    python.closeWriteChannel();
-    python.waitForFinished();
-    return QString::fromUtf8(python.readAllStandardOutput()).trimmed()
-           + QString::fromUtf8(python.readAllStandardError()).trimmed();
-}
 
 } // namespace
 
@@ -132,7 +86,7 @@ void TestTwitterSignature::independentVerifierAccepts()
     if (tamper)
         body.replace("ss", "sz");
     const QString uri = m_service->baseUrl() + QString::fromLatin1(sent.rawTarget);
-    QCOMPARE(verify(uri, sent, body), expected);
+    QCOMPARE(OAuthVerifier::verify(uri, sent, body, kConsumerSecret, kAccessToken.secret()), expected);
 }
 
 QTEST_GUILESS_MAIN(TestTwitterSignature)

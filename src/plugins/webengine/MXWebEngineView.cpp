@@ -66,6 +66,11 @@ QUrl MXWebEngineView::url() const
     return m_page->url();
 }
 
+QString MXWebEngineView::title() const
+{
+    return m_page->title();
+}
+
 void MXWebEngineView::setLoadFinishedHandler(AddressHandler handler)
 {
     m_loadFinished = std::move(handler);

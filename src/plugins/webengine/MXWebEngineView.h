@@ -21,6 +21,7 @@ public:
     void load(const QUrl &url) override;
     void setHtml(const QString &html) override;
     QUrl url() const override;
+    QString title() const override;
     void setLoadFinishedHandler(AddressHandler handler) override;
     void setUrlChangedHandler(AddressHandler handler) override;
 
