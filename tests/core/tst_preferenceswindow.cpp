@@ -22,18 +22,23 @@
 #include "platform/MXUserDefaults.h"
 #include "support/TempHome.h"
 #include "support/TestWait.h"
+#include "timelines/MXListController.h"
 #include "timelines/MXListEnclosingView.h"
+#include "timelines/MXListObjectController.h"
 #include "timelines/MXListPreviewController.h"
 #include "timelines/MXListView.h"
+#include "timelines/MXListViewController.h"
 #include "timelines/MXTab.h"
 #include "window/MXWindowController.h"
 #include "window/controls/MXGradientBox.h"
 #include "window/controls/MXTextFieldCell.h"
+#include "window/controls/MXTextView.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QJsonObject>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -95,6 +100,7 @@ private Q_SLOTS:
     void unknownSelectedThemeLeavesDefault();
     void choosingAThemePreviewsItOnly();
     void applyingAThemeMakesItCurrentEverywhere();
+    void applyingAThemeRethemesTheRows();
     void scrollerMenuWritesTheSettingThenLoadsIt();
     void iconSetMenuWritesTheSetting();
     void generalPaneWritesEachSettingInItsType_data();
@@ -300,6 +306,33 @@ void TestPreferencesWindow::applyingAThemeMakesItCurrentEverywhere()
     QCOMPARE(reloads.count(), 1);
     MXUserDefaults::resetStandard();
     QCOMPARE(MXUserDefaults::standard()->stringForKey(QStringLiteral("selectedTheme")), QStringLiteral("Orange"));
+}
+
+void TestPreferencesWindow::applyingAThemeRethemesTheRows()
+{
+    writeTheme(QStringLiteral("Orange.plist"), orangeTheme(QStringLiteral("Orange")));
+    MXPreferencesWindow *window = showWindow();
+    auto *tab = new MXTab(QStringLiteral("Plain"));
+    m_hub->mainController()->addTab(tab, false);
+    auto *list = new MXListController(tab, tab);
+    tab->setListController(list);
+    auto *item = new MXListObjectController(
+        list, QJsonObject{{QStringLiteral("text"), QStringLiteral("hello")},
+                          {QStringLiteral("user"), QJsonObject{{QStringLiteral("name"), QStringLiteral("Al")}}}});
+    list->addViews({item});
+    item->prepareView();
+    MXListViewController *row = item->viewController();
+    QVERIFY(row);
+    QCOMPARE(row->view()->targetTheme(), m_hub->currentTheme());
+
+    window->themeMenu()->setCurrentIndex(window->themeMenu()->findText(QStringLiteral("Orange")));
+    m_preferences->changeTheme();
+    QVERIFY(row->userField()->backgroundColor() != QColor::fromRgbF(1, 0.5, 0));
+    m_preferences->applyTheme();
+    QCOMPARE(row->view()->targetTheme(), m_hub->currentTheme());
+    QCOMPARE(row->view()->borderWidth(), 3.0f);
+    QCOMPARE(row->userField()->backgroundColor(), QColor::fromRgbF(1, 0.5, 0));
+    QCOMPARE(row->mainTextView()->backgroundColor(), QColor::fromRgbF(1, 0.5, 0));
 }
 
 void TestPreferencesWindow::scrollerMenuWritesTheSettingThenLoadsIt()
