@@ -6,6 +6,7 @@
 // With MURMEX_SHOT_DIR set, each pane and the sample row in two themes are
 // also saved there as PNG pictures, to be looked at.
 #include "core/MXAccountsOutlineModel.h"
+#include "core/MXLogController.h"
 #include "core/MXGeneralPane.h"
 #include "core/MXMurmex.h"
 #include "core/MXNetworkController.h"
@@ -39,6 +40,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -109,6 +111,8 @@ private Q_SLOTS:
     void outlineListsBothServices();
     void removeAndDefaultFollowTheSelection();
     void makeDefaultSurvivesARestart();
+    void socialSignInWithoutALabelOnlyBeeps();
+    void signInWithoutTheWebEngineIsLoggedNotCrashed();
     void screenshots();
 
 private:
@@ -519,6 +523,29 @@ void TestPreferencesWindow::makeDefaultSurvivesARestart()
     QTRY_COMPARE(m_preferences->twitterUsers().size(), 2);
     m_hub->networkController()->loginUsers();
     QCOMPARE(m_hub->networkController()->twitterEngine()->username(), QStringLiteral("bob"));
+}
+
+void TestPreferencesWindow::socialSignInWithoutALabelOnlyBeeps()
+{
+    MXPreferencesWindow *window = showWindow();
+    window->nameField()->clear();
+    QVERIFY(!m_preferences->shouldRelog());
+    m_preferences->addAccount(MXPreferencesWindow::kAddFacebookTag);
+    QVERIFY(!m_preferences->webSheet());
+    QVERIFY(m_preferences->shouldRelog());
+}
+
+// This test program never announced the web engine before its application
+// object was made: the sheet is refused with a line in the console.
+void TestPreferencesWindow::signInWithoutTheWebEngineIsLoggedNotCrashed()
+{
+    showWindow();
+    m_preferences->addAccount(MXPreferencesWindow::kAddTwitterTag);
+    QVERIFY(!m_preferences->webSheet());
+    QVERIFY(!m_preferences->signInEngine());
+    const QStringList lines = m_hub->logController()->lines();
+    QVERIFY(!lines.isEmpty());
+    QVERIFY2(lines.last().contains(QLatin1String("**Error: The sign-in page cannot be shown")), qPrintable(lines.last()));
 }
 
 void TestPreferencesWindow::screenshots()
