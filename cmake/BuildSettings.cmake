@@ -33,8 +33,13 @@ murmex_setting(MURMEX_IMAGE1_API_KEY         "" "First image host API key")
 murmex_setting(MURMEX_IMAGE2_API_KEY         "" "Second image host developer key")
 murmex_setting(MURMEX_DEFAULT_BOOKMARK_NAME  "" "Screen name of the default bookmark")
 
+murmex_setting(MURMEX_DEFAULT_AVATAR_URL "https://avatar.invalid/default_profile_normal.png" "Address of the microblogging service's default avatar picture")
+
 murmex_setting(MURMEX_BUNDLE_ID "org.murmex.Murmex" "Bundle identifier: names the settings file")
 murmex_setting(MURMEX_VERSION   "${PROJECT_VERSION}" "Version shown in the about panel")
+
+# Not a setting: where the build puts the web plugin of the sign-in sheets.
+set(MURMEX_PLUGIN_DIR ${CMAKE_BINARY_DIR}/plugins)
 
 set(MURMEX_SETTINGS_HEADER ${CMAKE_BINARY_DIR}/generated/BuildSettings.h)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildSettings.h.in ${MURMEX_SETTINGS_HEADER} @ONLY)

@@ -8,3 +8,7 @@ MXImageController::MXImageController(QObject *parent)
 void MXImageController::updateImages()
 {
 }
+
+void MXImageController::emptyCache()
+{
+}

@@ -10,4 +10,6 @@ public:
     explicit MXImageController(QObject *parent = nullptr);
 
     void updateImages();
+    // Forgets every downloaded picture: later lookups download again.
+    void emptyCache();
 };

@@ -26,6 +26,7 @@ QString builtUrl(MXEndpoints::Host host)
     case MXEndpoints::Video: return QStringLiteral(MURMEX_VIDEO_URL);
     case MXEndpoints::NewsShort: return QStringLiteral(MURMEX_NEWS_SHORT_URL);
     case MXEndpoints::HomePage: return QStringLiteral(MURMEX_HOME_PAGE_URL);
+    case MXEndpoints::DefaultAvatar: return QStringLiteral(MURMEX_DEFAULT_AVATAR_URL);
     }
     return QString();
 }
@@ -95,7 +96,7 @@ void MXEndpoints::setUrl(Host host, const QString &base)
 
 void MXEndpoints::setAllHosts(const QString &base)
 {
-    for (int h = Api; h <= HomePage; ++h) {
+    for (int h = Api; h <= DefaultAvatar; ++h) {
         const QString path = QUrl(builtUrl(Host(h))).path();
         urlOverrides().insert(h, withoutTrailingSlash(base) + withoutTrailingSlash(path));
     }

@@ -27,6 +27,7 @@ public:
         Video,
         NewsShort,
         HomePage,
+        DefaultAvatar,   // the microblogging service's default avatar picture (a whole address)
     };
 
     enum Credential {

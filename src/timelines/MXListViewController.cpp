@@ -71,6 +71,14 @@ void MXListViewController::setImageFetcher(ImageFetcher fetcher)
     imageFetcher() = std::move(fetcher);
 }
 
+bool MXListViewController::fetchImage(const QString &url, QObject *context, std::function<void(const QImage &)> done)
+{
+    if (!imageFetcher())
+        return false;
+    imageFetcher()(url, context, std::move(done));
+    return true;
+}
+
 MXListViewController::MXListViewController(QObject *parent)
     : QObject(parent)
 {

@@ -34,6 +34,8 @@ public:
     using ImageFetcher =
         std::function<void(const QString &url, QObject *context, std::function<void(const QImage &)> done)>;
     static void setImageFetcher(ImageFetcher fetcher);
+    // Asks the fetcher for the picture; false when there is none to ask.
+    static bool fetchImage(const QString &url, QObject *context, std::function<void(const QImage &)> done);
 
     explicit MXListViewController(QObject *parent = nullptr);
     ~MXListViewController() override;

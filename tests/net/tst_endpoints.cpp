@@ -60,6 +60,8 @@ const QList<Expected> &expectedSchemes()
         {"video site", QStringLiteral("MURMEX_VIDEO_URL"), QStringLiteral("http")},
         {"news short links", QStringLiteral("MURMEX_NEWS_SHORT_URL"), QStringLiteral("http")},
         {"home page", QStringLiteral("MURMEX_HOME_PAGE_URL"), QStringLiteral("https")},
+        // The preferences' sample row shows it; no secret travels with it.
+        {"default avatar", QStringLiteral("MURMEX_DEFAULT_AVATAR_URL"), QStringLiteral("https")},
     };
     return table;
 }
