@@ -1,10 +1,10 @@
 #include "MXNotificationObject.h"
 
+#include "MXPictureDownload.h"
 #include "core/MXBuiltInImages.h"
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
 #include "net/MXRedaction.h"
-#include "net/MXURLConnection.h"
 #include "platform/MXNotificationCenter.h"
 #include "timelines/MXRelativeTime.h"
 #include "timelines/MXTimelineDelays.h"
@@ -12,7 +12,6 @@
 
 #include <QHash>
 #include <QLoggingCategory>
-#include <QNetworkRequest>
 
 Q_LOGGING_CATEGORY(lcNotificationEntry, "murmex.notifications", QtInfoMsg)
 
@@ -27,15 +26,6 @@ const QString kWaitingIcon = QStringLiteral("notificationsIcon");
 MXNotificationObject::MXNotificationObject(QObject *parent)
     : QObject(parent)
 {
-}
-
-MXNotificationObject::~MXNotificationObject()
-{
-    // A download outliving its entry would keep the address, which may carry
-    // the access token, for nothing. The cache's announcement drops this
-    // observer by itself.
-    if (m_download)
-        m_download->close();
 }
 
 void MXNotificationObject::setBody(const QString &body)
@@ -82,13 +72,17 @@ void MXNotificationObject::setImage(const QUrl &url)
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return;
     showImage(namedImage(kDownloadingIcon));
-    if (m_download)
-        m_download->close();
-    MXURLRequest request;
-    request.request = QNetworkRequest(url);
-    request.request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.request.setTransferTimeout(MXTimelineDelays::scaled(kIconTimeoutMs));
-    m_download = MXURLConnection::start(request, this, url.toString(QUrl::FullyEncoded));
+    if (!m_download) {
+        m_download = new MXPictureDownload(this);
+        connect(m_download, &MXPictureDownload::finished, this, qOverload<const QImage &>(&MXNotificationObject::setImage));
+        connect(m_download, &MXPictureDownload::failed, this, &MXNotificationObject::logFailure);
+    }
+    m_download->start(url, MXTimelineDelays::scaled(kIconTimeoutMs));
+}
+
+bool MXNotificationObject::isDownloading() const
+{
+    return m_download && m_download->isRunning();
 }
 
 void MXNotificationObject::setImage(const QString &cacheKey)
@@ -127,37 +121,16 @@ void MXNotificationObject::goTo()
         window->linkClicked(m_href);
 }
 
-void MXNotificationObject::connectionDidReceiveData(MXURLConnection *connection, const QByteArray &data)
-{
-    connection->appendData(data);
-}
-
-void MXNotificationObject::connectionDidFinishLoading(MXURLConnection *connection)
-{
-    const QImage image = QImage::fromData(connection->data());
-    if (connection == m_download)
-        m_download = nullptr;
-    connection->close();
-    setImage(image);
-}
-
-void MXNotificationObject::connectionDidFailWithError(MXURLConnection *connection, const MXError &error)
+// The system log, not the log console: a missing icon is no news for the
+// user. A failed download leaves the clock in place.
+void MXNotificationObject::logFailure(const MXError &error, const QUrl &url)
 {
     // Invite pictures carry the access token in their address: the line
     // names the address without its query.
     const QString failure = QStringLiteral("Error Domain=%1 Code=%2 URL=%3")
                                 .arg(error.domain)
                                 .arg(error.code)
-                                .arg(connection->URL().toString(QUrl::RemoveQuery));
+                                .arg(url.toString(QUrl::RemoveQuery));
     qCWarning(lcNotificationEntry).noquote()
         << MXRedaction::redact(MXRedaction::withoutUrlQueries(QStringLiteral("%1 | %2").arg(failure, error.description)));
-    // A slow host is asked again for as long as it keeps timing out; any
-    // other failure leaves the clock in place.
-    if (error.isTimeout()) {
-        connection->start();
-        return;
-    }
-    if (connection == m_download)
-        m_download = nullptr;
-    connection->close();
 }

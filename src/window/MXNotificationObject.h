@@ -1,15 +1,13 @@
 #pragma once
 
-#include "net/MXURLConnectionDelegate.h"
-
 #include <QDateTime>
 #include <QImage>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 
-class MXURLConnection;
+class MXPictureDownload;
+struct MXError;
 
 // One entry of the notifications panel: a notification, an event, a message
 // thread or a friend invite. It holds the texts its grid item shows, a read
@@ -17,7 +15,7 @@ class MXURLConnection;
 // downloads itself or waits for from the image cache. The panel makes every
 // entry and drops them all at each rebuild; a dropped entry stops waiting
 // and stops downloading.
-class MXNotificationObject : public QObject, public MXURLConnectionDelegate
+class MXNotificationObject : public QObject
 {
     Q_OBJECT
 public:
@@ -26,7 +24,6 @@ public:
     static constexpr int kNamedImageSize = 32;
 
     explicit MXNotificationObject(QObject *parent = nullptr);
-    ~MXNotificationObject() override;
 
     // False while the item counts as unread.
     bool read() const { return m_read; }
@@ -69,16 +66,12 @@ public:
     static QImage namedImage(const QString &name);
 
     // True while the entry downloads its icon or waits for the cache.
-    bool isDownloading() const { return !m_download.isNull(); }
+    bool isDownloading() const;
     bool isWaitingForCache() const { return !m_cacheKey.isEmpty(); }
 
     // The grid item's action: the link goes to the main window's link router,
     // which decides how it opens.
     void goTo();
-
-    void connectionDidReceiveData(MXURLConnection *connection, const QByteArray &data) override;
-    void connectionDidFinishLoading(MXURLConnection *connection) override;
-    void connectionDidFailWithError(MXURLConnection *connection, const MXError &error) override;
 
 Q_SIGNALS:
     // The icon changed: the grid repaints the item.
@@ -88,6 +81,7 @@ private:
     void showImage(const QImage &image);
     void stopWaiting();
     void imageAnnounced(const QVariant &picture);
+    static void logFailure(const MXError &error, const QUrl &url);
 
     bool m_read = false;
     QString m_title;
@@ -97,6 +91,6 @@ private:
     QString m_dateString;
     QImage m_image;
     QUrl m_href;
-    QPointer<MXURLConnection> m_download;
+    MXPictureDownload *m_download = nullptr;
     QString m_cacheKey;
 };
