@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcTheme, "murmex.theme", QtInfoMsg)
 
@@ -53,7 +54,7 @@ std::optional<int> angleOf(const QVariantMap &gradient)
     const auto angle = gradient.constFind(QStringLiteral("angle"));
     if (angle == gradient.cend())
         return std::nullopt;
-    return int(MXThemeObject::number(*angle));
+    return MXThemeObject::integer(*angle);
 }
 
 } // namespace
@@ -82,6 +83,49 @@ double MXThemeObject::number(const QVariant &value, double fallback)
         break;
     }
     return ok && std::isfinite(result) ? result : fallback;
+}
+
+namespace {
+
+// A double cut toward zero and held to [low, high], both of which a double
+// holds exactly or rounds outward (2^63 for the largest qint64), so the
+// comparison decides before any conversion could overflow.
+template<typename Integer>
+Integer heldTo(double value)
+{
+    constexpr double low = double(std::numeric_limits<Integer>::min());
+    constexpr double high = double(std::numeric_limits<Integer>::max());
+    if (std::isnan(value))
+        return 0;
+    if (value <= low)
+        return std::numeric_limits<Integer>::min();
+    if (value >= high)
+        return std::numeric_limits<Integer>::max();
+    return Integer(value);
+}
+
+} // namespace
+
+int MXThemeObject::integer(const QVariant &value, int fallback)
+{
+    return heldTo<int>(number(value, fallback));
+}
+
+qint64 MXThemeObject::wideInteger(const QVariant &value, qint64 fallback)
+{
+    // Whole numbers keep their exact value; a double cannot hold every qint64.
+    if (value.typeId() == QMetaType::LongLong)
+        return value.toLongLong();
+    if (value.typeId() == QMetaType::ULongLong)
+        return heldTo<qint64>(double(value.toULongLong()));
+    return heldTo<qint64>(number(value, double(fallback)));
+}
+
+float MXThemeObject::floatNumber(const QVariant &value, float fallback)
+{
+    const double result = number(value, fallback);
+    return float(std::clamp(result, double(std::numeric_limits<float>::lowest()),
+                            double(std::numeric_limits<float>::max())));
 }
 
 std::optional<QVariantMap> MXThemeObject::dictionary(const QVariant &value)
