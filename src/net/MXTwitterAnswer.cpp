@@ -2,6 +2,7 @@
 
 #include "MXTwitterEngine.h"
 
+#include <QByteArrayView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,14 +10,35 @@
 
 #include <zlib.h>
 
-#include <algorithm>
-
 namespace {
 
 const QString kEmptyArrayText = QStringLiteral("[]");
 // zlib: largest window, and 32 more to accept gzip as well as zlib headers.
 constexpr int kInflateWindowBits = 15 + 32;
 constexpr qsizetype kInflateChunk = 16384;
+
+// Hands the unpacked stream, piece by piece, to `take` until the stream
+// ends, breaks, or `take` answers false. True when the stream ended whole.
+template<typename Take>
+bool inflateStream(const QByteArray &bytes, Take take)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, kInflateWindowBits) != Z_OK)
+        return false;
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    stream.avail_in = uInt(bytes.size());
+    char piece[kInflateChunk];
+    int result = Z_OK;
+    bool wanted = true;
+    while (result == Z_OK && wanted) {
+        stream.next_out = reinterpret_cast<Bytef *>(piece);
+        stream.avail_out = uInt(sizeof piece);
+        result = inflate(&stream, Z_NO_FLUSH);
+        wanted = take(QByteArrayView(piece, qsizetype(sizeof piece - stream.avail_out)));
+    }
+    inflateEnd(&stream);
+    return result == Z_STREAM_END;
+}
 
 QJsonValue arrayField(const QJsonValue &answer, const QString &name)
 {
@@ -37,31 +59,24 @@ std::optional<QString> MXTwitterAnswer::utf8Text(const QByteArray &bytes)
 
 QByteArray MXTwitterAnswer::inflated(const QByteArray &bytes, bool *tooLarge)
 {
-    *tooLarge = false;
-    z_stream stream{};
-    if (inflateInit2(&stream, kInflateWindowBits) != Z_OK)
+    // A first pass only counts, so a body that unpacks past the bound costs
+    // time but never the memory; one within it is unpacked into a buffer of
+    // its exact size.
+    qsizetype total = 0;
+    const bool complete = inflateStream(bytes, [&total](QByteArrayView part) {
+        total += part.size();
+        return total <= kMaxUnpackedBytes;
+    });
+    *tooLarge = total > kMaxUnpackedBytes;
+    if (*tooLarge || !complete)
         return {};
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
-    stream.avail_in = uInt(bytes.size());
     QByteArray out;
-    int result = Z_OK;
-    // One byte past the limit tells a body of exactly the limit from a
-    // larger one.
-    while (result == Z_OK && out.size() <= kMaxUnpackedBytes) {
-        const qsizetype before = out.size();
-        const qsizetype chunk = std::min(kInflateChunk, kMaxUnpackedBytes + 1 - before);
-        out.resize(before + chunk);
-        stream.next_out = reinterpret_cast<Bytef *>(out.data() + before);
-        stream.avail_out = uInt(chunk);
-        result = inflate(&stream, Z_NO_FLUSH);
-        out.resize(out.size() - qsizetype(stream.avail_out));
-    }
-    inflateEnd(&stream);
-    if (out.size() > kMaxUnpackedBytes) {
-        *tooLarge = true;
-        return {};
-    }
-    return result == Z_STREAM_END ? out : QByteArray();
+    out.reserve(total);
+    inflateStream(bytes, [&out](QByteArrayView part) {
+        out.append(part);
+        return true;
+    });
+    return out;
 }
 
 MXTwitterAnswer::Text MXTwitterAnswer::text(const QByteArray &body)

@@ -39,6 +39,6 @@ public:
 
 private:
     // The whole stream, or nothing when it is not a complete gzip or zlib
-    // stream; *tooLarge when it unpacks to more than the limit.
+    // stream; *tooLarge when it unpacks to more than the bound.
     static QByteArray inflated(const QByteArray &bytes, bool *tooLarge);
 };

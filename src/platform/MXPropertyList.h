@@ -39,6 +39,10 @@ public:
     // of the value has no property-list form.
     static QVariant normalized(const QVariant &value, QString *error = nullptr);
 
+    // Equality that also looks at the type, so that true over 1 or 1.0 over
+    // 1 counts as a change, as it changes what the file says; NaN equals NaN.
+    static bool sameValue(const QVariant &a, const QVariant &b);
+
 private:
     static ReadResult parse(const QByteArray &data);
 };

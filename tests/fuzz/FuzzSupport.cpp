@@ -6,9 +6,9 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QFontDatabase>
 #include <QJsonDocument>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -32,6 +32,13 @@ void dropMessage(QtMsgType, const QMessageLogContext &, const QString &)
 
 } // namespace
 
+// The application lives until the process ends, so fontconfig, which it
+// would have shut down, still holds its caches when LeakSanitizer looks.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 void startApplication()
 {
     // Never destroyed: at exit the fuzzer or the replay just ends, and Qt's
@@ -40,6 +47,7 @@ void startApplication()
     if (app)
         return;
     reportFd();
+    qInstallMessageHandler(dropMessage);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "murmex-fuzz";
@@ -48,7 +56,9 @@ void startApplication()
     QApplication::setApplicationName(QStringLiteral("Murmex"));
     QApplication::setOrganizationName(QString());
     QApplication::setApplicationVersion(MXEndpoints::version());
-    qInstallMessageHandler(dropMessage);
+    // Fontconfig builds its caches on the first font question and keeps
+    // them; asked here, that happens before the fuzzer starts counting leaks.
+    QFontDatabase::families();
 }
 
 QString scratchHome()
@@ -83,43 +93,6 @@ void fail(const char *what, const QString &detail)
         + (detail.isEmpty() ? QByteArray() : QByteArray(": ") + detail.toUtf8().left(2000)) + '\n';
     [[maybe_unused]] const ssize_t written = write(reportFd(), text.constData(), size_t(text.size()));
     std::abort();
-}
-
-bool sameTree(const QVariant &a, const QVariant &b)
-{
-    if (a.typeId() != b.typeId())
-        return false;
-    switch (a.typeId()) {
-    case QMetaType::Double: {
-        const double x = a.toDouble();
-        const double y = b.toDouble();
-        return x == y || (std::isnan(x) && std::isnan(y));
-    }
-    case QMetaType::QVariantList: {
-        const QVariantList left = a.toList();
-        const QVariantList right = b.toList();
-        if (left.size() != right.size())
-            return false;
-        for (qsizetype i = 0; i < left.size(); ++i) {
-            if (!sameTree(left.at(i), right.at(i)))
-                return false;
-        }
-        return true;
-    }
-    case QMetaType::QVariantMap: {
-        const QVariantMap left = a.toMap();
-        const QVariantMap right = b.toMap();
-        if (left.size() != right.size())
-            return false;
-        for (auto it = left.cbegin(), other = right.cbegin(); it != left.cend(); ++it, ++other) {
-            if (it.key() != other.key() || !sameTree(it.value(), other.value()))
-                return false;
-        }
-        return true;
-    }
-    default:
-        return a == b;
-    }
 }
 
 QString describe(const QVariant &value)

@@ -32,8 +32,6 @@ QByteArray readFile(const QString &path);
 // test broke a promise that the target checks.
 [[noreturn]] void fail(const char *what, const QString &detail = QString());
 
-// Deep equality of property-list values, with NaN equal to NaN.
-bool sameTree(const QVariant &a, const QVariant &b);
 // A short text of the value, for failure reports.
 QString describe(const QVariant &value);
 

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const auto again = MXPropertyList::fromData(xml);
     if (!again.ok())
         MXFuzz::fail("the written XML cannot be read back", again.error + QLatin1Char('\n') + QString::fromUtf8(xml));
-    if (!MXFuzz::sameTree(again.value, stored))
+    if (!MXPropertyList::sameValue(again.value, stored))
         MXFuzz::fail("reading back gives another tree",
                      MXFuzz::describe(stored) + QStringLiteral(" became ") + MXFuzz::describe(again.value));
     return 0;

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                      MXFuzz::describe(settings.dictionaryRepresentation()));
     const MXUserDefaults again(settingsFile());
     const QVariant expected = MXPropertyList::normalized(settings.dictionaryRepresentation());
-    if (again.fileWasUnreadable() || !MXFuzz::sameTree(again.dictionaryRepresentation(), expected))
+    if (again.fileWasUnreadable() || !MXPropertyList::sameValue(again.dictionaryRepresentation(), expected))
         MXFuzz::fail("saved settings read back differently", MXFuzz::describe(expected));
     return 0;
 }
