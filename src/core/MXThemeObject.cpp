@@ -1,5 +1,6 @@
 #include "MXThemeObject.h"
 
+#include "platform/MXNumber.h"
 #include "platform/MXPropertyList.h"
 
 #include <QFontDatabase>
@@ -85,30 +86,9 @@ double MXThemeObject::number(const QVariant &value, double fallback)
     return ok && std::isfinite(result) ? result : fallback;
 }
 
-namespace {
-
-// A double cut toward zero and held to [low, high], both of which a double
-// holds exactly or rounds outward (2^63 for the largest qint64), so the
-// comparison decides before any conversion could overflow.
-template<typename Integer>
-Integer heldTo(double value)
-{
-    constexpr double low = double(std::numeric_limits<Integer>::min());
-    constexpr double high = double(std::numeric_limits<Integer>::max());
-    if (std::isnan(value))
-        return 0;
-    if (value <= low)
-        return std::numeric_limits<Integer>::min();
-    if (value >= high)
-        return std::numeric_limits<Integer>::max();
-    return Integer(value);
-}
-
-} // namespace
-
 int MXThemeObject::integer(const QVariant &value, int fallback)
 {
-    return heldTo<int>(number(value, fallback));
+    return MXNumber::saturated<int>(number(value, fallback));
 }
 
 qint64 MXThemeObject::wideInteger(const QVariant &value, qint64 fallback)
@@ -117,8 +97,8 @@ qint64 MXThemeObject::wideInteger(const QVariant &value, qint64 fallback)
     if (value.typeId() == QMetaType::LongLong)
         return value.toLongLong();
     if (value.typeId() == QMetaType::ULongLong)
-        return heldTo<qint64>(double(value.toULongLong()));
-    return heldTo<qint64>(number(value, double(fallback)));
+        return MXNumber::saturated<qint64>(double(value.toULongLong()));
+    return MXNumber::saturated<qint64>(number(value, double(fallback)));
 }
 
 float MXThemeObject::floatNumber(const QVariant &value, float fallback)

@@ -148,7 +148,10 @@ constexpr quint64 kBinaryTrailer = 32;
 constexpr int kAsciiString = 0x5;
 constexpr int kUtf16String = 0x6;
 
-// The trailer, when it describes an offset table that lies inside the data.
+// The trailer, when it describes an offset table that lies inside the data
+// and sizes this reader reads as libplist does. libplist itself takes more
+// (references wider than 8 bytes, for one) without the checks below ever
+// having seen the objects, so a file whose trailer fails here is refused.
 std::optional<BinaryTrailer> binaryTrailer(const uchar *bytes, quint64 size)
 {
     if (size < kBinaryHeader + kBinaryTrailer)
@@ -193,14 +196,14 @@ QString checkBinaryStrings(const QByteArray &data, const BinaryTrailer &t)
 
 // Walks the object graph of a binary plist without building it, so that
 // inputs which would crash libplist or exhaust memory are turned away first.
-// Structural faults are left for libplist to report.
+// Faults inside objects are left for libplist to report.
 QString checkBinaryShape(const QByteArray &data)
 {
     const auto *bytes = reinterpret_cast<const uchar *>(data.constData());
     const quint64 size = quint64(data.size());
     const std::optional<BinaryTrailer> trailer = binaryTrailer(bytes, size);
     if (!trailer)
-        return {};
+        return QStringLiteral("not a valid binary property list: its trailer or offset table is broken");
     if (const QString strings = checkBinaryStrings(data, *trailer); !strings.isEmpty())
         return strings;
     const int offsetSize = trailer->offsetSize;

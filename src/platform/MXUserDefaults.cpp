@@ -1,30 +1,18 @@
 #include "MXUserDefaults.h"
 
 #include "BuildSettings.h"
+#include "platform/MXNumber.h"
 #include "platform/MXPropertyList.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <cmath>
 #include <limits>
 #include <utility>
 
 namespace {
 
 MXUserDefaults *s_standard = nullptr;
-
-qint64 integerFromDouble(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    // 2^63 is exactly representable; anything at or above it would overflow.
-    if (value >= 9223372036854775808.0)
-        return std::numeric_limits<qint64>::max();
-    if (value <= -9223372036854775808.0)
-        return std::numeric_limits<qint64>::min();
-    return qint64(value);
-}
 
 qint64 integerFrom(const QVariant &value)
 {
@@ -39,7 +27,7 @@ qint64 integerFrom(const QVariant &value)
                                                                      : qint64(number);
     }
     case QMetaType::Double:
-        return integerFromDouble(value.toDouble());
+        return MXNumber::saturated<qint64>(value.toDouble());
     case QMetaType::QString: {
         const QString text = value.toString().trimmed();
         bool ok = false;
@@ -47,7 +35,7 @@ qint64 integerFrom(const QVariant &value)
         if (ok)
             return number;
         const double real = text.toDouble(&ok);
-        return ok ? integerFromDouble(real) : 0;
+        return ok ? MXNumber::saturated<qint64>(real) : 0;
     }
     default:
         return 0;

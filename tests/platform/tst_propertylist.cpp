@@ -336,6 +336,9 @@ void TestPropertyList::malformedInputGivesError_data()
     QTest::newRow("unclosed xml") << QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><string>b");
     QTest::newRow("binary magic only") << QByteArray("bplist00");
     QTest::newRow("binary garbage") << QByteArray("bplist00").append(QByteArray(64, '\xee'));
+    QByteArray wideReferences = readBytes(QStringLiteral(MURMEX_TEST_FIXTURES "/sample-binary.plist"));
+    wideReferences[wideReferences.size() - 25] = char(9);
+    QTest::newRow("binary with references of 9 bytes") << wideReferences;
 
     const QByteArray sample = readBytes(QStringLiteral(MURMEX_TEST_FIXTURES "/sample-binary.plist"));
     QTest::newRow("truncated binary") << sample.left(sample.size() - 7);
@@ -418,6 +421,9 @@ void TestPropertyList::nulInKeyOrStringMakesTheFileUnreadable_data()
         << QByteArray("<plist version=\"1.0\"><dict><key>a\0b</key><integer>1</integer></dict></plist>", 72);
     // Not reachable from the top, so only a look at every object finds it.
     QTest::newRow("unreachable binary string") << forgedBinary({arrayOf({}), asciiString(QByteArray("x\0y", 3))}, 4);
+    // References of 45 bytes, which libplist reads and a stricter look
+    // would have left to it.
+    QTest::newRow("binary with wide references") << corpusFile("wide-references-hide-a-nul-string.bplist");
 }
 
 void TestPropertyList::nulInKeyOrStringMakesTheFileUnreadable()
