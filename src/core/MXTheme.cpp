@@ -13,11 +13,6 @@ QString textOf(const QVariant &value)
     return value.typeId() == QMetaType::QString ? value.toString() : QString();
 }
 
-int integer(const QVariant &value)
-{
-    return int(MXThemeObject::number(value));
-}
-
 } // namespace
 
 MXTheme::MXTheme(const std::optional<QVariantMap> &overlay)
@@ -78,7 +73,7 @@ void MXTheme::loadImage(const QVariantMap &image)
 void MXTheme::loadBorder(const QVariantMap &border)
 {
     m_borderColor = color(border);
-    m_borderWidth = float(number(border.value(QStringLiteral("width"))));
+    m_borderWidth = floatNumber(border.value(QStringLiteral("width")));
     m_borderRounding = integer(border.value(QStringLiteral("rounding")));
 }
 

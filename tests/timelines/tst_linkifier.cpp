@@ -71,6 +71,9 @@ void TestLinkifier::urls_data()
     QTest::newRow("line break ends") << "http://a.com/x\nnext" << QStringList{"0:http://a.com/x"};
     QTest::newRow("bad escape refused") << "http://a.com/%zz" << QStringList();
     QTest::newRow("two hashes refused") << "http://a.com/#a#b" << QStringList();
+    QTest::newRow("host label over 63 refused")
+        << "http://" + QString(64, QLatin1Char('a')) + ".com/ and http://b.com" << QStringList{"81:http://b.com"};
+    QTest::newRow("apostrophe in the host refused") << "see http://it's.example/ now" << QStringList();
 }
 
 void TestLinkifier::urls()
@@ -167,6 +170,13 @@ void TestLinkifier::acceptedURL_data()
     QTest::newRow("two hashes") << "http://a.com/#x#y" << false;
     QTest::newRow("angle bracket") << "http://a.com/<" << false;
     QTest::newRow("empty") << "" << false;
+    // The character set alone lets these through; no URL can have them.
+    QTest::newRow("host label of 64") << "http://" + QString(64, QLatin1Char('a')) + ".com/" << false;
+    QTest::newRow("host label of 63") << "http://" + QString(63, QLatin1Char('a')) + ".com/" << true;
+    QTest::newRow("apostrophe in the host") << "http://it's.example" << false;
+    QTest::newRow("apostrophe in the path") << "http://a.com/it's" << true;
+    QTest::newRow("empty host label") << "http://a..com/" << false;
+    QTest::newRow("port out of range") << "http://a.com:99999/" << false;
 }
 
 void TestLinkifier::acceptedURL()
