@@ -19,7 +19,6 @@
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
 #include "support/TempHome.h"
-#include "timelines/MXListViewController.h"
 #include "timelines/MXTab.h"
 #include "window/MXWindowController.h"
 
@@ -33,8 +32,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMainWindow>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QTimer>
 
@@ -43,7 +40,6 @@
 namespace {
 
 const QString kHome = QStringLiteral("/1/statuses/home_timeline.json");
-const QString kAvatars = QStringLiteral("/avatars/");
 constexpr int kMinutesBetweenPosts = 7;
 constexpr int kMinutesBetweenNewerPosts = 1;
 constexpr int kAvatarSide = 96;
@@ -95,13 +91,19 @@ QString avatarFile(const QString &url)
     return QFileInfo(QUrl(url).path()).fileName();
 }
 
+// The recorded answer with its avatars served by the fake service.
+QByteArray recorded(const QString &name, const QString &base)
+{
+    return TestFixtures::read(name).replace("http://a0.twimg.example", base.toUtf8());
+}
+
 void serveAvatars(FakeWebService &service, const QJsonArray &statuses)
 {
     for (const QJsonValue &value : statuses) {
         for (const QJsonObject &status : {value.toObject(), value.toObject().value(QLatin1String("retweeted_status")).toObject()}) {
             const QString url = status.value(QLatin1String("user")).toObject().value(QLatin1String("profile_image_url")).toString();
             if (!url.isEmpty())
-                service.setResponse("GET", kAvatars + avatarFile(url),
+                service.setResponse("GET", QUrl(url).path(),
                                     FakeResponse::withBody("image/png", avatarPicture(avatarFile(url))));
         }
     }
@@ -149,19 +151,6 @@ bool storeAccount()
     return false;
 }
 
-// Avatars from the fake service, until the image cache fetches them.
-void fetchAvatarsFrom(const QString &base, QNetworkAccessManager *network)
-{
-    MXListViewController::setImageFetcher(
-        [base, network](const QString &url, QObject *context, std::function<void(const QImage &)> done) {
-            QNetworkReply *reply = network->get(QNetworkRequest(QUrl(base + kAvatars + avatarFile(url))));
-            QObject::connect(reply, &QNetworkReply::finished, context, [reply, done] {
-                done(QImage::fromData(reply->readAll()));
-                reply->deleteLater();
-            });
-        });
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -187,19 +176,19 @@ int main(int argc, char *argv[])
 
     FakeWebService service;
     MXEndpoints::setAllHosts(service.baseUrl());
-    scriptService(service, freshened(TestFixtures::read(QStringLiteral("preview_home_timeline.json")), 3, kMinutesBetweenPosts));
+    scriptService(service, freshened(recorded(QStringLiteral("preview_home_timeline.json"), service.baseUrl()), 3,
+                                     kMinutesBetweenPosts));
     writeSettings(options.value(QStringLiteral("theme")), options.value(QStringLiteral("offset-mode")).toInt(),
                   windowSize);
     if (!storeAccount())
         return 1;
-    QNetworkAccessManager network;
-    fetchAvatarsFrom(service.baseUrl(), &network);
 
     MXMurmex hub;
     if (options.isSet(QStringLiteral("newer-after"))) {
         QTimer::singleShot(options.value(QStringLiteral("newer-after")).toInt(), &hub, [&] {
             const QJsonArray newer =
-                freshened(TestFixtures::read(QStringLiteral("preview_home_timeline_newer.json")), 0, kMinutesBetweenNewerPosts);
+                freshened(recorded(QStringLiteral("preview_home_timeline_newer.json"), service.baseUrl()), 0,
+                          kMinutesBetweenNewerPosts);
             serveAvatars(service, newer);
             service.enqueueResponse("GET", kHome, FakeResponse::json(QJsonDocument(newer).toJson()));
             // What the two-minute refresh timer does.

@@ -6,6 +6,7 @@
 #include "controls/MXResizeInformer.h"
 #include "core/MXBuiltInImages.h"
 #include "core/MXCollectionController.h"
+#include "core/MXImageController.h"
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
 #include "net/MXStringValue.h"
@@ -311,7 +312,11 @@ void MXWindowController::addUserTab(const QString &query, int request)
 MXTab *MXWindowController::addMadeTab(MXTab *tab, const QString &label, const QString &icon, bool select)
 {
     tab->setTitle(label);
-    if (!icon.isEmpty())
+    // The icon set's pictures come through the image cache; "comments" is
+    // the program's own.
+    if (MXImageController::iconNames().contains(icon))
+        tab->setIcon(MXImageController::interfaceImage(icon));
+    else if (!icon.isEmpty())
         tab->setIcon(MXBuiltInImages::icon(icon));
     addTab(tab, select);
     return tab;

@@ -30,6 +30,7 @@
 #include "window/controls/MXTextView.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QFile>
 #include <QLoggingCategory>
@@ -106,7 +107,10 @@ void TestTimelineWindow::init()
     m_service = std::make_unique<FakeWebService>();
     MXEndpoints::reset();
     MXEndpoints::setAllHosts(m_service->baseUrl());
-    m_service->enqueueResponse("GET", kHome, FakeResponse::json(TestFixtures::read(QStringLiteral("preview_home_timeline.json"))));
+    // The avatars come from the fake service too.
+    QByteArray home = TestFixtures::read(QStringLiteral("preview_home_timeline.json"));
+    home.replace("http://a0.twimg.example", m_service->baseUrl().toUtf8());
+    m_service->enqueueResponse("GET", kHome, FakeResponse::json(home));
     m_service->setResponse("GET", kHome, FakeResponse::json("[]"));
     for (const char *path : {"/1/direct_messages.json", "/1/statuses/mentions.json", "/1/saved_searches.json"})
         m_service->setResponse("GET", QString::fromLatin1(path), FakeResponse::json("[]"));
@@ -114,8 +118,13 @@ void TestTimelineWindow::init()
         m_service->setResponse("GET", QString::fromLatin1(path), FakeResponse::json("{\"lists\":[]}"));
     QImage red(48, 48, QImage::Format_ARGB32);
     red.fill(Qt::red);
-    MXListViewController::setImageFetcher(
-        [red](const QString &, QObject *, std::function<void(const QImage &)> done) { done(red); });
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    for (const char *name : {"alice", "bob_smith", "carol", "dave", "erin", "frank", "grace", "heidi"})
+        m_service->setResponse("GET", QStringLiteral("/profile_images/%1_normal.png").arg(QLatin1String(name)),
+                               FakeResponse::withBody("image/png", png));
     m_catcher = std::make_unique<UrlCatcher>();
     m_hub = new MXMurmex;
     m_hub->mainController()->resizeInformer()->setQuietPeriod(30);
@@ -127,7 +136,6 @@ void TestTimelineWindow::cleanup()
     delete m_hub;
     m_hub = nullptr;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    MXListViewController::setImageFetcher({});
     m_catcher.reset();
     m_service.reset();
     MXEndpoints::reset();
