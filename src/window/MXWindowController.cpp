@@ -26,8 +26,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedLayout>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -115,9 +113,7 @@ MXWindowController::MXWindowController(QObject *parent)
 MXWindowController::~MXWindowController()
 {
     MXNotificationCenter::defaultCenter()->removeObserver(this);
-    // The shown list's view belongs to its list, not to the scroll area.
-    if (m_scrollArea && m_scrollArea->widget())
-        m_scrollArea->takeWidget();
+    // Each tab's view goes with its tab.
     qDeleteAll(m_tabArray);
     m_tabArray.clear();
     delete m_window;
@@ -167,14 +163,11 @@ void MXWindowController::buildWindow()
     m_emptyState->setAlignment(Qt::AlignCenter);
     m_emptyState->setWordWrap(true);
     m_emptyState->setEnabled(false);
-    m_scrollArea = new QScrollArea(m_listView);
-    m_scrollArea->setFrameShape(QFrame::NoFrame);
-    m_scrollArea->setWidgetResizable(false);
-    m_scrollArea->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // Rows are the list area less 17 points wide: no sideways scrolling.
-    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A tab without a view of its own (a plain tab) shows an empty area.
+    m_blank = new QWidget(m_listView);
+    m_blank->setObjectName(QStringLiteral("blankTab"));
     m_listStack->addWidget(m_emptyState);
-    m_listStack->addWidget(m_scrollArea);
+    m_listStack->addWidget(m_blank);
 
     column->addWidget(m_tabBar);
     column->addWidget(m_listView, 1);
@@ -328,13 +321,6 @@ void MXWindowController::addTab(MXTab *tab, bool select)
         return;
     tab->setParent(this);
     m_tabArray.append(tab);
-    // The shown tab may change its list (a sign-in, a rebuild): show the new one.
-    auto refresh = [this, tab] {
-        if (tab == m_shownTab)
-            hostShownView();
-    };
-    connect(tab, &MXTab::isProcessingChanged, this, refresh);
-    connect(tab, &MXTab::objectCountChanged, this, refresh);
     if (m_tabBar) {
         connect(tab, &MXTab::iconChanged, this, [this, tab] {
             const int index = int(m_tabArray.indexOf(tab));
@@ -417,9 +403,6 @@ void MXWindowController::tabSelected(int index)
 
 void MXWindowController::hideTab(MXTab *tab)
 {
-    // Out of the scroll area first: hiding a tab drops its list's view.
-    if (m_scrollArea && m_scrollArea->widget())
-        m_scrollArea->takeWidget();
     if (tab)
         tab->setIsFront(false);
     m_shownTab = nullptr;
@@ -430,42 +413,25 @@ void MXWindowController::showTab(MXTab *tab)
     m_shownTab = tab;
     if (!tab)
         return;
-    tab->setIsFront(true);
     hostShownView();
+    tab->setIsFront(true);
     if (MXListController *list = tab->listController())
         list->insertViews();
 }
 
-QWidget *MXWindowController::viewOf(MXTab *tab) const
-{
-    if (!tab)
-        return nullptr;
-    if (MXTabContentView *content = tab->contentView(); content && content->currentView())
-        return content->currentView();
-    MXListController *list = tab->listController();
-    return list ? list->listView() : nullptr;
-}
-
+// The shown tab's content stands in the list area.
 void MXWindowController::hostShownView()
 {
-    if (!m_scrollArea)
+    if (!m_listStack)
         return;
-    QWidget *view = viewOf(m_shownTab);
-    if (view == m_scrollArea->widget())
+    QWidget *view = m_shownTab ? m_shownTab->view() : nullptr;
+    if (!view) {
+        m_listStack->setCurrentWidget(m_tabArray.isEmpty() ? static_cast<QWidget *>(m_emptyState) : m_blank);
         return;
-    if (m_scrollArea->widget())
-        m_scrollArea->takeWidget();
-    if (!view)
-        return;
-    m_scrollArea->setWidget(view);
-    view->show();
-    // A list dropped and made again (a rebuild) is hosted once it exists.
-    connect(view, &QObject::destroyed, this, &MXWindowController::hostedViewDestroyed, Qt::UniqueConnection);
-}
-
-void MXWindowController::hostedViewDestroyed()
-{
-    QTimer::singleShot(0, this, &MXWindowController::hostShownView);
+    }
+    if (m_listStack->indexOf(view) < 0)
+        m_listStack->addWidget(view);
+    m_listStack->setCurrentWidget(view);
 }
 
 void MXWindowController::selectTab(const MXTab *tab)
@@ -542,7 +508,9 @@ void MXWindowController::updateTheme()
 
 void MXWindowController::prepResize()
 {
-    // Nothing to freeze: rows keep their width until the resize ends.
+    // A picture of the list stands in for it until the resize ends.
+    if (MXTabContentView *content = m_shownTab ? m_shownTab->contentView() : nullptr)
+        content->prepResize();
 }
 
 void MXWindowController::doneSizing()
@@ -599,6 +567,10 @@ void MXWindowController::restoreFrame()
 
 void MXWindowController::updateEmptyState()
 {
-    if (m_listStack)
-        m_listStack->setCurrentWidget(m_tabArray.isEmpty() ? static_cast<QWidget *>(m_emptyState) : m_scrollArea);
+    if (!m_listStack)
+        return;
+    if (m_tabArray.isEmpty())
+        m_listStack->setCurrentWidget(m_emptyState);
+    else if (m_listStack->currentWidget() == m_emptyState)
+        hostShownView();
 }

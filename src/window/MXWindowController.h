@@ -15,7 +15,6 @@ class MXTab;
 class QAction;
 class QLabel;
 class QMainWindow;
-class QScrollArea;
 class QStackedLayout;
 class QTabBar;
 
@@ -125,8 +124,6 @@ private:
     void showTab(MXTab *tab);
     void hideTab(MXTab *tab);
     void hostShownView();
-    void hostedViewDestroyed();
-    QWidget *viewOf(MXTab *tab) const;
     void selectTab(const MXTab *tab);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void saveFrame();
@@ -138,7 +135,7 @@ private:
     QWidget *m_listView = nullptr;
     QStackedLayout *m_listStack = nullptr;
     QLabel *m_emptyState = nullptr;
-    QScrollArea *m_scrollArea = nullptr;
+    QWidget *m_blank = nullptr;
     MXGradientBox *m_footerGrad = nullptr;
     MXNotificationsButton *m_notificationsButton = nullptr;
     MXResizeInformer *m_resizeInformer = nullptr;

@@ -175,7 +175,8 @@ void TestTimelineWindow::homeTimelineStandsAsThemedRows()
     QTRY_COMPARE(list->listView()->height(), int(list->frameRect().height()));
     auto *document = qobject_cast<MXListEnclosingView *>(list->listView());
     QVERIFY(document);
-    QCOMPARE(scrollArea()->widget(), document);
+    // In the main tab's scroll view, under its header.
+    QCOMPARE(document->parentWidget(), scrollArea()->widget());
     const double width = m_hub->mainController()->superFrame().width() - 17.0;
     double y = 1.0;
     for (MXListObjectController *item : list->controllerArray()) {
