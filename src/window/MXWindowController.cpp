@@ -1,6 +1,9 @@
 #include "MXWindowController.h"
 
+#include "MXAlbumViewer.h"
+#include "MXLinkRouter.h"
 #include "MXModifierKeys.h"
+#include "MXPreview.h"
 #include "controls/MXGradientBox.h"
 #include "controls/MXNotificationsButton.h"
 #include "controls/MXResizeInformer.h"
@@ -26,6 +29,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
+#include <QScreen>
 #include <QStackedLayout>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -533,7 +537,46 @@ void MXWindowController::setNotificationsCount(const QString &count)
 
 void MXWindowController::linkClicked(const QUrl &url)
 {
-    QDesktopServices::openUrl(url);
+    const MXLinkRouter::Route route = MXLinkRouter::route(url);
+    switch (route.action) {
+    case MXLinkRouter::Route::Preview: {
+        auto *preview = new MXPreview;
+        preview->setService(route.previewService);
+        preview->loadWindow();
+        preview->setURL(route.value);
+        break;
+    }
+    case MXLinkRouter::Route::Tab:
+        addNewTab(route.tabKind, route.value);
+        break;
+    case MXLinkRouter::Route::Albums:
+        // Albums are the social network's: only while its main tab is open.
+        if (facebookTab())
+            openAlbums(route.value, route.albumID);
+        break;
+    case MXLinkRouter::Route::Browser:
+        QDesktopServices::openUrl(route.url);
+        break;
+    case MXLinkRouter::Route::Nothing:
+        break;
+    }
+}
+
+void MXWindowController::openAlbums(const QString &userID, const QString &albumID)
+{
+    auto *viewer = new MXAlbumViewer;
+    viewer->setUserID(userID);
+    if (!albumID.isEmpty())
+        viewer->setTargetAlbum(albumID);
+    viewer->setWindowTitle(QStringLiteral("%1's Photos").arg(userID));
+    if (const QScreen *screen = viewer->screen()) {
+        QRect frame = viewer->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        viewer->move(frame.topLeft());
+    }
+    viewer->show();
+    viewer->raise();
+    viewer->activateWindow();
 }
 
 // ---- Window frame ----

@@ -110,6 +110,8 @@ public Q_SLOTS:
     void doneSizing();
     void doSearch(const QString &text);
     void addUserTab(const QString &query, int request);
+    // Every link followed inside the program: a picture preview, a search,
+    // a user's or two users' tab, a photo album, a wall or the browser.
     void linkClicked(const QUrl &url);
     // The notifications panel's unread total, as text.
     void setNotificationsCount(const QString &count);
@@ -126,6 +128,7 @@ private:
     void hostShownView();
     void selectTab(const MXTab *tab);
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void openAlbums(const QString &userID, const QString &albumID);
     void saveFrame();
     void restoreFrame();
     void updateEmptyState();

@@ -212,6 +212,10 @@ void TestItemActions::init()
     m_service = std::make_unique<FakeWebService>();
     MXEndpoints::reset();
     MXEndpoints::setAllHosts(m_service->baseUrl());
+    // Links are routed by their site: the picture hosts stand apart.
+    MXEndpoints::setUrl(MXEndpoints::Image1, QStringLiteral("http://image1.invalid"));
+    MXEndpoints::setUrl(MXEndpoints::Image2, QStringLiteral("http://image2.invalid"));
+    MXEndpoints::setUrl(MXEndpoints::Image3, QStringLiteral("http://image3.invalid"));
     MXEndpoints::setUrl(MXEndpoints::Shortener1, QStringLiteral("http://sho.rt"));
     m_browser = std::make_unique<UrlCatcher>();
     m_hub = new MXMurmex;

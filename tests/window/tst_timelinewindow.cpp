@@ -22,6 +22,7 @@
 #include "timelines/MXListView.h"
 #include "timelines/MXSharedListController.h"
 #include "timelines/MXListViewController.h"
+#include "timelines/MXTab.h"
 #include "timelines/MXTimelineDelays.h"
 #include "timelines/MXTwitterTab.h"
 #include "window/MXWindowController.h"
@@ -107,6 +108,10 @@ void TestTimelineWindow::init()
     m_service = std::make_unique<FakeWebService>();
     MXEndpoints::reset();
     MXEndpoints::setAllHosts(m_service->baseUrl());
+    // Links are routed by their site: the picture hosts stand apart.
+    MXEndpoints::setUrl(MXEndpoints::Image1, QStringLiteral("http://image1.invalid"));
+    MXEndpoints::setUrl(MXEndpoints::Image2, QStringLiteral("http://image2.invalid"));
+    MXEndpoints::setUrl(MXEndpoints::Image3, QStringLiteral("http://image3.invalid"));
     // The avatars come from the fake service too.
     QByteArray home = TestFixtures::read(QStringLiteral("preview_home_timeline.json"));
     home.replace("http://a0.twimg.example", m_service->baseUrl().toUtf8());
@@ -208,9 +213,12 @@ void TestTimelineWindow::linksInRowsAreLive()
     auto *text = list->itemAt(10)->view()->findChild<MXTextView *>();
     const QPoint link = firstLinkIn(text);
     QVERIFY(link.x() >= 0);
+    const int tabs = int(m_hub->mainController()->tabArray().size());
     QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, link);
-    // Its first link is the mention it starts with: the user's page.
-    QCOMPARE(m_catcher->opened, QList<QUrl>{QUrl(MXEndpoints::url(MXEndpoints::Web) + QStringLiteral("/erin"))});
+    // Its first link is the mention it starts with: the user's tab.
+    QCOMPARE(int(m_hub->mainController()->tabArray().size()), tabs + 1);
+    QCOMPARE(m_hub->mainController()->tabArray().last()->query(), QStringLiteral("erin"));
+    QVERIFY(m_catcher->opened.isEmpty());
 }
 
 void TestTimelineWindow::resizeLaysEveryRowOutAtTheNewWidth()
