@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QWidget>
 
 #include <optional>
 
@@ -28,7 +29,6 @@ class QLabel;
 class QParallelAnimationGroup;
 class QPushButton;
 class QScrollArea;
-class QWidget;
 
 // What one tab shows: a header (as far as the tab kind's layout has them:
 // the theme's gradient bar, the account or user name, the chosen segment's

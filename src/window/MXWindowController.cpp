@@ -20,6 +20,7 @@
 #include "timelines/MXSharedListController.h"
 #include "timelines/MXTab.h"
 #include "timelines/MXTabContentView.h"
+#include "timelines/MXTwitterConversationTab.h"
 #include "timelines/MXTwitterTab.h"
 
 #include <QAction>
@@ -247,14 +248,8 @@ MXTab *MXWindowController::makeTab(qint32 kind, const QString &query) const
         return new MXTwitterTab(query, Request::Favorites);
     case ListTab:
         return new MXTwitterTab(query, Request::ListStatuses);
-    case InteractionsTab: {
-        // The two users' exchange needs a tab of its own; until then the
-        // tab stands with its query and feed and fetches nothing.
-        auto *tab = new MXTab(QString());
-        tab->setQuery(query);
-        tab->setRequest(Request::UserRecentStatuses);
-        return tab;
-    }
+    case InteractionsTab:
+        return new MXTwitterConversationTab(query, Request::UserRecentStatuses);
     case TwitterMainTab:
         return new MXTwitterTab(QString(), kMainTabRequest);
     case FacebookMainTab:

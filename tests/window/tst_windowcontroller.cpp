@@ -184,7 +184,7 @@ void TestWindowController::factoryMakesEveryKind_data()
     QTest::newRow("wall") << 2 << "42" << "42" << 0 << 1 << false << true;
     QTest::newRow("favourites") << 3 << "alice" << "Favorites" << 5 << 0 << true << false;
     QTest::newRow("list") << 4 << "4242,anna" << "4242,anna" << 10 << 0 << true << false;
-    QTest::newRow("interactions") << 10 << "alice/bob" << "Interactions" << 54 << 0 << false << true;
+    QTest::newRow("interactions") << 10 << "alice/bob" << "Interactions" << 54 << 0 << true << true;
     QTest::newRow("unknown") << 7 << "x" << "Test" << 0 << 0 << false << false;
 }
 
