@@ -4,7 +4,13 @@
 //
 //   timeline_preview [--theme NAME] [--offset-mode N] [--size WxH]
 //                    [--resize WxH@MS] [--newer-after MS]
+//                    [--read-before MINUTES] [--segment N]
+//                    [--select ROW] [--hover ROW] [--user NAME]
 //                    [--shot FILE --quit-after MS]
+//
+// Rows are counted from the newest (0). The direct messages and mentions
+// are made from the recorded statuses; a user tab shows that user's
+// recorded statuses with a profile.
 //
 // It needs a session keyring (run it under dbus-run-session with an unlocked
 // gnome-keyring, as the test command does) and leaves the user's own
@@ -19,7 +25,11 @@
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
 #include "support/TempHome.h"
+#include "timelines/MXListController.h"
+#include "timelines/MXListObjectController.h"
 #include "timelines/MXTab.h"
+#include "timelines/MXTabContentView.h"
+#include "timelines/MXTwitterTab.h"
 #include "window/MXWindowController.h"
 
 #include <QApplication>
@@ -32,6 +42,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMainWindow>
+#include <QEnterEvent>
 #include <QPainter>
 #include <QTimer>
 
@@ -102,19 +113,79 @@ void serveAvatars(FakeWebService &service, const QJsonArray &statuses)
     for (const QJsonValue &value : statuses) {
         for (const QJsonObject &status : {value.toObject(), value.toObject().value(QLatin1String("retweeted_status")).toObject()}) {
             const QString url = status.value(QLatin1String("user")).toObject().value(QLatin1String("profile_image_url")).toString();
-            if (!url.isEmpty())
-                service.setResponse("GET", QUrl(url).path(),
-                                    FakeResponse::withBody("image/png", avatarPicture(avatarFile(url))));
+            if (url.isEmpty())
+                continue;
+            service.setResponse("GET", QUrl(url).path(), FakeResponse::withBody("image/png", avatarPicture(avatarFile(url))));
+            // The larger picture of a user tab's header.
+            const QString bigger = MXTabContentView::biggerAvatarURL(url);
+            service.setResponse("GET", QUrl(bigger).path(),
+                                FakeResponse::withBody("image/png", avatarPicture(avatarFile(url))));
         }
     }
+}
+
+// The row that many places below the newest of the shown list.
+QWidget *rowFromNewest(MXMurmex &hub, int fromNewest)
+{
+    MXTab *tab = hub.mainController() ? hub.mainController()->twitterTab() : nullptr;
+    MXListController *list = tab ? tab->listController() : nullptr;
+    MXListObjectController *item = list ? list->itemAt(list->count() - 1 - fromNewest) : nullptr;
+    return item ? item->view() : nullptr;
+}
+
+// Direct messages from the authors of the first statuses.
+QJsonArray messagesFrom(const QJsonArray &timeline, int count)
+{
+    QJsonArray messages;
+    for (qsizetype i = 0; i < timeline.size() && messages.size() < count; ++i) {
+        QJsonObject status = timeline.at(i).toObject();
+        if (status.contains(QLatin1String("retweeted_status")))
+            continue;
+        status.insert(QStringLiteral("sender"), status.take(QStringLiteral("user")));
+        for (const char *key : {"source", "in_reply_to_status_id", "in_reply_to_screen_name"})
+            status.remove(QLatin1String(key));
+        status.insert(QStringLiteral("text"), QStringLiteral("About tomorrow: are we still on for the review at ten?"));
+        messages.append(status);
+    }
+    return messages;
+}
+
+// The statuses of one user, with a profile for the header.
+QJsonArray statusesOf(const QJsonArray &timeline, const QString &user)
+{
+    QJsonArray own;
+    for (const QJsonValue &value : timeline) {
+        QJsonObject status = value.toObject();
+        QJsonObject author = status.value(QLatin1String("user")).toObject();
+        if (author.value(QLatin1String("screen_name")).toString() != user)
+            continue;
+        author.insert(QStringLiteral("statuses_count"), 4821);
+        author.insert(QStringLiteral("friends_count"), 212);
+        author.insert(QStringLiteral("followers_count"), 1960);
+        author.insert(QStringLiteral("favourites_count"), 87);
+        author.insert(QStringLiteral("description"), QStringLiteral("Writes compilers, sails small boats."));
+        author.insert(QStringLiteral("location"), QStringLiteral("Arlington"));
+        author.insert(QStringLiteral("url"), QStringLiteral("http://example.org/") + user);
+        status.insert(QStringLiteral("user"), author);
+        own.append(status);
+    }
+    return own;
 }
 
 void scriptService(FakeWebService &service, const QJsonArray &timeline)
 {
     service.enqueueResponse("GET", kHome, FakeResponse::json(QJsonDocument(timeline).toJson()));
     service.setResponse("GET", kHome, FakeResponse::json("[]"));
+    service.enqueueResponse("GET", QStringLiteral("/1/direct_messages.json"),
+                            FakeResponse::json(QJsonDocument(messagesFrom(timeline, 3)).toJson()));
     service.setResponse("GET", QStringLiteral("/1/direct_messages.json"), FakeResponse::json("[]"));
+    QJsonArray mentions;
+    for (qsizetype i = 1; i < timeline.size(); i += 4)
+        mentions.append(timeline.at(i));
+    service.enqueueResponse("GET", QStringLiteral("/1/statuses/mentions.json"),
+                            FakeResponse::json(QJsonDocument(mentions).toJson()));
     service.setResponse("GET", QStringLiteral("/1/statuses/mentions.json"), FakeResponse::json("[]"));
+    service.setResponse("GET", QStringLiteral("/1/friendships/exists.json"), FakeResponse::text("true"));
     service.setResponse("GET", QStringLiteral("/1/alice/lists/subscriptions.json"), FakeResponse::json("{\"lists\":[]}"));
     service.setResponse("GET", QStringLiteral("/1/alice/lists.json"), FakeResponse::json("{\"lists\":[]}"));
     service.setResponse("GET", QStringLiteral("/1/saved_searches.json"), FakeResponse::json("[]"));
@@ -167,6 +238,12 @@ int main(int argc, char *argv[])
         {QStringLiteral("resize"), QStringLiteral("Resize the window to WxH after MS."), QStringLiteral("WxH@MS")},
         {QStringLiteral("newer-after"), QStringLiteral("Serve three newer posts and refresh after this long."),
          QStringLiteral("ms")},
+        {QStringLiteral("read-before"), QStringLiteral("Posts older than this many minutes count as read."),
+         QStringLiteral("minutes")},
+        {QStringLiteral("segment"), QStringLiteral("Show this segment of the main tab."), QStringLiteral("n")},
+        {QStringLiteral("select"), QStringLiteral("Select this row."), QStringLiteral("row")},
+        {QStringLiteral("hover"), QStringLiteral("Put the pointer over this row."), QStringLiteral("row")},
+        {QStringLiteral("user"), QStringLiteral("Open this user's tab."), QStringLiteral("name")},
         {QStringLiteral("shot"), QStringLiteral("Save the window's picture here before quitting."), QStringLiteral("file")},
         {QStringLiteral("quit-after"), QStringLiteral("Quit after this long."), QStringLiteral("ms")},
     });
@@ -176,12 +253,23 @@ int main(int argc, char *argv[])
 
     FakeWebService service;
     MXEndpoints::setAllHosts(service.baseUrl());
-    scriptService(service, freshened(recorded(QStringLiteral("preview_home_timeline.json"), service.baseUrl()), 3,
-                                     kMinutesBetweenPosts));
+    // Links are routed by their site: the picture hosts stand apart.
+    MXEndpoints::setUrl(MXEndpoints::Image1, QStringLiteral("http://image1.invalid"));
+    MXEndpoints::setUrl(MXEndpoints::Image2, QStringLiteral("http://image2.invalid"));
+    MXEndpoints::setUrl(MXEndpoints::Image3, QStringLiteral("http://image3.invalid"));
     writeSettings(options.value(QStringLiteral("theme")), options.value(QStringLiteral("offset-mode")).toInt(),
                   windowSize);
+    if (options.isSet(QStringLiteral("read-before"))) {
+        const qint64 minutes = options.value(QStringLiteral("read-before")).toLongLong();
+        MXUserDefaults::standard()->setDate(QStringLiteral("lastRead"),
+                                            QDateTime::currentDateTimeUtc().addSecs(-60 * minutes));
+        MXUserDefaults::standard()->synchronize();
+    }
     if (!storeAccount())
         return 1;
+    const QJsonArray recordedTimeline =
+        freshened(recorded(QStringLiteral("preview_home_timeline.json"), service.baseUrl()), 3, kMinutesBetweenPosts);
+    scriptService(service, recordedTimeline);
 
     MXMurmex hub;
     if (options.isSet(QStringLiteral("newer-after"))) {
@@ -202,6 +290,39 @@ int main(int argc, char *argv[])
         QTimer::singleShot(resize.value(1).toInt(), &hub, [&hub, to] {
             if (hub.mainController() && hub.mainController()->window())
                 hub.mainController()->window()->resize(to.value(0).toInt(), to.value(1).toInt());
+        });
+    }
+    // What the user does once the timeline stands.
+    constexpr int kLoadedMs = 1500;
+    if (options.isSet(QStringLiteral("segment"))) {
+        QTimer::singleShot(kLoadedMs, &hub, [&] {
+            MXTab *tab = hub.mainController() ? hub.mainController()->twitterTab() : nullptr;
+            if (tab && tab->contentView())
+                tab->contentView()->setActive(options.value(QStringLiteral("segment")).toInt());
+        });
+    }
+    if (options.isSet(QStringLiteral("select"))) {
+        QTimer::singleShot(kLoadedMs + 200, &hub, [&] {
+            MXTab *tab = hub.mainController() ? hub.mainController()->twitterTab() : nullptr;
+            if (MXListController *list = tab ? tab->listController() : nullptr)
+                list->setSelectedRow(int(list->count()) - 1 - options.value(QStringLiteral("select")).toInt());
+        });
+    }
+    if (options.isSet(QStringLiteral("hover"))) {
+        QTimer::singleShot(kLoadedMs + 400, &hub, [&] {
+            if (QWidget *row = rowFromNewest(hub, options.value(QStringLiteral("hover")).toInt())) {
+                QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+                QCoreApplication::sendEvent(row, &enter);
+            }
+        });
+    }
+    if (options.isSet(QStringLiteral("user"))) {
+        const QString user = options.value(QStringLiteral("user"));
+        service.setResponse("GET", QStringLiteral("/1/statuses/user_timeline.json"),
+                            FakeResponse::json(QJsonDocument(statusesOf(recordedTimeline, user)).toJson()));
+        QTimer::singleShot(kLoadedMs, &hub, [&hub, user] {
+            if (hub.mainController())
+                hub.mainController()->addNewTab(MXWindowController::UserTab, user);
         });
     }
     if (options.isSet(QStringLiteral("quit-after"))) {

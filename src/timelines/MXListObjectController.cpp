@@ -595,7 +595,15 @@ void MXListObjectController::setupMenu()
 {
     if (service() == kSocialNetwork || !m_viewController)
         return;
-    QMenu *menu = m_viewController->menu();
+    m_viewController->setActionMenuShown(true);
+    if (QMenu *menu = m_viewController->existingMenu())
+        titleMenu(menu);
+}
+
+void MXListObjectController::titleMenu(QMenu *menu)
+{
+    if (!menu)
+        return;
     for (QAction *item : menu->actions()) {
         const int tag = item->data().toInt();
         if (tag == FavoriteTag)
@@ -605,7 +613,6 @@ void MXListObjectController::setupMenu()
             item->setEnabled(false);
         }
     }
-    m_viewController->setContextMenu(menu);
 }
 
 // ---- Answers ----

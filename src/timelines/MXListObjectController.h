@@ -25,6 +25,7 @@ class MXTwitterRequest;
 class MXURLConnection;
 class QAction;
 class QKeyEvent;
+class QMenu;
 class QMouseEvent;
 class QWidget;
 
@@ -116,6 +117,7 @@ public:
     void actionMenu(int tag);
     // Titles the actions menu for the favourite state and puts it on the row.
     void setupMenu();
+    void titleMenu(QMenu *menu);
 
     // Events the row passes on.
     void keyDown(QKeyEvent *event);

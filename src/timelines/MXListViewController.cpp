@@ -117,6 +117,8 @@ QMenu *MXListViewController::menu()
             if (m_object)
                 m_object->actionMenu(item);
         });
+        if (m_object)
+            m_object->titleMenu(m_menu);
     }
     return m_menu;
 }
@@ -442,25 +444,20 @@ void MXListViewController::followLink(const QString &target)
 
 void MXListViewController::actionMenu()
 {
-    if (!m_actionMenu || !m_contextMenu || m_contextMenu->isEmpty())
-        return;
-    m_contextMenu->popup(m_actionMenu->mapToGlobal(QPoint(0, m_actionMenu->height())));
+    if (QMenu *shown = m_actionMenu ? contextMenu() : nullptr)
+        shown->popup(m_actionMenu->mapToGlobal(QPoint(0, m_actionMenu->height())));
 }
 
-QMenu *MXListViewController::contextMenu() const
+QMenu *MXListViewController::contextMenu()
 {
-    return m_contextMenu;
-}
-
-void MXListViewController::setContextMenu(QMenu *menu)
-{
-    m_contextMenu = menu;
+    // Forty rows keep forty menus only once each has been opened.
+    return m_actionMenuShown ? menu() : nullptr;
 }
 
 void MXListViewController::showContextMenu(const QPoint &position)
 {
-    if (m_view && m_contextMenu && !m_contextMenu->isEmpty())
-        m_contextMenu->popup(m_view->mapToGlobal(position));
+    if (QMenu *shown = m_view ? contextMenu() : nullptr)
+        shown->popup(m_view->mapToGlobal(position));
 }
 
 double MXListViewController::rowOpacity() const

@@ -60,9 +60,10 @@ public:
     QWidget *window() const;
     // The actions button was pressed: the item's actions menu opens.
     void actionMenu();
-    // The menu the row shows on a right click; none shows nothing.
-    void setContextMenu(QMenu *menu);
-    QMenu *contextMenu() const;
+    // The actions menu becomes the row's menu on a right click and behind
+    // the actions button; it is made when first shown.
+    void setActionMenuShown(bool shown) { m_actionMenuShown = shown; }
+    QMenu *contextMenu();
     // Fades the whole row to the opacity (a filtered-out row is dimmed).
     void fadeTo(double opacity);
     double rowOpacity() const;
@@ -78,8 +79,9 @@ public:
     MXRowButton *replyButton() const { return m_replyButton; }
     MXAnimatedButton *likeButton() const { return m_likeButton; }
     MXRowButton *actionMenuButton() const { return m_actionMenu; }
-    // The actions menu, made when first asked for.
+    // The actions menu, made when first asked for (the item titles it).
     QMenu *menu();
+    QMenu *existingMenu() const { return m_menu; }
 
     // The frames setPositioning() gives, y-up, for the row's size now.
     MXRowLayout::Frames layoutFrames() const;
@@ -127,8 +129,8 @@ private:
     MXAnimatedButton *m_likeButton = nullptr;
     MXRowButton *m_actionMenu = nullptr;
     QMenu *m_menu = nullptr;
-    QPointer<QMenu> m_contextMenu;
     QPointer<QPropertyAnimation> m_fade;
     int m_imageSize = 0;
     bool m_tracking = false;
+    bool m_actionMenuShown = false;
 };

@@ -170,8 +170,12 @@ void TestImageController::twentyRowsShareOneDownload()
     TestWait::settle(50);
     QCOMPARE(m_service->requestsTo("GET", path).size(), 1);
     QCOMPARE(m_hub->imageController()->cache().value(url).typeId(), QMetaType::QImage);
-    for (MXListObjectController *item : items)
+    for (MXListObjectController *item : items) {
         QCOMPARE(avatarCentre(item), QColor(Qt::red));
+        // The rows share one prepared picture too.
+        QCOMPARE(item->viewController()->avatar()->image().cacheKey(),
+                 items.first()->viewController()->avatar()->image().cacheKey());
+    }
 
     // A row made later takes the cached picture at once.
     const QList<MXListObjectController *> late = addRows({statusBy(QStringLiteral("late"), url, 99)});
