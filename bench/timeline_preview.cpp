@@ -25,6 +25,7 @@
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
 #include "support/TempHome.h"
+#include "support/TestHub.h"
 #include "timelines/MXListController.h"
 #include "timelines/MXListObjectController.h"
 #include "timelines/MXTab.h"
@@ -252,11 +253,7 @@ int main(int argc, char *argv[])
     const QSize windowSize(size.value(0).toInt(), size.value(1).toInt());
 
     FakeWebService service;
-    MXEndpoints::setAllHosts(service.baseUrl());
-    // Links are routed by their site: the picture hosts stand apart.
-    MXEndpoints::setUrl(MXEndpoints::Image1, QStringLiteral("http://image1.invalid"));
-    MXEndpoints::setUrl(MXEndpoints::Image2, QStringLiteral("http://image2.invalid"));
-    MXEndpoints::setUrl(MXEndpoints::Image3, QStringLiteral("http://image3.invalid"));
+    TestHub::pointHostsAt(service.baseUrl());
     writeSettings(options.value(QStringLiteral("theme")), options.value(QStringLiteral("offset-mode")).toInt(),
                   windowSize);
     if (options.isSet(QStringLiteral("read-before"))) {

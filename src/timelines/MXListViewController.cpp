@@ -35,16 +35,6 @@ const QString kOffsetModeKey = QStringLiteral("offsetMode");
 constexpr qint32 kMicroblogging = 0;
 constexpr int kIndicatorSize = 16;
 
-std::shared_ptr<MXTheme> currentTheme()
-{
-    MXMurmex *hub = murmex();
-    if (std::shared_ptr<MXTheme> theme = hub ? hub->currentTheme() : nullptr)
-        return theme;
-    // Without a hub (a row made on its own) the built-in look serves.
-    static const std::shared_ptr<MXTheme> builtIn = MXTheme::builtIn();
-    return builtIn;
-}
-
 MXSharedListController *sharedList()
 {
     MXMurmex *hub = murmex();
@@ -185,7 +175,7 @@ void MXListViewController::awakeFromNib()
 {
     if (!m_view)
         return;
-    const std::shared_ptr<MXTheme> theme = currentTheme();
+    const std::shared_ptr<MXTheme> theme = MXTheme::current();
     m_view->setController(m_object);
     m_view->setTargetTheme(theme);
     m_view->resetColors();
@@ -255,7 +245,7 @@ void MXListViewController::bindAvatar()
 
 MXRowLayout::Metrics MXListViewController::metrics() const
 {
-    const std::shared_ptr<MXTheme> theme = currentTheme();
+    const std::shared_ptr<MXTheme> theme = MXTheme::current();
     MXRowLayout::Metrics m;
     m.borderWidth = theme->borderWidth();
     m.imageSize = m_imageSize;
@@ -431,7 +421,7 @@ void MXListViewController::restoreText()
     if (!m_view)
         return;
     m_mainTextView->removeBackgroundHighlight();
-    const QColor row = currentTheme()->tweetBGColor();
+    const QColor row = MXTheme::current()->tweetBGColor();
     for (MXTextFieldCell *field : {m_userField, m_dateField, m_extraField})
         field->setBackgroundColor(row);
 }

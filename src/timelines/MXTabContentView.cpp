@@ -17,7 +17,6 @@
 #include "net/MXTwitterEngine.h"
 #include "net/MXTwitterRequest.h"
 #include "platform/MXNotificationCenter.h"
-#include "window/MXAlbumViewer.h"
 #include "window/MXPostWindow.h"
 #include "window/MXWindowController.h"
 #include "window/controls/MXGradientBox.h"
@@ -37,7 +36,6 @@
 #include <QPauseAnimation>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSequentialAnimationGroup>
@@ -114,15 +112,6 @@ MXFacebookEngine *facebookEngine()
     return network ? network->facebookEngine() : nullptr;
 }
 
-std::shared_ptr<MXTheme> currentTheme()
-{
-    MXMurmex *hub = murmex();
-    if (std::shared_ptr<MXTheme> theme = hub ? hub->currentTheme() : nullptr)
-        return theme;
-    static const std::shared_ptr<MXTheme> builtIn = MXTheme::builtIn();
-    return builtIn;
-}
-
 QFont boldFont(int size)
 {
     QFont font = QGuiApplication::font();
@@ -135,16 +124,6 @@ QString jsonText(const QJsonObject &object, const char *key)
 {
     // A null or missing value is empty text.
     return stringValue(object.value(QLatin1String(key)));
-}
-
-void centre(QWidget *window)
-{
-    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect frame = window->frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window->move(frame.topLeft());
 }
 
 // The part of a widget's picture within the rectangle, in logical size.
@@ -429,7 +408,7 @@ bool MXTabContentView::isDrawerOpen() const
 
 void MXTabContentView::setGradient()
 {
-    const std::shared_ptr<MXTheme> theme = currentTheme();
+    const std::shared_ptr<MXTheme> theme = MXTheme::current();
     if (m_gradientBox) {
         if (const auto &gradient = theme->navGradient(); gradient && !gradient->stops.isEmpty()) {
             m_gradientBox->setFillStartingColor(colorAt(gradient->stops, 0.0));
@@ -717,15 +696,9 @@ void MXTabContentView::writeOnWall()
 
 void MXTabContentView::launchAlbums()
 {
-    const QString user = m_tab ? m_tab->query() : QString();
-    auto *viewer = new MXAlbumViewer;
-    viewer->setAttribute(Qt::WA_DeleteOnClose);
-    viewer->setUserID(user);
-    viewer->setWindowTitle(QStringLiteral("%1's Photos").arg(user));
-    centre(viewer);
-    viewer->show();
-    viewer->raise();
-    viewer->activateWindow();
+    MXMurmex *hub = murmex();
+    if (MXWindowController *window = hub ? hub->mainController() : nullptr; window && m_tab)
+        window->openAlbums(m_tab->query(), QString());
 }
 
 void MXTabContentView::viewInBrowser()

@@ -30,7 +30,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
-#include <QScreen>
 #include <QStackedLayout>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -564,11 +563,7 @@ void MXWindowController::openAlbums(const QString &userID, const QString &albumI
     if (!albumID.isEmpty())
         viewer->setTargetAlbum(albumID);
     viewer->setWindowTitle(QStringLiteral("%1's Photos").arg(userID));
-    if (const QScreen *screen = viewer->screen()) {
-        QRect frame = viewer->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        viewer->move(frame.topLeft());
-    }
+    MXMurmex::centre(viewer);
     viewer->show();
     viewer->raise();
     viewer->activateWindow();

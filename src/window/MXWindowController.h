@@ -110,6 +110,9 @@ public Q_SLOTS:
     void doneSizing();
     void doSearch(const QString &text);
     void addUserTab(const QString &query, int request);
+    // The photo-album viewer of a social-network user, on one album when
+    // one is named.
+    void openAlbums(const QString &userID, const QString &albumID);
     // Every link followed inside the program: a picture preview, a search,
     // a user's or two users' tab, a photo album, a wall or the browser.
     void linkClicked(const QUrl &url);
@@ -128,7 +131,6 @@ private:
     void hostShownView();
     void selectTab(const MXTab *tab);
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void openAlbums(const QString &userID, const QString &albumID);
     void saveFrame();
     void restoreFrame();
     void updateEmptyState();

@@ -9,7 +9,7 @@
 #include "platform/MXNotificationCenter.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
-#include "support/TempHome.h"
+#include "support/TestHub.h"
 #include "support/TestWait.h"
 #include "timelines/MXAvatarView.h"
 #include "timelines/MXListController.h"
@@ -91,8 +91,8 @@ private:
     MXListController *makeList();
     QList<MXListObjectController *> addRows(const QList<QJsonObject> &statuses);
 
-    std::unique_ptr<TempHome> m_home;
-    std::unique_ptr<FakeWebService> m_service;
+    std::unique_ptr<TestHub> m_world;
+    FakeWebService *m_service = nullptr;
     MXMurmex *m_hub = nullptr;
     std::unique_ptr<MXTab> m_tab;
     std::unique_ptr<MXListController> m_list;
@@ -106,31 +106,18 @@ void TestImageController::initTestCase()
 
 void TestImageController::init()
 {
-    m_home = std::make_unique<TempHome>();
-    MXUserDefaults::resetStandard();
-    MXUserDefaults *defaults = MXUserDefaults::standard();
-    defaults->setObject(QStringLiteral("twitterTab"), 0);
-    defaults->setObject(QStringLiteral("facebookTab"), 0);
-    defaults->synchronize();
-    m_service = std::make_unique<FakeWebService>();
-    MXEndpoints::reset();
-    MXEndpoints::setAllHosts(m_service->baseUrl());
-    m_hub = new MXMurmex;
-    MXTimelineDelays::setScale(0.01);
+    m_world = std::make_unique<TestHub>();
+    m_service = &m_world->service();
+    m_hub = m_world->hub();
 }
 
 void TestImageController::cleanup()
 {
     m_list.reset();
     m_tab.reset();
-    delete m_hub;
+    m_world.reset();
     m_hub = nullptr;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    MXTimelineDelays::setScale(1.0);
-    m_service.reset();
-    MXEndpoints::reset();
-    MXUserDefaults::resetStandard();
-    m_home.reset();
+    m_service = nullptr;
 }
 
 MXListController *TestImageController::makeList()

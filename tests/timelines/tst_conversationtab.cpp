@@ -9,7 +9,7 @@
 #include "net/MXTwitterEngine.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
-#include "support/TempHome.h"
+#include "support/TestHub.h"
 #include "support/TestWait.h"
 #include "timelines/MXListController.h"
 #include "timelines/MXListObjectController.h"
@@ -85,8 +85,8 @@ private Q_SLOTS:
 private:
     MXTwitterConversationTab *open(const QString &query);
 
-    std::unique_ptr<TempHome> m_home;
-    std::unique_ptr<FakeWebService> m_service;
+    std::unique_ptr<TestHub> m_world;
+    FakeWebService *m_service = nullptr;
     MXMurmex *m_hub = nullptr;
     std::unique_ptr<MXTwitterConversationTab> m_tab;
 };
@@ -98,32 +98,19 @@ void TestConversationTab::initTestCase()
 
 void TestConversationTab::init()
 {
-    m_home = std::make_unique<TempHome>();
-    MXUserDefaults::resetStandard();
-    MXUserDefaults *defaults = MXUserDefaults::standard();
-    defaults->setObject(QStringLiteral("twitterTab"), 0);
-    defaults->setObject(QStringLiteral("facebookTab"), 0);
-    defaults->synchronize();
-    m_service = std::make_unique<FakeWebService>();
-    MXEndpoints::reset();
-    MXEndpoints::setAllHosts(m_service->baseUrl());
-    m_hub = new MXMurmex;
+    m_world = std::make_unique<TestHub>();
+    m_service = &m_world->service();
+    m_hub = m_world->hub();
     m_hub->networkController()->twitterEngine()->setUsername(QStringLiteral("zed"));
     m_hub->collectionController()->setTWSN(QStringLiteral("zed"));
-    MXTimelineDelays::setScale(0.01);
 }
 
 void TestConversationTab::cleanup()
 {
     m_tab.reset();
-    delete m_hub;
+    m_world.reset();
     m_hub = nullptr;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    MXTimelineDelays::setScale(1.0);
-    m_service.reset();
-    MXEndpoints::reset();
-    MXUserDefaults::resetStandard();
-    m_home.reset();
+    m_service = nullptr;
 }
 
 MXTwitterConversationTab *TestConversationTab::open(const QString &query)
@@ -241,9 +228,6 @@ void TestConversationTab::conversationLinkOpensTheTab()
     m_service->setHandler("GET", kStatuses,
                           byUser({{QStringLiteral("erin"), FakeResponse::json(json({status(2, "erin", "11", "alice")}))}}));
     MXWindowController *window = m_hub->mainController();
-    MXEndpoints::setUrl(MXEndpoints::Image1, QStringLiteral("http://image1.invalid"));
-    MXEndpoints::setUrl(MXEndpoints::Image2, QStringLiteral("http://image2.invalid"));
-    MXEndpoints::setUrl(MXEndpoints::Image3, QStringLiteral("http://image3.invalid"));
     // What a reply's line links to.
     window->linkClicked(QUrl(MXEndpoints::url(MXEndpoints::Web) + QStringLiteral("/convo/alice/erin")));
     auto *tab = qobject_cast<MXTwitterConversationTab *>(window->tabArray().last());

@@ -15,7 +15,7 @@
 #include "platform/MXNotificationCenter.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
-#include "support/TempHome.h"
+#include "support/TestHub.h"
 #include "support/TestFixtures.h"
 #include "support/TestWait.h"
 #include "support/UrlCatcher.h"
@@ -186,8 +186,8 @@ private:
     void signIn();
     QList<RecordedRequest> actionRequests() const;
 
-    std::unique_ptr<TempHome> m_home;
-    std::unique_ptr<FakeWebService> m_service;
+    std::unique_ptr<TestHub> m_world;
+    FakeWebService *m_service = nullptr;
     std::unique_ptr<UrlCatcher> m_browser;
     MXMurmex *m_hub = nullptr;
     NoticeRecorder *m_notices = nullptr;
@@ -203,26 +203,14 @@ void TestItemActions::initTestCase()
 
 void TestItemActions::init()
 {
-    m_home = std::make_unique<TempHome>();
-    MXUserDefaults::resetStandard();
-    MXUserDefaults *defaults = MXUserDefaults::standard();
-    defaults->setObject(QStringLiteral("twitterTab"), 0);
-    defaults->setObject(QStringLiteral("facebookTab"), 0);
-    defaults->synchronize();
-    m_service = std::make_unique<FakeWebService>();
-    MXEndpoints::reset();
-    MXEndpoints::setAllHosts(m_service->baseUrl());
-    // Links are routed by their site: the picture hosts stand apart.
-    MXEndpoints::setUrl(MXEndpoints::Image1, QStringLiteral("http://image1.invalid"));
-    MXEndpoints::setUrl(MXEndpoints::Image2, QStringLiteral("http://image2.invalid"));
-    MXEndpoints::setUrl(MXEndpoints::Image3, QStringLiteral("http://image3.invalid"));
+    m_world = std::make_unique<TestHub>();
+    m_service = &m_world->service();
+    m_hub = m_world->hub();
     MXEndpoints::setUrl(MXEndpoints::Shortener1, QStringLiteral("http://sho.rt"));
     m_browser = std::make_unique<UrlCatcher>();
-    m_hub = new MXMurmex;
     m_notices = new NoticeRecorder;
     m_notices->setParent(m_hub);
     m_hub->setGrowlController(m_notices);
-    MXTimelineDelays::setScale(0.01);
     signIn();
 }
 
@@ -234,15 +222,10 @@ void TestItemActions::cleanup()
     for (auto &list : m_lists)
         list->prepRelease();
     m_lists.clear();
-    delete m_hub;
+    m_world.reset();
     m_hub = nullptr;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    MXTimelineDelays::setScale(1.0);
+    m_service = nullptr;
     m_browser.reset();
-    m_service.reset();
-    MXEndpoints::reset();
-    MXUserDefaults::resetStandard();
-    m_home.reset();
 }
 
 void TestItemActions::signIn()
@@ -367,10 +350,7 @@ void TestItemActions::readPostStaysReadAfterARestart()
         l->prepRelease();
     m_lists.clear();
     m_shown.reset();
-    delete m_hub;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    MXUserDefaults::resetStandard();
-    m_hub = new MXMurmex;
+    m_hub = m_world->restart();
     QCOMPARE(m_hub->readDate(), nine.addSecs(1));
     items = add(makeList(0), posts);
     QVERIFY(items[0]->read());
@@ -384,12 +364,12 @@ void TestItemActions::trueFirstRunTakesMessagesPresentAsRead()
         list->prepRelease();
     m_lists.clear();
     m_shown.reset();
-    delete m_hub;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    m_home.reset();
-    m_home = std::make_unique<TempHome>();
-    MXUserDefaults::resetStandard();
-    QVERIFY(!QFile::exists(MXUserDefaults::standard()->filePath()));
+    m_world.reset();
+    TestHub::Settings firstRun;
+    firstRun.firstRun = true;
+    m_world = std::make_unique<TestHub>(firstRun);
+    m_service = &m_world->service();
+    m_hub = m_world->hub();
     const QDateTime ten = utc("2021-03-02T10:00:00Z");
     m_service->setResponse("GET", kHome, FakeResponse::json(QJsonDocument(QJsonArray{status(2, "bob", "b", ten), status(1, "bob", "a", ten.addSecs(-60))}).toJson()));
     m_service->setResponse("GET", kMessages, FakeResponse::json(QJsonDocument(QJsonArray{message(22, "heidi", ten), message(21, "heidi", ten.addSecs(-60))}).toJson()));
@@ -397,7 +377,6 @@ void TestItemActions::trueFirstRunTakesMessagesPresentAsRead()
         m_service->setResponse("GET", QString::fromLatin1(path), FakeResponse::json("[]"));
     for (const char *path : {"/1/alice/lists/subscriptions.json", "/1/alice/lists.json"})
         m_service->setResponse("GET", QString::fromLatin1(path), FakeResponse::json("{\"lists\":[]}"));
-    m_hub = new MXMurmex;
     QVERIFY(!m_hub->readDate().isValid());
     QVERIFY(!m_hub->DMReadDate().isValid());
     auto *tab = qobject_cast<MXTwitterTab *>(m_hub->mainController()->twitterTab());

@@ -14,7 +14,7 @@
 #include "platform/MXNotificationCenter.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
-#include "support/TempHome.h"
+#include "support/TestHub.h"
 #include "support/TestFixtures.h"
 #include "support/TestWait.h"
 #include "support/UrlCatcher.h"
@@ -146,8 +146,8 @@ private:
     MXTwitterTab *signInMainTab();
     QMainWindow *window() const { return m_hub->mainController()->window(); }
 
-    std::unique_ptr<TempHome> m_home;
-    std::unique_ptr<FakeWebService> m_service;
+    std::unique_ptr<TestHub> m_world;
+    FakeWebService *m_service = nullptr;
     std::unique_ptr<UrlCatcher> m_browser;
     MXMurmex *m_hub = nullptr;
 };
@@ -160,16 +160,13 @@ void TestTabContentView::initTestCase()
 
 void TestTabContentView::init()
 {
-    m_home = std::make_unique<TempHome>();
-    MXUserDefaults::resetStandard();
-    MXUserDefaults *defaults = MXUserDefaults::standard();
-    defaults->setObject(QStringLiteral("twitterTab"), 1);
-    defaults->setObject(QStringLiteral("facebookTab"), 0);
-    defaults->setObject(MXWindowController::frameKey(), QStringLiteral("20 20 600 700"));
-    defaults->synchronize();
-    m_service = std::make_unique<FakeWebService>();
-    MXEndpoints::reset();
-    MXEndpoints::setAllHosts(m_service->baseUrl());
+    TestHub::Settings settings;
+    settings.twitterTab = true;
+    settings.frame = QStringLiteral("20 20 600 700");
+    settings.delayScale = 0.05;
+    m_world = std::make_unique<TestHub>(settings);
+    m_service = &m_world->service();
+    m_hub = m_world->hub();
     m_service->enqueueResponse("GET", kHome, FakeResponse::json(statuses(QStringLiteral("bob"), 12, 500)));
     m_service->setResponse("GET", kHome, FakeResponse::json("[]"));
     m_service->enqueueResponse("GET", kMessages, FakeResponse::json(messages(3)));
@@ -180,10 +177,8 @@ void TestTabContentView::init()
     for (const char *path : {"/1/alice/lists/subscriptions.json", "/1/alice/lists.json"})
         m_service->setResponse("GET", QString::fromLatin1(path), FakeResponse::json("{\"lists\":[]}"));
     m_browser = std::make_unique<UrlCatcher>();
-    m_hub = new MXMurmex;
     m_hub->mainController()->resizeInformer()->setQuietPeriod(30);
     QVERIFY(QTest::qWaitForWindowExposed(window()));
-    MXTimelineDelays::setScale(0.05);
 }
 
 void TestTabContentView::cleanup()
@@ -192,15 +187,10 @@ void TestTabContentView::cleanup()
         if (qobject_cast<MXPostWindow *>(top) || qobject_cast<MXAlbumViewer *>(top))
             delete top;
     }
-    delete m_hub;
+    m_world.reset();
     m_hub = nullptr;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    MXTimelineDelays::setScale(1.0);
+    m_service = nullptr;
     m_browser.reset();
-    m_service.reset();
-    MXEndpoints::reset();
-    MXUserDefaults::resetStandard();
-    m_home.reset();
 }
 
 MXTwitterTab *TestTabContentView::signInMainTab()

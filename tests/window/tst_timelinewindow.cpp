@@ -13,6 +13,7 @@
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
 #include "support/TempHome.h"
+#include "support/TestHub.h"
 #include "support/UrlCatcher.h"
 #include "support/TestWait.h"
 #include "timelines/MXAvatarView.h"
@@ -107,11 +108,7 @@ void TestTimelineWindow::init()
     defaults->synchronize();
     m_service = std::make_unique<FakeWebService>();
     MXEndpoints::reset();
-    MXEndpoints::setAllHosts(m_service->baseUrl());
-    // Links are routed by their site: the picture hosts stand apart.
-    MXEndpoints::setUrl(MXEndpoints::Image1, QStringLiteral("http://image1.invalid"));
-    MXEndpoints::setUrl(MXEndpoints::Image2, QStringLiteral("http://image2.invalid"));
-    MXEndpoints::setUrl(MXEndpoints::Image3, QStringLiteral("http://image3.invalid"));
+    TestHub::pointHostsAt(m_service->baseUrl());
     // The avatars come from the fake service too.
     QByteArray home = TestFixtures::read(QStringLiteral("preview_home_timeline.json"));
     home.replace("http://a0.twimg.example", m_service->baseUrl().toUtf8());
