@@ -5,7 +5,7 @@
 //   timeline_preview [--theme NAME] [--offset-mode N] [--size WxH]
 //                    [--resize WxH@MS] [--newer-after MS]
 //                    [--read-before MINUTES] [--segment N]
-//                    [--select ROW] [--hover ROW] [--user NAME]
+//                    [--select ROW] [--hover ROW] [--user NAME] [--link PATH]
 //                    [--shot FILE --quit-after MS]
 //
 // Rows are counted from the newest (0). The direct messages and mentions
@@ -245,6 +245,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("select"), QStringLiteral("Select this row."), QStringLiteral("row")},
         {QStringLiteral("hover"), QStringLiteral("Put the pointer over this row."), QStringLiteral("row")},
         {QStringLiteral("user"), QStringLiteral("Open this user's tab."), QStringLiteral("name")},
+        {QStringLiteral("link"), QStringLiteral("Follow this path of the web site (\"/convo/a/b\")."), QStringLiteral("path")},
         {QStringLiteral("shot"), QStringLiteral("Save the window's picture here before quitting."), QStringLiteral("file")},
         {QStringLiteral("quit-after"), QStringLiteral("Quit after this long."), QStringLiteral("ms")},
     });
@@ -313,10 +314,21 @@ int main(int argc, char *argv[])
             }
         });
     }
+    // Each user's own recorded statuses, for user tabs and exchanges.
+    service.setHandler("GET", QStringLiteral("/1/statuses/user_timeline.json"),
+                       [recordedTimeline](const RecordedRequest &request) {
+                           const QString user = request.queryValue(QStringLiteral("id"));
+                           return FakeResponse::json(QJsonDocument(statusesOf(recordedTimeline, user)).toJson());
+                       });
+    if (options.isSet(QStringLiteral("link"))) {
+        QTimer::singleShot(kLoadedMs, &hub, [&] {
+            if (hub.mainController())
+                hub.mainController()->linkClicked(
+                    QUrl(MXEndpoints::url(MXEndpoints::Web) + options.value(QStringLiteral("link"))));
+        });
+    }
     if (options.isSet(QStringLiteral("user"))) {
         const QString user = options.value(QStringLiteral("user"));
-        service.setResponse("GET", QStringLiteral("/1/statuses/user_timeline.json"),
-                            FakeResponse::json(QJsonDocument(statusesOf(recordedTimeline, user)).toJson()));
         QTimer::singleShot(kLoadedMs, &hub, [&hub, user] {
             if (hub.mainController())
                 hub.mainController()->addNewTab(MXWindowController::UserTab, user);
