@@ -1,5 +1,8 @@
 #include "MXTheme.h"
 
+#include "MXMurmex.h"
+#include "MXSharedMurmex.h"
+
 #include "MXBuiltInResources.h"
 
 namespace {
@@ -25,6 +28,15 @@ MXTheme::MXTheme(const std::optional<QVariantMap> &overlay)
 std::shared_ptr<MXTheme> MXTheme::builtIn()
 {
     return std::make_shared<MXTheme>();
+}
+
+std::shared_ptr<MXTheme> MXTheme::current()
+{
+    MXMurmex *hub = murmex();
+    if (std::shared_ptr<MXTheme> theme = hub ? hub->currentTheme() : nullptr)
+        return theme;
+    static const std::shared_ptr<MXTheme> fallback = builtIn();
+    return fallback;
 }
 
 QColor MXTheme::defaultSelectedColor()

@@ -190,4 +190,16 @@ QString formatIt(const QString &text)
     return cleaned;
 }
 
+QString decodeTextEntities(const QString &text)
+{
+    if (!text.contains(QLatin1Char('&')))
+        return text;
+    QString decoded = text;
+    decoded.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    decoded.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    // Last, so that an escaped entity ("&amp;lt;") stays an entity's text.
+    decoded.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return decoded;
+}
+
 } // namespace MXLinkifier

@@ -51,4 +51,8 @@ QList<Match> findTags(const QString &text);
 // "&quot;" turned into plain text, in that order; a null text gives "".
 QString formatIt(const QString &text);
 
+// A post's text as the service sends it, with "<", ">" and "&" escaped,
+// turned back into what was written: "&lt;", "&gt;" and then "&amp;".
+QString decodeTextEntities(const QString &text);
+
 } // namespace MXLinkifier

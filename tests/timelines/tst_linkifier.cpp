@@ -38,6 +38,8 @@ private Q_SLOTS:
     void acceptedURL();
     void formatIt_data();
     void formatIt();
+    void decodeTextEntities_data();
+    void decodeTextEntities();
 };
 
 void TestLinkifier::initTestCase()
@@ -212,6 +214,25 @@ void TestLinkifier::formatIt()
     const QString cleaned = MXLinkifier::formatIt(text);
     QCOMPARE(cleaned, expected);
     QVERIFY(!cleaned.isNull());
+}
+
+void TestLinkifier::decodeTextEntities_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("ampersand") << "Tom &amp; Jerry" << "Tom & Jerry";
+    QTest::newRow("angles") << "a &lt;3 b &gt; c" << "a <3 b > c";
+    QTest::newRow("escaped entity stays an entity") << "write &amp;lt; for <" << "write &lt; for <";
+    QTest::newRow("quote untouched") << "say &quot;hi&quot;" << "say &quot;hi&quot;";
+    QTest::newRow("bare ampersand") << "R&B" << "R&B";
+    QTest::newRow("nothing to do") << "plain" << "plain";
+}
+
+void TestLinkifier::decodeTextEntities()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(MXLinkifier::decodeTextEntities(text), expected);
 }
 
 QTEST_APPLESS_MAIN(TestLinkifier)
