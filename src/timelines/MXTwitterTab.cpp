@@ -105,6 +105,16 @@ MXTwitterTab::MXTwitterTab(const QString &query, qint32 code, QObject *parent)
         });
 }
 
+MXTwitterTab::MXTwitterTab(Bare, QObject *parent)
+    : MXTab(QString(), parent)
+{
+}
+
+void MXTwitterTab::setMainTimeline(std::unique_ptr<MXListController> list)
+{
+    m_mainTimeline = std::move(list);
+}
+
 MXTwitterTab::~MXTwitterTab()
 {
     if (!isClosed())

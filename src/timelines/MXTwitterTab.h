@@ -86,6 +86,16 @@ public:
                                 const std::shared_ptr<MXTwitterRequest> &request) override;
     void searchesReceived(const QJsonValue &results, const std::shared_ptr<MXTwitterRequest> &request) override;
 
+protected:
+    // For tabs with a construction of their own: a microblogging tab with
+    // nothing set up, no lists, timers or content view.
+    struct Bare
+    {
+    };
+    MXTwitterTab(Bare, QObject *parent = nullptr);
+    void setMainTimeline(std::unique_ptr<MXListController> list);
+    std::unique_ptr<MXListController> newList();
+
 private:
     void setUpSecondaryTab(qint32 code);
     void setUpMainTab();
@@ -93,7 +103,6 @@ private:
     QString headerText() const;
     void firstFetch();
     QString signedInUser() const;
-    std::unique_ptr<MXListController> newList();
     void rebuildLists();
     void rebuildMainTabLists();
     std::shared_ptr<MXTwitterRequest> makeRequest(qint32 type) const;

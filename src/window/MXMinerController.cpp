@@ -4,3 +4,9 @@ MXMinerController::MXMinerController(QObject *parent)
     : QObject(parent)
 {
 }
+
+QString MXMinerController::bigSize(const QString &link) const
+{
+    // No expansion is known yet.
+    return link;
+}

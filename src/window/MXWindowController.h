@@ -15,7 +15,6 @@ class MXTab;
 class QAction;
 class QLabel;
 class QMainWindow;
-class QScrollArea;
 class QStackedLayout;
 class QTabBar;
 
@@ -111,6 +110,11 @@ public Q_SLOTS:
     void doneSizing();
     void doSearch(const QString &text);
     void addUserTab(const QString &query, int request);
+    // The photo-album viewer of a social-network user, on one album when
+    // one is named.
+    void openAlbums(const QString &userID, const QString &albumID);
+    // Every link followed inside the program: a picture preview, a search,
+    // a user's or two users' tab, a photo album, a wall or the browser.
     void linkClicked(const QUrl &url);
     // The notifications panel's unread total, as text.
     void setNotificationsCount(const QString &count);
@@ -125,8 +129,6 @@ private:
     void showTab(MXTab *tab);
     void hideTab(MXTab *tab);
     void hostShownView();
-    void hostedViewDestroyed();
-    QWidget *viewOf(MXTab *tab) const;
     void selectTab(const MXTab *tab);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void saveFrame();
@@ -138,7 +140,7 @@ private:
     QWidget *m_listView = nullptr;
     QStackedLayout *m_listStack = nullptr;
     QLabel *m_emptyState = nullptr;
-    QScrollArea *m_scrollArea = nullptr;
+    QWidget *m_blank = nullptr;
     MXGradientBox *m_footerGrad = nullptr;
     MXNotificationsButton *m_notificationsButton = nullptr;
     MXResizeInformer *m_resizeInformer = nullptr;

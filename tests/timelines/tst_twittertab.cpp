@@ -399,7 +399,9 @@ void TestTwitterTab::favouritesBookmarkFetchesProfileFirst()
     QVERIFY(m_tab->bookmarkedTab());
     QCOMPARE(m_tab->activeArray(), 2);
     QVERIFY(TestWait::waitFor([&] { return m_tab->mainTimeline()->count() == 3; }));
-    const QList<RecordedRequest> sent = m_service->requests();
+    // The header's friendship check goes beside the feed.
+    QList<RecordedRequest> sent = m_service->requests();
+    sent.removeIf([](const RecordedRequest &r) { return r.path == QLatin1String("/1/friendships/exists.json"); });
     QCOMPARE(sent.at(0).path, kUserTimeline);
     QCOMPARE(sent.at(0).queryValue(QStringLiteral("id")), QStringLiteral("Alice"));
     QCOMPARE(sent.at(1).path, kFavorites);
