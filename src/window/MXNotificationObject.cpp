@@ -37,8 +37,8 @@ void MXNotificationObject::setDate(const QString &seconds)
 {
     m_date = seconds;
     bool ok = false;
-    const qint64 value = seconds.trimmed().toLongLong(&ok);
-    m_dateString = ok ? fancyDate(QDateTime::fromSecsSinceEpoch(value, Qt::UTC)) : QString();
+    const QDateTime date = QDateTime::fromSecsSinceEpoch(seconds.trimmed().toLongLong(&ok), Qt::UTC);
+    m_dateString = ok && date.isValid() ? fancyDate(date) : QString();
 }
 
 QString MXNotificationObject::fancyDate(const QDateTime &date)

@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 
 const QString MXNotificationsController::kUpdateCountNotification = QStringLiteral("Update Notifications Count");
 
@@ -92,6 +93,13 @@ QString pathValue(const QJsonValue &value)
 qint64 integerValue(const QJsonValue &value)
 {
     return stringValue(value).trimmed().toLongLong();
+}
+
+// A count the service sends: never below 0, and never past what a count of
+// this program holds.
+qint32 countValue(const QJsonValue &value)
+{
+    return qint32(std::clamp<qint64>(integerValue(value), 0, std::numeric_limits<qint32>::max()));
 }
 
 // The member's text, or the fallback when it is missing, null or empty.
@@ -346,7 +354,8 @@ void MXNotificationsController::updateRead()
             button->setText(QString::number(counts[index]));
     }
     // Events to come are shown as unread but are not waiting for the user.
-    m_totalUnread = m_unreadNotifs + m_unreadInvites + m_unreadMessages + m_unreadBdays;
+    m_totalUnread = qint32(qMin<qint64>(qint64(m_unreadNotifs) + m_unreadInvites + m_unreadMessages + m_unreadBdays,
+                                        std::numeric_limits<qint32>::max()));
     MXNotificationCenter::defaultCenter()->post(kUpdateCountNotification, QString::number(m_totalUnread));
 }
 
@@ -493,6 +502,7 @@ MXNotificationObject *MXNotificationsController::eventEntry(const QJsonObject &r
     bool known = false;
     const qint64 start = stringValue(row.value(QLatin1String("start_time"))).trimmed().toLongLong(&known);
     const QDateTime startDate = QDateTime::fromSecsSinceEpoch(start, Qt::UTC);
+    known = known && startDate.isValid();
     // An event without a start date is shown without one and waits for no one.
     entry->setDateString(known ? QLocale::system().toString(startDate.toLocalTime(), kEventDateFormat) : QString());
     entry->setRead(!known || startDate <= now);
@@ -625,7 +635,7 @@ void MXNotificationsController::messagesAnswered(const QString &text)
     }
     const QJsonArray mailbox = sets.value(QStringLiteral("mailbox"));
     if (!mailbox.isEmpty() && mailbox.first().isObject())
-        m_unreadMessages = qint32(integerValue(mailbox.first().toObject().value(QLatin1String("unread_count"))));
+        m_unreadMessages = countValue(mailbox.first().toObject().value(QLatin1String("unread_count")));
     if (sets.contains(QStringLiteral("actor_info")))
         setUsers(sets.value(QStringLiteral("actor_info")));
     if (sets.contains(QStringLiteral("messages")))

@@ -126,6 +126,8 @@ void TestNotificationObject::dateText_data()
     QTest::newRow("missing") << QString() << QString();
     QTest::newRow("not a number") << QStringLiteral("yesterday") << QString();
     QTest::newRow("fraction") << QStringLiteral("1300000000.5") << QString();
+    QTest::newRow("past every calendar") << QStringLiteral("9223372036854775807") << QString();
+    QTest::newRow("past 64 bits") << QStringLiteral("99999999999999999999") << QString();
 }
 
 void TestNotificationObject::dateText()

@@ -100,6 +100,8 @@ private Q_SLOTS:
     void badRowsAreShownSafelyOrSkipped();
     void unreadableAnswersChangeNothing_data();
     void unreadableAnswersChangeNothing();
+    void mailboxCounts_data();
+    void mailboxCounts();
     void screenshotsOfEveryKind();
     void theProgramsPanel();
 
@@ -626,6 +628,33 @@ void TestNotificationsPanel::unreadableAnswersChangeNothing()
     other->setType(MXFacebookEngine::StreamComments);
     m_panel->requestSucceeded(QString::fromLatin1(fixture(QStringLiteral("notifications_messages.json"))), other);
     QCOMPARE(m_posted.last(), QStringLiteral("7"));
+}
+
+void TestNotificationsPanel::mailboxCounts_data()
+{
+    QTest::addColumn<QByteArray>("count");
+    QTest::addColumn<int>("messages");
+    QTest::addColumn<int>("total");
+    QTest::newRow("number") << QByteArray("4") << 4 << 5;
+    QTest::newRow("text") << QByteArray("\"4\"") << 4 << 5;
+    QTest::newRow("null") << QByteArray("null") << 0 << 1;
+    QTest::newRow("below zero") << QByteArray("-4") << 0 << 1;
+    QTest::newRow("past 32 bits") << QByteArray("99999999999") << 2147483647 << 2147483647;
+}
+
+// The total never runs past what a count holds, whatever the mailbox says.
+void TestNotificationsPanel::mailboxCounts()
+{
+    QFETCH(QByteArray, count);
+    QFETCH(int, messages);
+    QFETCH(int, total);
+    m_panel->setRequests(arrayFrom(R"([{"uid_from": 7}])"));
+    answer(kMultiQueryPath, R"([{"name":"mailbox","fql_result_set":[{"unread_count":)" + count + "}]}]");
+    send(MXFacebookEngine::MultiQuery);
+    QVERIFY(TestWait::waitFor([&] { return !m_posted.isEmpty(); }));
+    QCOMPARE(m_panel->unreadMessages(), messages);
+    QCOMPARE(label(3), QString::number(messages));
+    QCOMPARE(m_posted.last(), QString::number(total));
 }
 
 void TestNotificationsPanel::screenshotsOfEveryKind()
