@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MXAttributedText.h"
+#include "MXLinkifier.h"
 #include "net/MXURLConnectionDelegate.h"
 
 #include <QDateTime>
@@ -135,6 +136,8 @@ private:
     void readRepostLine(const QJsonObject &details);
     void readDate(const QJsonObject &details);
     void linkText();
+    void feedMiner(const QList<MXLinkifier::Match> &urls, const QList<MXLinkifier::Match> &mentions,
+                   const QList<MXLinkifier::Match> &tags) const;
     void loadAvatar(const QJsonObject &details);
     void fetchSearchAvatar(const QString &url);
 
