@@ -4,7 +4,12 @@
 //
 //   timeline_preview [--theme NAME] [--offset-mode N] [--size WxH]
 //                    [--resize WxH@MS] [--newer-after MS]
-//                    [--shot FILE --quit-after MS]
+//                    [--shot FILE] [--miner-shot FILE] [--trends-shot FILE]
+//                    [--tray-shot FILE] [--quit-after MS]
+//
+// The fake service also answers the trends and the short-link expansions; the
+// meetup links of the recorded posts stand in for short links, the archive
+// links for pictures, and the video site is the one they name.
 //
 // It needs a session keyring (run it under dbus-run-session with an unlocked
 // gnome-keyring, as the test command does) and leaves the user's own
@@ -14,6 +19,7 @@
 #include "core/MXMurmex.h"
 #include "core/MXBuiltInResources.h"
 #include "core/MXPreferencesController.h"
+#include "core/MXStatusBarController.h"
 #include "platform/MXPropertyList.h"
 #include "platform/MXSecretKeychainStore.h"
 #include "platform/MXUserDefaults.h"
@@ -21,6 +27,7 @@
 #include "support/TempHome.h"
 #include "timelines/MXListViewController.h"
 #include "timelines/MXTab.h"
+#include "window/MXMinerController.h"
 #include "window/MXWindowController.h"
 
 #include <QApplication>
@@ -36,7 +43,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
+#include <QTabBar>
 #include <QTimer>
+#include <QTreeView>
 
 #include <cstdio>
 
@@ -117,6 +126,41 @@ void scriptService(FakeWebService &service, const QJsonArray &timeline)
     service.setResponse("GET", QStringLiteral("/1/alice/lists.json"), FakeResponse::json("{\"lists\":[]}"));
     service.setResponse("GET", QStringLiteral("/1/saved_searches.json"), FakeResponse::json("[]"));
     serveAvatars(service, timeline);
+    for (const char *stage : {"weekly", "daily", "current"}) {
+        const QString name = QStringLiteral("trends_%1.json").arg(QLatin1String(stage));
+        service.setResponse("GET", QStringLiteral("/trends/%1.json").arg(QLatin1String(stage)),
+                            FakeResponse::json(TestFixtures::read(name)));
+    }
+    service.setHandler("GET", QStringLiteral("/v3/expand"), [](const RecordedRequest &request) {
+        QJsonArray expand;
+        for (const QString &link : request.query().allQueryItemValues(QStringLiteral("shortUrl"), QUrl::FullyDecoded))
+            expand.append(QJsonObject{{QStringLiteral("short_url"), link},
+                                      {QStringLiteral("long_url"), QStringLiteral("http://long.example.com/expanded/")
+                                                                       + QUrl(link).path().mid(1)}});
+        const QJsonObject answer{{QStringLiteral("status_code"), 200},
+                                 {QStringLiteral("data"), QJsonObject{{QStringLiteral("expand"), expand}}}};
+        return FakeResponse::json(QJsonDocument(answer).toJson());
+    });
+}
+
+// Which of the recorded posts' links play the short links, pictures and
+// videos the miner sorts out.
+void assignLinkRoles()
+{
+    MXEndpoints::setUrl(MXEndpoints::Shortener1, QStringLiteral("http://meetup.example.com"));
+    MXEndpoints::setUrl(MXEndpoints::Image1, QStringLiteral("http://archive.example.org"));
+    MXEndpoints::setUrl(MXEndpoints::Video, QStringLiteral("http://video.example.org"));
+}
+
+// A view of the miner as its pop-up would show it.
+void grabView(QWidget *view, const QString &file)
+{
+    if (!view || file.isEmpty())
+        return;
+    view->resize(460, 560);
+    view->show();
+    view->grab().save(file);
+    view->hide();
 }
 
 // The first start's settings, with the look and window size asked for.
@@ -179,6 +223,9 @@ int main(int argc, char *argv[])
         {QStringLiteral("newer-after"), QStringLiteral("Serve three newer posts and refresh after this long."),
          QStringLiteral("ms")},
         {QStringLiteral("shot"), QStringLiteral("Save the window's picture here before quitting."), QStringLiteral("file")},
+        {QStringLiteral("miner-shot"), QStringLiteral("Save the miner's links, before quitting."), QStringLiteral("file")},
+        {QStringLiteral("trends-shot"), QStringLiteral("Save the miner's trends, before quitting."), QStringLiteral("file")},
+        {QStringLiteral("tray-shot"), QStringLiteral("Save the tray icon, before quitting."), QStringLiteral("file")},
         {QStringLiteral("quit-after"), QStringLiteral("Quit after this long."), QStringLiteral("ms")},
     });
     options.process(app);
@@ -187,6 +234,7 @@ int main(int argc, char *argv[])
 
     FakeWebService service;
     MXEndpoints::setAllHosts(service.baseUrl());
+    assignLinkRoles();
     scriptService(service, freshened(TestFixtures::read(QStringLiteral("preview_home_timeline.json")), 3, kMinutesBetweenPosts));
     writeSettings(options.value(QStringLiteral("theme")), options.value(QStringLiteral("offset-mode")).toInt(),
                   windowSize);
@@ -220,6 +268,18 @@ int main(int argc, char *argv[])
             const QString shot = options.value(QStringLiteral("shot"));
             if (!shot.isEmpty() && hub.mainController() && hub.mainController()->window())
                 hub.mainController()->window()->grab().save(shot);
+            if (MXMinerController *miner = hub.minerController()) {
+                // The first post selected, to show it below the list.
+                QTreeView *links = miner->dataTable();
+                links->selectionModel()->select(links->model()->index(0, 0),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                grabView(miner->mineView(), options.value(QStringLiteral("miner-shot")));
+                miner->trendBar()->setCurrentIndex(MXMinerController::DailySegment);
+                grabView(miner->trendView(), options.value(QStringLiteral("trends-shot")));
+            }
+            const QString tray = options.value(QStringLiteral("tray-shot"));
+            if (!tray.isEmpty() && hub.barController())
+                hub.barController()->picture(2.0).save(tray);
             QApplication::quit();
         });
     }
