@@ -381,29 +381,30 @@ void MXMinerController::follow(const QUrl &url)
         window->linkClicked(url);
 }
 
+// The selected leaf's "data"; a selected group opens in its outline instead.
+QVariant MXMinerController::openSelected(QTreeView *table)
+{
+    const QModelIndex index = selectedRow(table);
+    if (index.isValid() && index.data(GroupRole).toBool())
+        table->expand(index);
+    if (!index.isValid() || index.data(GroupRole).toBool())
+        return QVariant();
+    return index.data(DataRole);
+}
+
 void MXMinerController::openLink()
 {
-    const QModelIndex index = selectedRow(m_dataTable);
-    if (!index.isValid())
-        return;
-    if (index.data(GroupRole).toBool()) {
-        m_dataTable->expand(index);
-        return;
-    }
-    follow(targetOf(index.data(DataRole)));
+    const QVariant data = openSelected(m_dataTable);
+    if (data.isValid())
+        follow(targetOf(data));
 }
 
 void MXMinerController::openTrend()
 {
-    const QModelIndex index = selectedRow(m_trendTable);
-    if (!index.isValid())
-        return;
-    if (index.data(GroupRole).toBool()) {
-        m_trendTable->expand(index);
-        return;
-    }
-    follow(QUrl(MXEndpoints::url(MXEndpoints::Web) + QStringLiteral("/search?q=")
-                + encodeURLLegally(index.data(DataRole).toString())));
+    const QVariant data = openSelected(m_trendTable);
+    if (data.isValid())
+        follow(QUrl(MXEndpoints::url(MXEndpoints::Web) + QStringLiteral("/search?q=")
+                    + encodeURLLegally(data.toString())));
 }
 
 // ---- Filing ----

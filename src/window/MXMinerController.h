@@ -161,6 +161,7 @@ private:
     QString cellText(const QVariant &value, bool dataColumn, bool expandLinks) const;
     void showContextOf(const QModelIndex &index);
     static QUrl targetOf(const QVariant &data);
+    static QVariant openSelected(QTreeView *table);
     void follow(const QUrl &url);
 
     QList<QUrl> m_queue;

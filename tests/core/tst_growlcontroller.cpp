@@ -6,7 +6,7 @@
 #include "platform/MXUserDefaults.h"
 #include "support/FakeNotificationServer.h"
 #include "support/MessageCapture.h"
-#include "support/TempHome.h"
+#include "support/TestHub.h"
 #include "support/TestWait.h"
 #include "timelines/MXTimelineDelays.h"
 #include "window/MXWindowController.h"
@@ -59,12 +59,12 @@ private Q_SLOTS:
     void registration();
 
 private:
-    MXGrowlController *growl() const { return m_hub->growlController(); }
+    MXGrowlController *growl() const { return (*m_hub)->growlController(); }
+    MXMurmex *hub() const { return m_hub->get(); }
     void queue(int count);
 
-    std::unique_ptr<TempHome> m_home;
     std::unique_ptr<FakeNotificationServer> m_server;
-    MXMurmex *m_hub = nullptr;
+    std::unique_ptr<TestHub> m_hub;
 };
 
 void TestGrowlController::initTestCase()
@@ -74,33 +74,18 @@ void TestGrowlController::initTestCase()
 
 void TestGrowlController::init()
 {
-    m_home = std::make_unique<TempHome>();
-    MXUserDefaults::resetStandard();
-    MXEndpoints::reset();
     MXEndpoints::setAllHosts(QStringLiteral("http://127.0.0.1:9"));
-    MXUserDefaults *defaults = MXUserDefaults::standard();
-    defaults->setObject(QStringLiteral("twitterTab"), 0);
-    defaults->setObject(QStringLiteral("facebookTab"), 0);
-    defaults->setObject(QStringLiteral("growlAlerts"), 1);
-    defaults->setObject(QStringLiteral("updateFrequency"), 1);
-    defaults->synchronize();
     m_server = std::make_unique<FakeNotificationServer>();
     QVERIFY(m_server->isRegistered());
     // A minute of the gate becomes 60 ms; the summary's 1.5 s, 1.5 ms.
-    MXTimelineDelays::setScale(0.001);
-    m_hub = new MXMurmex;
+    m_hub = std::make_unique<TestHub>(
+        QVariantMap{{QStringLiteral("growlAlerts"), 1}, {QStringLiteral("updateFrequency"), 1}}, 0.001);
 }
 
 void TestGrowlController::cleanup()
 {
-    delete m_hub;
-    m_hub = nullptr;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_hub.reset();
     m_server.reset();
-    MXTimelineDelays::setScale(1.0);
-    MXEndpoints::reset();
-    MXUserDefaults::resetStandard();
-    m_home.reset();
 }
 
 void TestGrowlController::queue(int count)
@@ -137,9 +122,9 @@ void TestGrowlController::burstOfNewPosts()
 {
     QFETCH(int, posts);
     QFETCH(QStringList, shown);
-    m_hub->setTwCount(3);
-    m_hub->setDmCount(0);
-    m_hub->setFbCount(2);
+    hub()->setTwCount(3);
+    hub()->setDmCount(0);
+    hub()->setFbCount(2);
     queue(posts);
     growl()->showNew();
     QCOMPARE(growl()->queuedCount(), 0);
@@ -285,7 +270,7 @@ void TestGrowlController::textIsEscapedForMarkupServers()
 
 void TestGrowlController::clickBringsTheWindowForward()
 {
-    QMainWindow *window = m_hub->mainController()->window();
+    QMainWindow *window = hub()->mainController()->window();
     auto *other = new QWidget;
     other->show();
     other->activateWindow();

@@ -3,7 +3,7 @@
 #include "net/MXEndpoints.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
-#include "support/TempHome.h"
+#include "support/TestHub.h"
 #include "support/TestWait.h"
 #include "timelines/MXTab.h"
 #include "timelines/MXTimelineDelays.h"
@@ -81,13 +81,13 @@ private Q_SLOTS:
     void menuItemsShowTheirFeed();
 
 private:
-    MXStatusBarController *bar() const { return m_hub->barController(); }
+    MXStatusBarController *bar() const { return (*m_hub)->barController(); }
+    MXMurmex *hub() const { return m_hub->get(); }
     void counts(int tw, int dm, int fb);
     static int badgeWidth(const QString &digits, int badges);
 
-    std::unique_ptr<TempHome> m_home;
     std::unique_ptr<FakeWebService> m_service;
-    MXMurmex *m_hub = nullptr;
+    std::unique_ptr<TestHub> m_hub;
 };
 
 void TestStatusBarController::initTestCase()
@@ -97,39 +97,24 @@ void TestStatusBarController::initTestCase()
 
 void TestStatusBarController::init()
 {
-    m_home = std::make_unique<TempHome>();
-    MXUserDefaults::resetStandard();
     m_service = std::make_unique<FakeWebService>();
-    MXEndpoints::reset();
     MXEndpoints::setAllHosts(m_service->baseUrl());
-    MXUserDefaults *defaults = MXUserDefaults::standard();
-    defaults->setObject(QStringLiteral("twitterTab"), 0);
-    defaults->setObject(QStringLiteral("facebookTab"), 0);
-    defaults->setObject(QStringLiteral("showStatusBar"), 1);
-    defaults->setObject(QStringLiteral("statusType"), 1);
-    defaults->synchronize();
-    MXTimelineDelays::setScale(0.01);
-    m_hub = new MXMurmex;
+    m_hub = std::make_unique<TestHub>(
+        QVariantMap{{QStringLiteral("showStatusBar"), 1}, {QStringLiteral("statusType"), 1}});
 }
 
 void TestStatusBarController::cleanup()
 {
-    delete m_hub;
-    m_hub = nullptr;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    MXTimelineDelays::setScale(1.0);
+    m_hub.reset();
     m_service.reset();
-    MXEndpoints::reset();
-    MXUserDefaults::resetStandard();
-    m_home.reset();
 }
 
 void TestStatusBarController::counts(int tw, int dm, int fb)
 {
-    m_hub->setTwCount(tw);
-    m_hub->setDmCount(dm);
-    m_hub->setFbCount(fb);
-    m_hub->updateCount();
+    hub()->setTwCount(tw);
+    hub()->setDmCount(dm);
+    hub()->setFbCount(fb);
+    hub()->updateCount();
 }
 
 // The composed picture's width: the digits in the menu-bar font at 26
@@ -225,7 +210,7 @@ void TestStatusBarController::settingsSwitchTheItem()
     QVERIFY(!bar()->statusItem());
     QVERIFY(!bar()->menu());
     counts(9, 9, 9);   // nothing to refresh, nothing breaks
-    m_hub->setTwCount(4);
+    hub()->setTwCount(4);
     MXUserDefaults::standard()->setObject(QStringLiteral("showStatusBar"), 1);
     QVERIFY(bar()->statusItem());
     // Made anew and refreshed at once.
@@ -255,10 +240,9 @@ void TestStatusBarController::trendItemsReplaceTheOldOnes()
 void TestStatusBarController::menuItemsShowTheirFeed()
 {
     // A window with its main microblogging tab.
-    delete m_hub;
     MXUserDefaults::standard()->setObject(QStringLiteral("twitterTab"), 1);
-    m_hub = new MXMurmex;
-    MXWindowController *window = m_hub->mainController();
+    m_hub->restart();
+    MXWindowController *window = hub()->mainController();
     MXTab *main = window->twitterTab();
     QVERIFY(main);
     window->addTab(new MXTab(QStringLiteral("elsewhere")), true);
@@ -283,7 +267,7 @@ void TestStatusBarController::menuItemsShowTheirFeed()
     // A rebuilt main window is the one the items act on.
     MXUserDefaults::standard()->setObject(QStringLiteral("windowType"), 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    MXWindowController *rebuilt = m_hub->mainController();
+    MXWindowController *rebuilt = hub()->mainController();
     rebuilt->addTab(new MXTab(QStringLiteral("later")), true);
     items.at(MXStatusBarController::TweetsItem)->trigger();
     QCOMPARE(rebuilt->tabArray().at(rebuilt->selectedTabIndex()), rebuilt->twitterTab());

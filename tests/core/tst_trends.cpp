@@ -5,7 +5,7 @@
 #include "net/MXEndpoints.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
-#include "support/TempHome.h"
+#include "support/TestHub.h"
 #include "support/TestWait.h"
 #include "timelines/MXTimelineDelays.h"
 #include "timelines/MXTwitterTab.h"
@@ -79,12 +79,11 @@ private Q_SLOTS:
     void mainTabFetchesAtOnceAndOnItsTimer();
 
 private:
-    MXMinerController *miner() const { return m_hub->minerController(); }
-    bool logged(const QString &text) const;
+    MXMinerController *miner() const { return (*m_hub)->minerController(); }
+    MXMurmex *hub() const { return m_hub->get(); }
 
-    std::unique_ptr<TempHome> m_home;
     std::unique_ptr<FakeWebService> m_service;
-    MXMurmex *m_hub = nullptr;
+    std::unique_ptr<TestHub> m_hub;
 };
 
 void TestTrends::initTestCase()
@@ -95,36 +94,15 @@ void TestTrends::initTestCase()
 
 void TestTrends::init()
 {
-    m_home = std::make_unique<TempHome>();
-    MXUserDefaults::resetStandard();
     m_service = std::make_unique<FakeWebService>();
-    MXEndpoints::reset();
     MXEndpoints::setAllHosts(m_service->baseUrl());
-    MXUserDefaults *defaults = MXUserDefaults::standard();
-    defaults->setObject(QStringLiteral("twitterTab"), 0);
-    defaults->setObject(QStringLiteral("facebookTab"), 0);
-    defaults->setObject(QStringLiteral("showStatusBar"), 1);
-    defaults->synchronize();
-    m_hub = new MXMurmex;
-    MXTimelineDelays::setScale(0.01);
+    m_hub = std::make_unique<TestHub>(QVariantMap{{QStringLiteral("showStatusBar"), 1}});
 }
 
 void TestTrends::cleanup()
 {
-    delete m_hub;
-    m_hub = nullptr;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    MXTimelineDelays::setScale(1.0);
+    m_hub.reset();
     m_service.reset();
-    MXEndpoints::reset();
-    MXUserDefaults::resetStandard();
-    m_home.reset();
-}
-
-bool TestTrends::logged(const QString &text) const
-{
-    const QStringList lines = m_hub->logController()->lines();
-    return std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return line.endsWith(text); });
 }
 
 void TestTrends::keysAreMadeReadable_data()
@@ -172,21 +150,21 @@ void TestTrends::chainFillsTheMinerAndTheMenus()
              (QStringList{"Sun - 03 PM|2 trends", "Sun - 04 PM|coffee"}));
     QCOMPARE(rows(miner()->currentTrends()), (QStringList{"1|#qt", "2|R&B", "3|café"}));
     // In the order of the answer, into the window's search menu and the tray.
-    QCOMPARE(m_hub->mainController()->trendsArray(), (QStringList{"#qt", "R&B", "café"}));
+    QCOMPARE(hub()->mainController()->trendsArray(), (QStringList{"#qt", "R&B", "café"}));
     QStringList menu;
-    for (QAction *item : m_hub->barController()->menu()->actions())
+    for (QAction *item : hub()->barController()->menu()->actions())
         menu << item->text();
     QCOMPARE(menu.mid(3), (QStringList{"", "#qt", "R&&B", "café"}));
     QStringList search;
-    for (QAction *item : m_hub->mainController()->searchCellMenu()->actions())
+    for (QAction *item : hub()->mainController()->searchCellMenu()->actions())
         search << item->text();
     QCOMPARE(search, (QStringList{"Clear Searches", "", "Recent Searches", "Start Recents", "No Recent Searches", "",
                                   "Trends", "#qt", "R&&B", "café"}));
     // Choosing a trend in the tray's menu opens a search for it.
-    const int tabs = int(m_hub->mainController()->tabArray().size());
-    m_hub->barController()->menu()->actions().at(5)->trigger();
-    QCOMPARE(int(m_hub->mainController()->tabArray().size()), tabs + 1);
-    QCOMPARE(m_hub->mainController()->tabArray().last()->query(), QStringLiteral("R&B"));
+    const int tabs = int(hub()->mainController()->tabArray().size());
+    hub()->barController()->menu()->actions().at(5)->trigger();
+    QCOMPARE(int(hub()->mainController()->tabArray().size()), tabs + 1);
+    QCOMPARE(hub()->mainController()->tabArray().last()->query(), QStringLiteral("R&B"));
 
     // Weekly, daily, current: once each, in that order; gone ten seconds later.
     QStringList paths;
@@ -205,9 +183,9 @@ void TestTrends::answersWithoutTrendsKeepTheChainGoing()
     m_service->setResponse("GET", kWeekly, FakeResponse::json(R"({"error":"Rate limit exceeded"})", 420));
     m_service->setResponse("GET", kDaily, FakeResponse::text("<html>not json</html>"));
     m_service->setResponse("GET", kCurrent, FakeResponse::json(R"({"trends":{}})"));
-    m_hub->mainController()->updateTrendsMenu({QStringLiteral("old")});
+    hub()->mainController()->updateTrendsMenu({QStringLiteral("old")});
     QPointer<QObject> trends = new MXTrends;
-    QVERIFY(TestWait::waitFor([&] { return m_hub->mainController()->trendsArray().isEmpty(); }));
+    QVERIFY(TestWait::waitFor([&] { return hub()->mainController()->trendsArray().isEmpty(); }));
     QCOMPARE(miner()->weeklyTrends()->count() + miner()->dailyTrends()->count() + miner()->currentTrends()->count(), 0);
     QCOMPARE(m_service->requests().size(), 3);
     QVERIFY(TestWait::waitForDestroyed(trends));
@@ -225,7 +203,7 @@ void TestTrends::failedStageIsFetchedAgain()
             MXEndpoints::setUrl(MXEndpoints::Search, dead);
     });
     new MXTrends;
-    QVERIFY(TestWait::waitFor([&] { return logged(QStringLiteral("Trend lookup failed. Will retry in one minute.")); }));
+    QVERIFY(TestWait::waitFor([&] { return m_hub->logged(QStringLiteral("Trend lookup failed. Will retry in one minute.")); }));
     MXEndpoints::setUrl(MXEndpoints::Search, m_service->baseUrl());
     QVERIFY(TestWait::waitFor([&] { return miner()->currentTrends()->count() == 1; }, 5000));
     QCOMPARE(m_service->requestsTo("GET", kWeekly).size(), 1);

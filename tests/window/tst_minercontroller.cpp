@@ -3,7 +3,7 @@
 #include "net/MXEndpoints.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
-#include "support/TempHome.h"
+#include "support/TestHub.h"
 #include "support/TestWait.h"
 #include "support/UrlCatcher.h"
 #include "timelines/MXListObjectController.h"
@@ -102,20 +102,15 @@ private Q_SLOTS:
     void hourlyClearKeepsTheTrends();
 
 private:
-    MXMinerController *miner() const { return m_hub->minerController(); }
+    MXMinerController *miner() const { return (*m_hub)->minerController(); }
     QStringList showing(int segment) const;
-    QStringList logLines() const { return m_hub->logController()->lines(); }
-    bool logged(const QString &text) const
-    {
-        const QStringList lines = logLines();
-        return std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return line.endsWith(text); });
-    }
+    QStringList logLines() const { return (*m_hub)->logController()->lines(); }
+    bool logged(const QString &text) const { return m_hub->logged(text); }
     void select(QTreeView *table, const QModelIndex &index);
 
-    std::unique_ptr<TempHome> m_home;
     std::unique_ptr<FakeWebService> m_service;
     std::unique_ptr<UrlCatcher> m_catcher;
-    MXMurmex *m_hub = nullptr;
+    std::unique_ptr<TestHub> m_hub;
 };
 
 void TestMinerController::initTestCase()
@@ -125,8 +120,6 @@ void TestMinerController::initTestCase()
 
 void TestMinerController::init()
 {
-    m_home = std::make_unique<TempHome>();
-    MXUserDefaults::resetStandard();
     m_service = std::make_unique<FakeWebService>();
     MXEndpoints::reset();
     MXEndpoints::setUrl(MXEndpoints::Shortener1, QStringLiteral("http://s1.test"));
@@ -141,26 +134,15 @@ void TestMinerController::init()
     MXEndpoints::setCredential(MXEndpoints::ShortenerLogin, kLogin);
     MXEndpoints::setCredential(MXEndpoints::ShortenerApiKey, kApiKey);
     m_service->setResponse("GET", kBatchExpand, expansion({}));
-    MXUserDefaults *defaults = MXUserDefaults::standard();
-    defaults->setObject(QStringLiteral("twitterTab"), 0);
-    defaults->setObject(QStringLiteral("facebookTab"), 0);
-    defaults->synchronize();
     m_catcher = std::make_unique<UrlCatcher>();
-    m_hub = new MXMurmex;
-    MXTimelineDelays::setScale(0.01);
+    m_hub = std::make_unique<TestHub>();
 }
 
 void TestMinerController::cleanup()
 {
-    delete m_hub;
-    m_hub = nullptr;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    MXTimelineDelays::setScale(1.0);
+    m_hub.reset();
     m_catcher.reset();
     m_service.reset();
-    MXEndpoints::reset();
-    MXUserDefaults::resetStandard();
-    m_home.reset();
 }
 
 QStringList TestMinerController::showing(int segment) const
