@@ -1,6 +1,7 @@
 #include "FakeNotificationServer.h"
 
 #include <QDBusArgument>
+#include <QDBusMessage>
 #include <QUuid>
 
 namespace {
@@ -61,6 +62,8 @@ uint FakeNotificationServer::Notify(const QString &app_name, uint replaces_id, c
 {
     Notice notice{m_nextId++, app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout,
                   readImage(hints.value(QStringLiteral("image-data")))};
+    if (calledFromDBus() && message().service() != QDBusConnection::sessionBus().baseService())
+        return notice.id;
     m_notices.append(notice);
     Q_EMIT received();
     return notice.id;

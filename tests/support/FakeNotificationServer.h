@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -9,9 +10,10 @@
 
 // A desktop-notification server for tests: it owns
 // org.freedesktop.Notifications on the session bus through a connection of
-// its own and records every notice it is sent. It can click a notice, as a
-// user would, and answers with the capabilities it is given.
-class FakeNotificationServer : public QObject
+// its own and records every notice this process sends it (other test
+// programs on the same bus are answered, not recorded). It can click a
+// notice, as a user would, and answers with the capabilities it is given.
+class FakeNotificationServer : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")

@@ -473,6 +473,7 @@ void TestTwitterTab::actionNotices()
     QVERIFY(TestWait::waitFor([&] { return m_tab->mainTimeline()->count() == 3; }));
     MXUserDefaults::standard()->setObject(QStringLiteral("growlAlerts"), 1);
     FakeNotificationServer notifications;
+    QVERIFY(notifications.isRegistered());
     m_tab->setIsProcessing(true);
     auto request = std::make_shared<MXTwitterRequest>();
     request->setType(type);
@@ -502,6 +503,7 @@ void TestTwitterTab::batchReachesTheMinerAndTheNotices()
 {
     MXUserDefaults::standard()->setObject(QStringLiteral("growlAlerts"), 1);
     FakeNotificationServer notifications;
+    QVERIFY(notifications.isRegistered());
     m_hub->collectionController()->setTWSN(QStringLiteral("alice"));
     openTab(QStringLiteral("bob"), MXTwitterEngine::UserTimeline);
     // An alert waiting for the tab's next batch.
