@@ -3,7 +3,15 @@
 #include <algorithm>
 
 DataMinerNode::DataMinerNode(const QString &type)
-    : m_typeString(type)
+    : m_pool(std::make_unique<std::pmr::unsynchronized_pool_resource>())
+    , m_objects(m_pool.get())
+    , m_typeString(type)
+{
+}
+
+DataMinerNode::DataMinerNode(const QString &type, std::pmr::memory_resource *memory)
+    : m_objects(memory)
+    , m_typeString(type)
 {
 }
 
@@ -92,7 +100,7 @@ void DataMinerNode::addObject(const DataMinerRecord &record)
 // The leaf that held the value and the new record become a group at the top.
 void DataMinerNode::formGroup(Children::iterator leaf, const DataMinerRecord &record, const DataMinerKey &key)
 {
-    auto group = std::make_unique<DataMinerNode>(m_typeString);
+    auto group = std::unique_ptr<DataMinerNode>(new DataMinerNode(m_typeString, m_objects.get_allocator().resource()));
     group->setReverse(m_reverse);
     group->setChild(true);
     group->m_altcache.insert(otherValue(record));
@@ -178,7 +186,7 @@ void DataMinerNode::sortChildren()
     if (std::is_sorted(children.begin(), children.end(), before))
         return;
     std::stable_sort(children.begin(), children.end(), before);
-    Children sorted;
+    Children sorted(m_objects.get_allocator());
     for (const Child &child : children)
         sorted.splice(sorted.end(), m_objects, child.at);
     m_objects.swap(sorted);

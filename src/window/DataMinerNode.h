@@ -10,6 +10,7 @@
 
 #include <list>
 #include <memory>
+#include <memory_resource>
 #include <variant>
 #include <vector>
 
@@ -24,6 +25,8 @@ class DataMinerNode final : public DataMinerEntry
 public:
     explicit DataMinerNode(const QString &type);
     ~DataMinerNode() override;
+    DataMinerNode(const DataMinerNode &) = delete;
+    DataMinerNode &operator=(const DataMinerNode &) = delete;
 
     bool reverse() const { return m_reverse; }
     void setReverse(bool reverse) { m_reverse = reverse; }
@@ -54,7 +57,10 @@ public:
 private:
     // A leaf lives in its place in the list; a group is a node of its own.
     using Child = std::variant<DataMinerItem, std::unique_ptr<DataMinerNode>>;
-    using Children = std::list<Child>;
+    using Children = std::pmr::list<Child>;
+
+    // A group inside a node, its leaves taken from the node's memory.
+    DataMinerNode(const QString &type, std::pmr::memory_resource *memory);
 
     static DataMinerEntry *entryOf(const Child &child);
     static DataMinerNode *groupOf(const Child &child);
@@ -67,6 +73,9 @@ private:
     DataMinerKey groupValue(const DataMinerRecord &record) const;
     DataMinerKey otherValue(const DataMinerRecord &record) const;
 
+    // The leaves of a node and of its groups come from one pool: a node is
+    // filled record by record and dropped whole at the hourly clear.
+    std::unique_ptr<std::pmr::unsynchronized_pool_resource> m_pool;
     // A list, so that turning a leaf anywhere into a group at the top costs
     // the same however many children there are.
     Children m_objects;

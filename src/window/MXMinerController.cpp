@@ -147,8 +147,16 @@ MXMinerController::MXMinerController(QObject *parent)
 
 MXMinerController::~MXMinerController()
 {
-    delete m_mineView.data();
-    delete m_trendView.data();
+    // Nothing the views say while they go reaches the half-gone miner.
+    for (QWidget *view : {m_mineView.data(), m_trendView.data()}) {
+        if (!view)
+            continue;
+        for (QObject *part : view->findChildren<QObject *>()) {
+            part->removeEventFilter(this);
+            part->disconnect(this);
+        }
+        delete view;
+    }
     for (const QPointer<MXURLConnection> &connection : std::as_const(m_connections)) {
         if (connection)
             connection->close();
@@ -185,7 +193,8 @@ void MXMinerController::buildViews()
     m_contextView->setOpenLinks(false);
     m_contextView->setFixedHeight(kContextHeight);
     m_contextView->setStyleSheet(QStringLiteral("QTextBrowser { padding: 5px 2px; }"));
-    m_contextView->viewport()->installEventFilter(this);
+    m_contextViewport = m_contextView->viewport();
+    m_contextViewport->installEventFilter(this);
     mineLayout->addWidget(m_dataBar, 0, Qt::AlignHCenter);
     mineLayout->addWidget(m_selectedText);
     mineLayout->addWidget(m_dataTable, 1);
@@ -222,7 +231,7 @@ QWidget *MXMinerController::firstResponderForView(QWidget *view) const
 bool MXMinerController::eventFilter(QObject *watched, QEvent *event)
 {
     // The context view shows the post as it is, without link tool tips.
-    if (m_contextView && watched == m_contextView->viewport())
+    if (watched == m_contextViewport)
         return event->type() == QEvent::ToolTip;
     if (event->type() != QEvent::KeyPress)
         return false;

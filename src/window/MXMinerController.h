@@ -196,6 +196,8 @@ private:
     QTabBar *m_trendBar = nullptr;
     QLabel *m_selectedText = nullptr;
     QTextBrowser *m_contextView = nullptr;
+    // Only compared with, never followed: events come from it.
+    QObject *m_contextViewport = nullptr;
 
     QTimer m_hourlyClear;
     QTimer m_runQueueTimer;

@@ -11,6 +11,7 @@
 #include "window/DataMinerNode.h"
 #include "window/MXMinerController.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -244,13 +245,19 @@ void TestMinerController::fiveShortLinksGoAtOnceEscaped()
 
 void TestMinerController::oneShortLinkWaitsForMore()
 {
+    // A second of waiting becomes 100 ms.
+    MXTimelineDelays::setScale(0.1);
     QSignalSpy arrived(m_service.get(), &FakeWebService::requestReceived);
     miner()->addDigs({QStringLiteral("ann"), QStringLiteral("one"), link("http://s1.test/1")});
-    TestWait::settle(5);   // half the (shortened) second
+    // Time passes with no events handled, so the wait cannot end meanwhile.
+    QTest::qSleep(60);
+    QElapsedTimer sinceSecond;
+    sinceSecond.start();
     miner()->addDigs({QStringLiteral("bob"), QStringLiteral("two"), link("http://s1.test/2"), link("http://s1.test/3")});
     QCOMPARE(miner()->expansionQueue().size(), 3);
-    QCOMPARE(arrived.size(), 0);
     QVERIFY(arrived.wait(2000));
+    // The wait began again with the second post.
+    QVERIFY2(sinceSecond.elapsed() >= 90, qPrintable(QString::number(sinceSecond.elapsed())));
     QCOMPARE(m_service->requestsTo("GET", kBatchExpand).size(), 1);
     QCOMPARE(m_service->lastRequest().query().allQueryItemValues(QStringLiteral("shortUrl")),
              (QStringList{"http://s1.test/1", "http://s1.test/2", "http://s1.test/3"}));
