@@ -32,7 +32,8 @@ public:
     static constexpr int kFontPixelSize = 26;
     static constexpr qreal kFeedIconOpacity = 0.8;
     static constexpr qreal kEngravingWhite = 0.65;
-    // Part coordinates grow upwards: where each part of a badge stands.
+    // Where each part of a badge stands, measured upwards from the foot of
+    // the composed picture.
     static constexpr int kFeedIconBottom = 4;
     static constexpr int kCountLeft = 38;
     static constexpr int kEngravingBottom = 1;

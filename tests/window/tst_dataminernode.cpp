@@ -8,19 +8,19 @@ namespace {
 // "name=data": data beginning "http" becomes a link (a URL object); "t:"
 // before it keeps it a text, so a link and a text of the same address can
 // be told apart.
-DataMinerRecord record(const QString &spec)
+DataMinerRecord record(const QString &line)
 {
-    const qsizetype eq = spec.indexOf(QLatin1Char('='));
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
     DataMinerRecord r;
-    r.name = spec.left(eq);
-    const QString data = spec.mid(eq + 1);
+    r.name = line.left(eq);
+    const QString data = line.mid(eq + 1);
     if (data.startsWith(QLatin1String("t:")))
         r.data = data.mid(2);
     else if (data.startsWith(QLatin1String("http")))
         r.data = QUrl(data);
     else
         r.data = data;
-    r.context = MXAttributedText(QStringLiteral("post of ") + spec);
+    r.context = MXAttributedText(QStringLiteral("post of ") + line);
     return r;
 }
 
@@ -108,8 +108,8 @@ void TestDataMinerNode::filing()
     QFETCH(QStringList, outline);
     DataMinerNode node(type);
     node.setReverse(reverse);
-    for (const QString &spec : records)
-        node.addObject(record(spec));
+    for (const QString &line : records)
+        node.addObject(record(line));
     QCOMPARE(dump(node), outline);
 }
 
@@ -152,8 +152,8 @@ void TestDataMinerNode::sorting()
     QFETCH(QString, firstRowThen);
     DataMinerNode node(reverse ? QStringLiteral("taggers") : QStringLiteral("links"));
     node.setReverse(reverse);
-    for (const QString &spec : records)
-        node.addObject(record(spec));
+    for (const QString &line : records)
+        node.addObject(record(line));
     node.sortContents();
     QCOMPARE(dump(node), sorted);
     // Filing goes on after a sort: the value is found where it now stands.
