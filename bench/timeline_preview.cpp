@@ -8,7 +8,12 @@
 //                    [--preview WxH]
 //                    [--read-before MINUTES] [--segment N]
 //                    [--select ROW] [--hover ROW] [--user NAME] [--link PATH]
-//                    [--shot FILE --quit-after MS]
+//                    [--shot FILE] [--miner-shot FILE] [--trends-shot FILE]
+//                    [--tray-shot FILE] [--quit-after MS]
+//
+// The fake service also answers the trends and the short-link expansions; the
+// meetup links of the recorded posts stand in for short links, the archive
+// links for pictures, and the video site is the one they name.
 //
 // --compose opens the composer from the "New Tweet" menu item (a reply the
 // way a row's reply button does) and fills it; --send then presses its send
@@ -27,6 +32,11 @@
 #include "support/TestFixtures.h"
 #include "net/MXEndpoints.h"
 #include "core/MXMurmex.h"
+#include "core/MXBuiltInResources.h"
+#include "core/MXPreferencesController.h"
+#include "core/MXStatusBarController.h"
+#include "platform/MXPropertyList.h"
+#include "platform/MXSecretKeychainStore.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
 #include "support/TempHome.h"
@@ -38,6 +48,7 @@
 #include "window/MXPreview.h"
 #include "timelines/MXTabContentView.h"
 #include "timelines/MXTwitterTab.h"
+#include "window/MXMinerController.h"
 #include "window/MXWindowController.h"
 #include "window/controls/MXDragImageView.h"
 
@@ -60,7 +71,9 @@
 #include <QEnterEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QTabBar>
 #include <QTimer>
+#include <QTreeView>
 
 #include <cstdio>
 
@@ -208,6 +221,41 @@ void scriptService(FakeWebService &service, const QJsonArray &timeline)
     service.setResponse("GET", QStringLiteral("/1/alice/lists.json"), FakeResponse::json("{\"lists\":[]}"));
     service.setResponse("GET", QStringLiteral("/1/saved_searches.json"), FakeResponse::json("[]"));
     serveAvatars(service, timeline);
+    for (const char *stage : {"weekly", "daily", "current"}) {
+        const QString name = QStringLiteral("trends_%1.json").arg(QLatin1String(stage));
+        service.setResponse("GET", QStringLiteral("/trends/%1.json").arg(QLatin1String(stage)),
+                            FakeResponse::json(TestFixtures::read(name)));
+    }
+    service.setHandler("GET", QStringLiteral("/v3/expand"), [](const RecordedRequest &request) {
+        QJsonArray expand;
+        for (const QString &link : request.query().allQueryItemValues(QStringLiteral("shortUrl"), QUrl::FullyDecoded))
+            expand.append(QJsonObject{{QStringLiteral("short_url"), link},
+                                      {QStringLiteral("long_url"), QStringLiteral("http://long.example.com/expanded/")
+                                                                       + QUrl(link).path().mid(1)}});
+        const QJsonObject answer{{QStringLiteral("status_code"), 200},
+                                 {QStringLiteral("data"), QJsonObject{{QStringLiteral("expand"), expand}}}};
+        return FakeResponse::json(QJsonDocument(answer).toJson());
+    });
+}
+
+// Which of the recorded posts' links play the short links, pictures and
+// videos the miner sorts out.
+void assignLinkRoles()
+{
+    MXEndpoints::setUrl(MXEndpoints::Shortener1, QStringLiteral("http://meetup.example.com"));
+    MXEndpoints::setUrl(MXEndpoints::Image1, QStringLiteral("http://archive.example.org"));
+    MXEndpoints::setUrl(MXEndpoints::Video, QStringLiteral("http://video.example.org"));
+}
+
+// A view of the miner as its pop-up would show it.
+void grabView(QWidget *view, const QString &file)
+{
+    if (!view || file.isEmpty())
+        return;
+    view->resize(460, 560);
+    view->show();
+    view->grab().save(file);
+    view->hide();
 }
 
 // The first start's settings, with the look and window size asked for.
@@ -322,6 +370,9 @@ int main(int argc, char *argv[])
         {QStringLiteral("user"), QStringLiteral("Open this user's tab."), QStringLiteral("name")},
         {QStringLiteral("link"), QStringLiteral("Follow this path of the web site (\"/convo/a/b\")."), QStringLiteral("path")},
         {QStringLiteral("shot"), QStringLiteral("Save the window's picture here before quitting."), QStringLiteral("file")},
+        {QStringLiteral("miner-shot"), QStringLiteral("Save the miner's links, before quitting."), QStringLiteral("file")},
+        {QStringLiteral("trends-shot"), QStringLiteral("Save the miner's trends, before quitting."), QStringLiteral("file")},
+        {QStringLiteral("tray-shot"), QStringLiteral("Save the tray icon, before quitting."), QStringLiteral("file")},
         {QStringLiteral("quit-after"), QStringLiteral("Quit after this long."), QStringLiteral("ms")},
     });
     options.process(app);
@@ -330,6 +381,7 @@ int main(int argc, char *argv[])
 
     FakeWebService service;
     TestHub::pointHostsAt(service.baseUrl());
+    assignLinkRoles();
     writeSettings(options.value(QStringLiteral("theme")), options.value(QStringLiteral("offset-mode")).toInt(),
                   windowSize);
     if (options.isSet(QStringLiteral("read-before"))) {
@@ -449,6 +501,18 @@ int main(int argc, char *argv[])
                 window->grab().save(shot);
             if (options.isSet(QStringLiteral("send")))
                 printRequests(service, QStringLiteral("/1/statuses/update.json"));
+            if (MXMinerController *miner = hub.minerController()) {
+                // The first post selected, to show it below the list.
+                QTreeView *links = miner->dataTable();
+                links->selectionModel()->select(links->model()->index(0, 0),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                grabView(miner->mineView(), options.value(QStringLiteral("miner-shot")));
+                miner->trendBar()->setCurrentIndex(MXMinerController::DailySegment);
+                grabView(miner->trendView(), options.value(QStringLiteral("trends-shot")));
+            }
+            const QString tray = options.value(QStringLiteral("tray-shot"));
+            if (!tray.isEmpty() && hub.barController())
+                hub.barController()->picture(2.0).save(tray);
             QApplication::quit();
         });
     }

@@ -269,9 +269,33 @@ void MXListObjectController::linkText()
     static const MXSharedListController::TextStyles kUnstyled;
     const MXSharedListController *shared = sharedList();
     const MXSharedListController::TextStyles &styles = shared ? shared->textStyles() : kUnstyled;
-    addMatches(m_storage, MXLinkifier::findURLs(plain), styles.link, styles.linkAnchor);
-    addMatches(m_storage, MXLinkifier::findMentions(plain), styles.reply, styles.replyAnchor);
-    addMatches(m_storage, MXLinkifier::findTags(plain), styles.hash, styles.hashAnchor);
+    const QList<MXLinkifier::Match> urls = MXLinkifier::findURLs(plain);
+    const QList<MXLinkifier::Match> mentions = MXLinkifier::findMentions(plain);
+    const QList<MXLinkifier::Match> tags = MXLinkifier::findTags(plain);
+    addMatches(m_storage, urls, styles.link, styles.linkAnchor);
+    addMatches(m_storage, mentions, styles.reply, styles.replyAnchor);
+    addMatches(m_storage, tags, styles.hash, styles.hashAnchor);
+    feedMiner(urls, mentions, tags);
+}
+
+// The miner gets the post with every link, mention and tag found in it.
+void MXListObjectController::feedMiner(const QList<MXLinkifier::Match> &urls,
+                                       const QList<MXLinkifier::Match> &mentions,
+                                       const QList<MXLinkifier::Match> &tags) const
+{
+    MXMurmex *hub = murmex();
+    MXMinerController *miner = hub ? hub->minerController() : nullptr;
+    if (!miner)
+        return;
+    QVariantList digs{m_name, QVariant::fromValue(m_storage)};
+    for (const MXLinkifier::Match &url : urls)
+        digs.append(QUrl(url.target));
+    for (const QList<MXLinkifier::Match> *words : {&mentions, &tags}) {
+        for (const MXLinkifier::Match &word : *words)
+            digs.append(word.text);
+    }
+    if (digs.size() > 2)
+        miner->addDigs(digs);
 }
 
 void MXListObjectController::loadAvatar(const QJsonObject &details)
@@ -828,7 +852,10 @@ void MXListObjectController::expandShortLink(MXTextView *textView, const QString
         ++end;
     MXMurmex *hub = murmex();
     MXMinerController *miner = hub ? hub->minerController() : nullptr;
-    const QString expanded = miner ? miner->bigSize(link) : link;
+    // Unknown links come back as they were; keep their text exactly.
+    const QUrl shortLink(link);
+    const QUrl big = miner ? miner->bigSize(shortLink) : shortLink;
+    const QString expanded = big == shortLink ? link : big.toString(QUrl::FullyEncoded);
     m_storage.replaceCharacters(start, end - start, expanded);
     static const MXSharedListController::TextStyles kUnstyled;
     const MXSharedListController *shared = sharedList();

@@ -3,6 +3,7 @@
 #include "MXAttributedText.h"
 #include "net/KPTwitterEngineDelegate.h"
 #include "net/MXFacebookDelegate.h"
+#include "MXLinkifier.h"
 #include "net/MXURLConnectionDelegate.h"
 
 #include <QDateTime>
@@ -223,6 +224,8 @@ private:
     void readRepostLine(const QJsonObject &details);
     void readDate(const QJsonObject &details);
     void linkText();
+    void feedMiner(const QList<MXLinkifier::Match> &urls, const QList<MXLinkifier::Match> &mentions,
+                   const QList<MXLinkifier::Match> &tags) const;
     void loadAvatar(const QJsonObject &details);
     void fetchSearchAvatar(const QString &url);
     void reply(QObject *sender, Qt::KeyboardModifiers modifiers);

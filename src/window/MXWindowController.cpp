@@ -13,6 +13,7 @@
 #include "core/MXImageController.h"
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
+#include "core/MXStatusBarController.h"
 #include "net/MXStringValue.h"
 #include "net/MXTwitterEngine.h"
 #include "platform/MXNotificationCenter.h"
@@ -31,6 +32,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -351,6 +355,43 @@ void MXWindowController::trendsMenuAction(QAction *sender)
     // Menu texts double their "&"; the raw name rides along as data.
     const QString text = sender->data().isValid() ? sender->data().toString() : sender->text();
     addNewTab(SearchTab, text);
+}
+
+void MXWindowController::updateTrendsMenu(const QStringList &trends)
+{
+    m_trendsArray = trends;
+    updateSearchCellMenu();
+}
+
+void MXWindowController::updateSearchCellMenu()
+{
+    if (!m_searchCellMenu)
+        m_searchCellMenu = std::make_unique<QMenu>();
+    QMenu *menu = m_searchCellMenu.get();
+    menu->clear();
+    auto add = [this, menu](const QString &title, bool enabled, bool opensSearch) {
+        QAction *item = menu->addAction(title);
+        item->setEnabled(enabled);
+        if (opensSearch)
+            connect(item, &QAction::triggered, this, [this, item] { trendsMenuAction(item); });
+        return item;
+    };
+    add(tr("Clear Searches"), true, false);
+    menu->addSeparator();
+    add(tr("Recent Searches"), false, false);
+    add(tr("Start Recents"), true, true);
+    add(tr("No Recent Searches"), true, false);
+    menu->addSeparator();
+    add(tr("Trends"), false, false);
+    QList<QAction *> trendItems;
+    for (const QString &trend : std::as_const(m_trendsArray)) {
+        QAction *item = add(QString(trend).replace(QLatin1Char('&'), QLatin1String("&&")), true, true);
+        item->setData(trend);
+        trendItems.append(item);
+    }
+    MXMurmex *hub = murmex();
+    if (MXStatusBarController *bar = hub ? hub->barController() : nullptr)
+        bar->addMenuItems(trendItems);
 }
 
 void MXWindowController::showTwitterFavorites()

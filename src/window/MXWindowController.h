@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <memory>
+
 class MXGradientBox;
 class MXListObjectController;
 class MXNotificationsButton;
@@ -15,6 +17,8 @@ class MXTab;
 class QAction;
 class QLabel;
 class QMainWindow;
+class QMenu;
+class QScrollArea;
 class QStackedLayout;
 class QTabBar;
 
@@ -81,6 +85,13 @@ public:
     void openList(QAction *sender);
     // A trend, recent search or saved search of the search menu.
     void trendsMenuAction(QAction *sender);
+    // The current trends arrived: they replace the old ones in the search
+    // menu and below the tray's counts.
+    void updateTrendsMenu(const QStringList &trends);
+    QStringList trendsArray() const { return m_trendsArray; }
+    // Rebuilds the search menu: its fixed items, then one item per trend.
+    void updateSearchCellMenu();
+    QMenu *searchCellMenu() const { return m_searchCellMenu.get(); }
 
     // The list area, to which every tab and list sizes itself.
     QRect superFrame() const;
@@ -149,6 +160,8 @@ private:
     QPointer<MXTab> m_facebookTab;
     QPointer<MXTab> m_shownTab;
     QList<QAction *> m_bookmarkItems;
+    QStringList m_trendsArray;
+    std::unique_ptr<QMenu> m_searchCellMenu;
     QTimer m_frameSaveTimer;
     qint32 m_lastTab = 0;
     qint32 m_lastSegment = -1;

@@ -214,7 +214,8 @@ void TestMurmex::goToFromMenuItemUsesItsTitle()
 void TestMurmex::updateCountWritesReadDatesEveryTime()
 {
     makeHub();
-    const int trayUpdates = m_hub->barController()->updateCount();
+    MXUserDefaults::standard()->setObject(QStringLiteral("showStatusBar"), 1);
+    m_hub->setTwCount(4);
     m_hub->setReadDate(at("2026-12-01T10:00:00Z"));
     m_hub->setDMReadDate(at("2026-12-02T11:30:00Z"));
     m_hub->setFBReadDate(at("2026-12-03T12:45:00Z"));
@@ -231,7 +232,7 @@ void TestMurmex::updateCountWritesReadDatesEveryTime()
         QCOMPARE(values.value(QStringLiteral("lastRead")).toDateTime(), at("2026-12-01T10:00:00Z"));
         QCOMPARE(values.value(QStringLiteral("lastReadDM")).toDateTime(), at("2026-12-02T11:30:00Z"));
         QCOMPARE(values.value(QStringLiteral("lastReadFB")).toDateTime(), at("2026-12-03T12:45:00Z"));
-        QCOMPARE(m_hub->barController()->updateCount(), trayUpdates + round + 1);
+        QCOMPARE(m_hub->barController()->menu()->actions().first()->text(), QStringLiteral("Unread Tweets: 4"));
     }
 }
 

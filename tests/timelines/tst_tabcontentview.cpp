@@ -45,6 +45,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -183,10 +184,14 @@ void TestTabContentView::init()
 
 void TestTabContentView::cleanup()
 {
+    // Deleting one window may take others with it: hold them weakly.
+    QList<QPointer<QWidget>> opened;
     for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (qobject_cast<MXPostWindow *>(top) || qobject_cast<MXAlbumViewer *>(top))
-            delete top;
+        if (qobject_cast<MXPostWindow *>(top) || top->objectName() == QLatin1String("AlbumViewer"))
+            opened.append(top);
     }
+    for (const QPointer<QWidget> &top : opened)
+        delete top.data();
     m_world.reset();
     m_hub = nullptr;
     m_service = nullptr;

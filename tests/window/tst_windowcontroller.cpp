@@ -26,6 +26,7 @@
 #include "window/controls/MXTextView.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QDesktopServices>
 #include <QLayout>
 #include <QLoggingCategory>
@@ -323,11 +324,13 @@ void TestWindowController::readMarkingAndThemesReachEveryTab()
     auto *second = new CountingTab(QStringLiteral("b"));
     window->addTab(first, false);
     window->addTab(second, false);
-    const int recounts = m_hub->barController()->updateCount();
+    MXUserDefaults::standard()->setObject(QStringLiteral("showStatusBar"), 1);
+    m_hub->setTwCount(7);
     window->markRead();
     QCOMPARE(first->read, 1);
     QCOMPARE(second->read, 1);
-    QCOMPARE(m_hub->barController()->updateCount(), recounts + 1);
+    // The hub recounted: the tray shows the count.
+    QCOMPARE(m_hub->barController()->menu()->actions().first()->text(), QStringLiteral("Unread Tweets: 7"));
     window->updateTheme();
     QCOMPARE(first->themed + second->themed, 2);
 }
