@@ -20,7 +20,6 @@
 #include "core/MXPreferencesController.h"
 #include "net/MXEndpoints.h"
 #include "platform/MXSecretKeychainStore.h"
-#include "platform/MXWebViewLoader.h"
 #include "window/MXWindowController.h"
 
 #include <QApplication>
@@ -59,7 +58,6 @@ qint64 residentKilobytes()
 
 int runChild(int argc, char **argv)
 {
-    MXWebViewLoader::prepareApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Murmex"));
     MXEndpoints::setAllHosts(kClosedHost);
