@@ -118,6 +118,18 @@ bool storeAccounts(const QJsonObject &config, QString *error)
     return true;
 }
 
+void removeAccounts(const QJsonObject &config)
+{
+    MXSecretKeychainStore keyring;
+    for (const QJsonValue &value : config.value(QLatin1String("accounts")).toArray()) {
+        QList<MXKeychainStore::Item> items;
+        keyring.search(MXPreferencesController::kKeychainService, value.toObject().value(QLatin1String("account")).toString(),
+                       &items, nullptr);
+        for (const MXKeychainStore::Item &item : std::as_const(items))
+            keyring.remove(item, nullptr);
+    }
+}
+
 } // namespace SandboxClient
 
 SandboxProcess::SandboxProcess() = default;

@@ -22,6 +22,8 @@ bool apply(const QJsonObject &config, QString *error);
 // Stores the config's accounts in the session keyring, as the sign-in
 // sheets would have.
 bool storeAccounts(const QJsonObject &config, QString *error);
+// Takes them out again.
+void removeAccounts(const QJsonObject &config);
 
 } // namespace SandboxClient
 
