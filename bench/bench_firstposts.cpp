@@ -15,6 +15,7 @@
 // Everything else lives in a temporary home, and the sandbox is started and
 // ended by the benchmark.
 #include "BenchHome.h"
+#include "ChildRun.h"
 #include "ResidentMemory.h"
 #include "app/MXProgram.h"
 #include "client/SandboxClient.h"
@@ -162,31 +163,18 @@ struct Round
 // the process.
 bool runRound(const QString &program, const QStringList &arguments, Round *round)
 {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QElapsedTimer clock;
-    clock.start();
-    child.start(program, arguments);
-    if (!child.waitForStarted(kChildTimeoutMs))
-        return false;
-    while (child.state() != QProcess::NotRunning || child.canReadLine()) {
-        if (!child.canReadLine() && !child.waitForReadyRead(kChildTimeoutMs))
-            break;
-        while (child.canReadLine()) {
-            const QList<QByteArray> words = child.readLine().trimmed().split(' ');
-            if (words.value(0) == "painted" && round->paintedMs < 0) {
-                round->paintedMs = double(clock.nsecsElapsed()) / 1e6;
-            } else if (words.value(0) == "rss") {
-                round->rssKb = words.value(1).toLongLong();
-            } else if (words.value(0) == "stage") {
-                round->stages.append({words.value(1), words.value(2).toDouble()});
-            } else if (words.value(0) == "full") {
-                round->fullTabs = words.value(1).toInt();
-                round->rssKb = words.value(2).toLongLong();
-            }
+    ChildRun::run(program, arguments, kChildTimeoutMs, [round](const QList<QByteArray> &words, double elapsedMs) {
+        if (words.value(0) == "painted" && round->paintedMs < 0) {
+            round->paintedMs = elapsedMs;
+        } else if (words.value(0) == "stage") {
+            round->stages.append({words.value(1), words.value(2).toDouble()});
+        } else if (words.value(0) == "rss") {
+            round->rssKb = words.value(1).toLongLong();
+        } else if (words.value(0) == "full") {
+            round->fullTabs = words.value(1).toInt();
+            round->rssKb = words.value(2).toLongLong();
         }
-    }
-    child.waitForFinished(kChildTimeoutMs);
+    });
     return round->paintedMs >= 0 && round->rssKb > 0;
 }
 

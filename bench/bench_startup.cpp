@@ -16,6 +16,7 @@
 // Everything lives in a temporary HOME; the service hosts point at a closed
 // local port, so nothing leaves the machine.
 #include "BenchHome.h"
+#include "ChildRun.h"
 #include "ResidentMemory.h"
 #include "core/MXMurmex.h"
 #include "core/MXPreferencesController.h"
@@ -74,28 +75,15 @@ struct Round
 
 bool runRound(const QString &program, Round *round)
 {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QElapsedTimer clock;
-    clock.start();
-    child.start(program, {kChildFlag});
-    if (!child.waitForStarted(kChildTimeoutMs))
-        return false;
     bool ready = false;
-    while (child.state() != QProcess::NotRunning || child.canReadLine()) {
-        if (!child.canReadLine() && !child.waitForReadyRead(kChildTimeoutMs))
-            break;
-        while (child.canReadLine()) {
-            const QByteArray line = child.readLine().trimmed();
-            if (line == "ready" && !ready) {
-                round->readyMs = double(clock.nsecsElapsed()) / 1e6;
-                ready = true;
-            } else if (line.startsWith("rss ")) {
-                round->rssKb = line.mid(4).toLongLong();
-            }
+    ChildRun::run(program, {kChildFlag}, kChildTimeoutMs, [&](const QList<QByteArray> &words, double elapsedMs) {
+        if (words.value(0) == "ready" && !ready) {
+            round->readyMs = elapsedMs;
+            ready = true;
+        } else if (words.value(0) == "rss") {
+            round->rssKb = words.value(1).toLongLong();
         }
-    }
-    child.waitForFinished(kChildTimeoutMs);
+    });
     return ready && round->rssKb > 0;
 }
 

@@ -37,6 +37,19 @@ QString randomHex(int bytes)
     return QString::fromLatin1(data.toHex());
 }
 
+// The entries whose time has come, newest first by the order given.
+template<typename Entry, typename Newer>
+QList<Entry> arrived(const QList<Entry> &entries, const QDateTime &now, Newer newer)
+{
+    QList<Entry> visible;
+    for (const Entry &entry : entries) {
+        if (entry.created <= now)
+            visible.append(entry);
+    }
+    std::stable_sort(visible.begin(), visible.end(), newer);
+    return visible;
+}
+
 QJsonArray idArray(const QList<qint64> &ids)
 {
     QJsonArray array;
@@ -459,14 +472,7 @@ std::optional<QString> SandboxWorld::requestTokenSecret(const QString &token) co
 
 QList<SandboxWorld::Status> SandboxWorld::statuses() const
 {
-    const QDateTime current = now();
-    QList<Status> visible;
-    for (const Status &status : m_statuses) {
-        if (status.created <= current)
-            visible.append(status);
-    }
-    std::sort(visible.begin(), visible.end(), [](const Status &a, const Status &b) { return a.id > b.id; });
-    return visible;
+    return arrived(m_statuses, now(), [](const Status &a, const Status &b) { return a.id > b.id; });
 }
 
 const SandboxWorld::Status *SandboxWorld::status(qint64 id) const
@@ -661,14 +667,7 @@ QString SandboxWorld::issueSocialToken(qint64 user)
 
 QList<SandboxWorld::Post> SandboxWorld::posts() const
 {
-    const QDateTime current = now();
-    QList<Post> visible;
-    for (const Post &post : m_posts) {
-        if (post.created <= current)
-            visible.append(post);
-    }
-    std::stable_sort(visible.begin(), visible.end(), [](const Post &a, const Post &b) { return a.created > b.created; });
-    return visible;
+    return arrived(m_posts, now(), [](const Post &a, const Post &b) { return a.created > b.created; });
 }
 
 const SandboxWorld::Post *SandboxWorld::post(const QString &id) const
