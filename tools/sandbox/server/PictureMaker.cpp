@@ -83,6 +83,9 @@ QByteArray PictureMaker::photo(const QString &caption, const QColor &color, QSiz
     return cached(QStringLiteral("photo/%1/%2/%3x%4").arg(caption, color.name()).arg(size.width()).arg(size.height()), [&] {
         const qreal w = size.width();
         const qreal h = size.height();
+        // Each picture its own landscape, the same one every time.
+        const QByteArray seed = QCryptographicHash::hash((caption + color.name()).toUtf8(), QCryptographicHash::Md5);
+        const auto vary = [&seed](int i, qreal low, qreal high) { return low + (high - low) * quint8(seed.at(i)) / 255.0; };
         QImage image(size, QImage::Format_RGB32);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -92,18 +95,18 @@ QByteArray PictureMaker::photo(const QString &caption, const QColor &color, QSiz
         painter.fillRect(image.rect(), sky);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(255, 250, 230, 200));
-        painter.drawEllipse(QPointF(w * 0.75, h * 0.28), h * 0.11, h * 0.11);
+        painter.drawEllipse(QPointF(w * vary(0, 0.15, 0.85), h * vary(1, 0.15, 0.35)), h * 0.11, h * 0.11);
         QPainterPath far;
-        far.moveTo(0, h * 0.7);
-        far.cubicTo(w * 0.25, h * 0.45, w * 0.45, h * 0.75, w * 0.7, h * 0.52);
-        far.cubicTo(w * 0.85, h * 0.42, w * 0.95, h * 0.6, w, h * 0.55);
+        far.moveTo(0, h * vary(2, 0.5, 0.75));
+        far.cubicTo(w * 0.25, h * vary(3, 0.35, 0.6), w * 0.45, h * vary(4, 0.6, 0.8), w * 0.7, h * vary(5, 0.4, 0.6));
+        far.cubicTo(w * 0.85, h * vary(6, 0.35, 0.5), w * 0.95, h * vary(7, 0.5, 0.65), w, h * vary(8, 0.45, 0.65));
         far.lineTo(w, h);
         far.lineTo(0, h);
         painter.setBrush(color.darker(110));
         painter.drawPath(far);
         QPainterPath near;
-        near.moveTo(0, h * 0.85);
-        near.cubicTo(w * 0.3, h * 0.7, w * 0.6, h * 0.95, w, h * 0.78);
+        near.moveTo(0, h * vary(9, 0.75, 0.9));
+        near.cubicTo(w * 0.3, h * vary(10, 0.65, 0.8), w * 0.6, h * vary(11, 0.85, 0.98), w, h * vary(12, 0.7, 0.85));
         near.lineTo(w, h);
         near.lineTo(0, h);
         painter.setBrush(color.darker(150));
