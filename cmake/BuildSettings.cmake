@@ -18,6 +18,7 @@ murmex_setting(MURMEX_IMAGE1_UPLOAD_URL  "https://api.image1.invalid"    "First 
 murmex_setting(MURMEX_IMAGE2_URL         "https://image2.invalid"        "Second image host")
 murmex_setting(MURMEX_IMAGE3_URL         "https://image3.invalid"        "Third image host")
 murmex_setting(MURMEX_SHORTENER1_URL     "http://short1.invalid"         "First URL shortener: short-link domain")
+murmex_setting(MURMEX_SHORTENER1_SECOND_URL "http://short1-second.invalid" "First URL shortener: second short-link domain")
 murmex_setting(MURMEX_SHORTENER1_API_URL "https://api.short1.invalid"    "First URL shortener: API")
 murmex_setting(MURMEX_SHORTENER2_URL     "http://short2.invalid"         "Second URL shortener")
 murmex_setting(MURMEX_VIDEO_URL          "http://video.invalid"          "Video site")

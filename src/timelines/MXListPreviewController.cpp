@@ -9,6 +9,7 @@
 #include "MXRowButton.h"
 #include "MXTwitterDate.h"
 #include "core/MXBuiltInImages.h"
+#include "core/MXImageController.h"
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
 #include "core/MXTheme.h"
@@ -185,11 +186,14 @@ void MXListPreviewController::handleImage(const QString &url)
     if (url.isEmpty() || url == m_fetchingURL)
         return;
     m_fetchingURL = url;
-    MXListViewController::fetchImage(url, this, [this](const QImage &picture) {
-        m_fetchingURL.clear();
-        if (!picture.isNull())
-            gotImage(picture);
-    });
+    MXMurmex *hub = murmex();
+    if (MXImageController *images = hub ? hub->imageController() : nullptr) {
+        images->requestImage(url, this, [this](const QImage &picture) {
+            m_fetchingURL.clear();
+            if (!picture.isNull())
+                gotImage(picture);
+        });
+    }
 }
 
 void MXListPreviewController::gotImage(const QImage &image)

@@ -1,13 +1,19 @@
 #include "MXWindowController.h"
 
+#include "MXAlbumViewer.h"
+#include "core/MXNetworkController.h"
+#include "MXLinkRouter.h"
 #include "MXModifierKeys.h"
+#include "MXPreview.h"
 #include "controls/MXGradientBox.h"
 #include "controls/MXNotificationsButton.h"
 #include "controls/MXResizeInformer.h"
 #include "core/MXBuiltInImages.h"
 #include "core/MXCollectionController.h"
+#include "core/MXImageController.h"
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
+#include "core/MXStatusBarController.h"
 #include "net/MXStringValue.h"
 #include "net/MXTwitterEngine.h"
 #include "platform/MXNotificationCenter.h"
@@ -16,6 +22,7 @@
 #include "timelines/MXSharedListController.h"
 #include "timelines/MXTab.h"
 #include "timelines/MXTabContentView.h"
+#include "timelines/MXTwitterConversationTab.h"
 #include "timelines/MXTwitterTab.h"
 
 #include <QAction>
@@ -25,6 +32,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -114,9 +122,7 @@ MXWindowController::MXWindowController(QObject *parent)
 MXWindowController::~MXWindowController()
 {
     MXNotificationCenter::defaultCenter()->removeObserver(this);
-    // The shown list's view belongs to its list, not to the scroll area.
-    if (m_scrollArea && m_scrollArea->widget())
-        m_scrollArea->takeWidget();
+    // Each tab's view goes with its tab.
     qDeleteAll(m_tabArray);
     m_tabArray.clear();
     delete m_window;
@@ -166,14 +172,11 @@ void MXWindowController::buildWindow()
     m_emptyState->setAlignment(Qt::AlignCenter);
     m_emptyState->setWordWrap(true);
     m_emptyState->setEnabled(false);
-    m_scrollArea = new QScrollArea(m_listView);
-    m_scrollArea->setFrameShape(QFrame::NoFrame);
-    m_scrollArea->setWidgetResizable(false);
-    m_scrollArea->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // Rows are the list area less 17 points wide: no sideways scrolling.
-    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A tab without a view of its own (a plain tab) shows an empty area.
+    m_blank = new QWidget(m_listView);
+    m_blank->setObjectName(QStringLiteral("blankTab"));
     m_listStack->addWidget(m_emptyState);
-    m_listStack->addWidget(m_scrollArea);
+    m_listStack->addWidget(m_blank);
 
     column->addWidget(m_tabBar);
     column->addWidget(m_listView, 1);
@@ -249,14 +252,8 @@ MXTab *MXWindowController::makeTab(qint32 kind, const QString &query) const
         return new MXTwitterTab(query, Request::Favorites);
     case ListTab:
         return new MXTwitterTab(query, Request::ListStatuses);
-    case InteractionsTab: {
-        // The two users' exchange needs a tab of its own; until then the
-        // tab stands with its query and feed and fetches nothing.
-        auto *tab = new MXTab(QString());
-        tab->setQuery(query);
-        tab->setRequest(Request::UserRecentStatuses);
-        return tab;
-    }
+    case InteractionsTab:
+        return new MXTwitterConversationTab(query, Request::UserRecentStatuses);
     case TwitterMainTab:
         return new MXTwitterTab(QString(), kMainTabRequest);
     case FacebookMainTab:
@@ -311,7 +308,11 @@ void MXWindowController::addUserTab(const QString &query, int request)
 MXTab *MXWindowController::addMadeTab(MXTab *tab, const QString &label, const QString &icon, bool select)
 {
     tab->setTitle(label);
-    if (!icon.isEmpty())
+    // The icon set's pictures come through the image cache; "comments" is
+    // the program's own.
+    if (MXImageController::iconNames().contains(icon))
+        tab->setIcon(MXImageController::interfaceImage(icon));
+    else if (!icon.isEmpty())
         tab->setIcon(MXBuiltInImages::icon(icon));
     addTab(tab, select);
     return tab;
@@ -323,13 +324,6 @@ void MXWindowController::addTab(MXTab *tab, bool select)
         return;
     tab->setParent(this);
     m_tabArray.append(tab);
-    // The shown tab may change its list (a sign-in, a rebuild): show the new one.
-    auto refresh = [this, tab] {
-        if (tab == m_shownTab)
-            hostShownView();
-    };
-    connect(tab, &MXTab::isProcessingChanged, this, refresh);
-    connect(tab, &MXTab::objectCountChanged, this, refresh);
     if (m_tabBar) {
         connect(tab, &MXTab::iconChanged, this, [this, tab] {
             const int index = int(m_tabArray.indexOf(tab));
@@ -361,6 +355,43 @@ void MXWindowController::trendsMenuAction(QAction *sender)
     // Menu texts double their "&"; the raw name rides along as data.
     const QString text = sender->data().isValid() ? sender->data().toString() : sender->text();
     addNewTab(SearchTab, text);
+}
+
+void MXWindowController::updateTrendsMenu(const QStringList &trends)
+{
+    m_trendsArray = trends;
+    updateSearchCellMenu();
+}
+
+void MXWindowController::updateSearchCellMenu()
+{
+    if (!m_searchCellMenu)
+        m_searchCellMenu = std::make_unique<QMenu>();
+    QMenu *menu = m_searchCellMenu.get();
+    menu->clear();
+    auto add = [this, menu](const QString &title, bool enabled, bool opensSearch) {
+        QAction *item = menu->addAction(title);
+        item->setEnabled(enabled);
+        if (opensSearch)
+            connect(item, &QAction::triggered, this, [this, item] { trendsMenuAction(item); });
+        return item;
+    };
+    add(tr("Clear Searches"), true, false);
+    menu->addSeparator();
+    add(tr("Recent Searches"), false, false);
+    add(tr("Start Recents"), true, true);
+    add(tr("No Recent Searches"), true, false);
+    menu->addSeparator();
+    add(tr("Trends"), false, false);
+    QList<QAction *> trendItems;
+    for (const QString &trend : std::as_const(m_trendsArray)) {
+        QAction *item = add(QString(trend).replace(QLatin1Char('&'), QLatin1String("&&")), true, true);
+        item->setData(trend);
+        trendItems.append(item);
+    }
+    MXMurmex *hub = murmex();
+    if (MXStatusBarController *bar = hub ? hub->barController() : nullptr)
+        bar->addMenuItems(trendItems);
 }
 
 void MXWindowController::showTwitterFavorites()
@@ -412,9 +443,6 @@ void MXWindowController::tabSelected(int index)
 
 void MXWindowController::hideTab(MXTab *tab)
 {
-    // Out of the scroll area first: hiding a tab drops its list's view.
-    if (m_scrollArea && m_scrollArea->widget())
-        m_scrollArea->takeWidget();
     if (tab)
         tab->setIsFront(false);
     m_shownTab = nullptr;
@@ -425,42 +453,25 @@ void MXWindowController::showTab(MXTab *tab)
     m_shownTab = tab;
     if (!tab)
         return;
-    tab->setIsFront(true);
     hostShownView();
+    tab->setIsFront(true);
     if (MXListController *list = tab->listController())
         list->insertViews();
 }
 
-QWidget *MXWindowController::viewOf(MXTab *tab) const
-{
-    if (!tab)
-        return nullptr;
-    if (MXTabContentView *content = tab->contentView(); content && content->currentView())
-        return content->currentView();
-    MXListController *list = tab->listController();
-    return list ? list->listView() : nullptr;
-}
-
+// The shown tab's content stands in the list area.
 void MXWindowController::hostShownView()
 {
-    if (!m_scrollArea)
+    if (!m_listStack)
         return;
-    QWidget *view = viewOf(m_shownTab);
-    if (view == m_scrollArea->widget())
+    QWidget *view = m_shownTab ? m_shownTab->view() : nullptr;
+    if (!view) {
+        m_listStack->setCurrentWidget(m_tabArray.isEmpty() ? static_cast<QWidget *>(m_emptyState) : m_blank);
         return;
-    if (m_scrollArea->widget())
-        m_scrollArea->takeWidget();
-    if (!view)
-        return;
-    m_scrollArea->setWidget(view);
-    view->show();
-    // A list dropped and made again (a rebuild) is hosted once it exists.
-    connect(view, &QObject::destroyed, this, &MXWindowController::hostedViewDestroyed, Qt::UniqueConnection);
-}
-
-void MXWindowController::hostedViewDestroyed()
-{
-    QTimer::singleShot(0, this, &MXWindowController::hostShownView);
+    }
+    if (m_listStack->indexOf(view) < 0)
+        m_listStack->addWidget(view);
+    m_listStack->setCurrentWidget(view);
 }
 
 void MXWindowController::selectTab(const MXTab *tab)
@@ -537,7 +548,9 @@ void MXWindowController::updateTheme()
 
 void MXWindowController::prepResize()
 {
-    // Nothing to freeze: rows keep their width until the resize ends.
+    // A picture of the list stands in for it until the resize ends.
+    if (MXTabContentView *content = m_shownTab ? m_shownTab->contentView() : nullptr)
+        content->prepResize();
 }
 
 void MXWindowController::doneSizing()
@@ -560,7 +573,46 @@ void MXWindowController::setNotificationsCount(const QString &count)
 
 void MXWindowController::linkClicked(const QUrl &url)
 {
-    QDesktopServices::openUrl(url);
+    const MXLinkRouter::Route route = MXLinkRouter::route(url);
+    switch (route.action) {
+    case MXLinkRouter::Route::Preview: {
+        auto *preview = new MXPreview;
+        preview->setService(route.previewService);
+        preview->loadWindow();
+        preview->setURL(route.value);
+        break;
+    }
+    case MXLinkRouter::Route::Tab:
+        addNewTab(route.tabKind, route.value);
+        break;
+    case MXLinkRouter::Route::Albums:
+        // Albums are the social network's: only while its main tab is open.
+        if (facebookTab())
+            openAlbums(route.value, route.albumID);
+        break;
+    case MXLinkRouter::Route::Browser:
+        QDesktopServices::openUrl(route.url);
+        break;
+    case MXLinkRouter::Route::Nothing:
+        break;
+    }
+}
+
+void MXWindowController::openAlbums(const QString &userID, const QString &albumID)
+{
+    MXMurmex *hub = murmex();
+    MXNetworkController *network = hub ? hub->networkController() : nullptr;
+    auto *viewer = new MXAlbumViewer(network ? network->facebookEngine() : nullptr);
+    viewer->setUserID(userID);
+    if (!albumID.isEmpty())
+        viewer->setTargetAlbum(albumID);
+    viewer->loadWindow();
+    QWidget *window = viewer->window();
+    window->setWindowTitle(QStringLiteral("%1's Photos").arg(userID));
+    MXMurmex::centre(window);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 // ---- Window frame ----
@@ -594,6 +646,10 @@ void MXWindowController::restoreFrame()
 
 void MXWindowController::updateEmptyState()
 {
-    if (m_listStack)
-        m_listStack->setCurrentWidget(m_tabArray.isEmpty() ? static_cast<QWidget *>(m_emptyState) : m_scrollArea);
+    if (!m_listStack)
+        return;
+    if (m_tabArray.isEmpty())
+        m_listStack->setCurrentWidget(m_emptyState);
+    else if (m_listStack->currentWidget() == m_emptyState)
+        hostShownView();
 }

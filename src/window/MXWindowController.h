@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <memory>
+
 class MXGradientBox;
 class MXListObjectController;
 class MXNotificationsButton;
@@ -15,6 +17,7 @@ class MXTab;
 class QAction;
 class QLabel;
 class QMainWindow;
+class QMenu;
 class QScrollArea;
 class QStackedLayout;
 class QTabBar;
@@ -82,6 +85,13 @@ public:
     void openList(QAction *sender);
     // A trend, recent search or saved search of the search menu.
     void trendsMenuAction(QAction *sender);
+    // The current trends arrived: they replace the old ones in the search
+    // menu and below the tray's counts.
+    void updateTrendsMenu(const QStringList &trends);
+    QStringList trendsArray() const { return m_trendsArray; }
+    // Rebuilds the search menu: its fixed items, then one item per trend.
+    void updateSearchCellMenu();
+    QMenu *searchCellMenu() const { return m_searchCellMenu.get(); }
 
     // The list area, to which every tab and list sizes itself.
     QRect superFrame() const;
@@ -111,6 +121,11 @@ public Q_SLOTS:
     void doneSizing();
     void doSearch(const QString &text);
     void addUserTab(const QString &query, int request);
+    // The photo-album viewer of a social-network user, on one album when
+    // one is named.
+    void openAlbums(const QString &userID, const QString &albumID);
+    // Every link followed inside the program: a picture preview, a search,
+    // a user's or two users' tab, a photo album, a wall or the browser.
     void linkClicked(const QUrl &url);
     // The notifications panel's unread total, as text.
     void setNotificationsCount(const QString &count);
@@ -125,8 +140,6 @@ private:
     void showTab(MXTab *tab);
     void hideTab(MXTab *tab);
     void hostShownView();
-    void hostedViewDestroyed();
-    QWidget *viewOf(MXTab *tab) const;
     void selectTab(const MXTab *tab);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void saveFrame();
@@ -138,7 +151,7 @@ private:
     QWidget *m_listView = nullptr;
     QStackedLayout *m_listStack = nullptr;
     QLabel *m_emptyState = nullptr;
-    QScrollArea *m_scrollArea = nullptr;
+    QWidget *m_blank = nullptr;
     MXGradientBox *m_footerGrad = nullptr;
     MXNotificationsButton *m_notificationsButton = nullptr;
     MXResizeInformer *m_resizeInformer = nullptr;
@@ -147,6 +160,8 @@ private:
     QPointer<MXTab> m_facebookTab;
     QPointer<MXTab> m_shownTab;
     QList<QAction *> m_bookmarkItems;
+    QStringList m_trendsArray;
+    std::unique_ptr<QMenu> m_searchCellMenu;
     QTimer m_frameSaveTimer;
     qint32 m_lastTab = 0;
     qint32 m_lastSegment = -1;

@@ -135,7 +135,7 @@ void TestSandboxMicroblog::everyAddressLeadsToTheSandbox()
     const QJsonObject config = SandboxClient::fetchConfig(m_sandbox->server.origin(), &error);
     QVERIFY2(!config.isEmpty(), qPrintable(error));
     QCOMPARE(config.value(QLatin1String("settings")).toObject(), m_sandbox->server.settings());
-    for (int host = MXEndpoints::Api; host <= MXEndpoints::DefaultAvatar; ++host)
+    for (int host = MXEndpoints::Api; host <= MXEndpoints::Shortener1Second; ++host)
         QVERIFY(MXEndpoints::url(MXEndpoints::Host(host)).startsWith(m_sandbox->server.origin() + QLatin1Char('/')));
     QCOMPARE(MXEndpoints::credential(MXEndpoints::ConsumerKey), m_sandbox->server.world().app().consumerKey);
     // The stored accounts are in the keyring's form.

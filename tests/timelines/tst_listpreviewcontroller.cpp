@@ -5,7 +5,10 @@
 #include "core/MXSharedMurmex.h"
 #include "core/MXTheme.h"
 #include "platform/MXUserDefaults.h"
+#include "support/FakeWebService.h"
 #include "support/TempHome.h"
+#include "support/TestAnswers.h"
+#include "support/TestWait.h"
 #include "support/UrlCatcher.h"
 #include "timelines/MXAvatarView.h"
 #include "timelines/MXListPreviewController.h"
@@ -84,7 +87,7 @@ private Q_SLOTS:
     void layoutFollowsLookAndBorder();
     void heightGrowsWithTheBorder();
     void reloadTakesThePreviewedTheme();
-    void avatarComesThroughTheRowsRoute();
+    void avatarComesThroughTheImageCache();
     void unreadableDateLeavesNoTime();
 
 private:
@@ -101,7 +104,6 @@ void TestListPreviewController::init()
 
 void TestListPreviewController::cleanup()
 {
-    MXListViewController::setImageFetcher({});
     m_hub.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     MXUserDefaults::resetStandard();
@@ -289,23 +291,27 @@ void TestListPreviewController::reloadTakesThePreviewedTheme()
     m_hub.reset();
 }
 
-void TestListPreviewController::avatarComesThroughTheRowsRoute()
+void TestListPreviewController::avatarComesThroughTheImageCache()
 {
-    QStringList asked;
-    QImage picture(24, 24, QImage::Format_ARGB32);
-    picture.fill(Qt::red);
-    MXListViewController::setImageFetcher(
-        [&](const QString &url, QObject *, std::function<void(const QImage &)> done) {
-            asked.append(url);
-            done(picture);
-        });
-    MXListPreviewController row(this, sample());
+    FakeWebService service;
+    service.setResponse("GET", QStringLiteral("/default.png"),
+                        FakeResponse::withBody("image/png", TestAnswers::png(Qt::red, QSize(24, 24))));
+    m_hub = std::make_unique<MXMurmex>();
+    QJsonObject status = sample();
+    QJsonObject user = status.value(QLatin1String("user")).toObject();
+    user.insert(QStringLiteral("profile_image_url"), service.baseUrl() + QStringLiteral("/default.png"));
+    status.insert(QStringLiteral("user"), user);
+
+    MXListPreviewController row(this, status);
     row.loadView();
-    QCOMPARE(asked, QStringList{QStringLiteral("http://127.0.0.1:9/default.png")});
-    QVERIFY(!row.avatar()->image().isNull());
+    QVERIFY(TestWait::waitFor([&] { return row.avatar()->image().pixelColor(12, 12) == QColor(Qt::red); }));
+    QCOMPARE(service.requestsTo("GET", QStringLiteral("/default.png")).size(), 1);
     // A reload prepares the kept picture again instead of fetching it anew.
     row.awakeFromNib();
-    QCOMPARE(asked.size(), 1);
+    TestWait::settle(100);
+    QCOMPARE(service.requestsTo("GET", QStringLiteral("/default.png")).size(), 1);
+    QVERIFY(!row.avatar()->image().isNull());
+    row.view()->hide();
 }
 
 void TestListPreviewController::unreadableDateLeavesNoTime()

@@ -37,6 +37,7 @@ const QHash<QString, MXEndpoints::Host> &hosts()
         {QStringLiteral("MURMEX_IMAGE2_URL"), MXEndpoints::Image2},
         {QStringLiteral("MURMEX_IMAGE3_URL"), MXEndpoints::Image3},
         {QStringLiteral("MURMEX_SHORTENER1_URL"), MXEndpoints::Shortener1},
+        {QStringLiteral("MURMEX_SHORTENER1_SECOND_URL"), MXEndpoints::Shortener1Second},
         {QStringLiteral("MURMEX_SHORTENER1_API_URL"), MXEndpoints::Shortener1Api},
         {QStringLiteral("MURMEX_SHORTENER2_URL"), MXEndpoints::Shortener2},
         {QStringLiteral("MURMEX_VIDEO_URL"), MXEndpoints::Video},
@@ -93,10 +94,11 @@ bool apply(const QJsonObject &config, QString *error)
         else if (credentials().contains(it.key()))
             MXEndpoints::setCredential(credentials().value(it.key()), it.value().toString());
     }
-    // Every address the program knows must lead to the sandbox, or a part of
-    // the program would go to the network after all.
+    // Every address the program knows (the last of them is the shortener's
+    // second domain) must lead to the sandbox, or a part of the program
+    // would go to the network after all.
     const QString origin = config.value(QLatin1String("origin")).toString();
-    for (int host = MXEndpoints::Api; host <= MXEndpoints::DefaultAvatar; ++host) {
+    for (int host = MXEndpoints::Api; host <= MXEndpoints::Shortener1Second; ++host) {
         if (!MXEndpoints::url(MXEndpoints::Host(host)).startsWith(origin + QLatin1Char('/'))) {
             *error = QStringLiteral("the sandbox at %1 gives no address for the program's host number %2").arg(origin).arg(host);
             return false;
