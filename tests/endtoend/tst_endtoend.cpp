@@ -7,6 +7,7 @@
 #include "core/MXWebSheet.h"
 #include "platform/MXWebView.h"
 #include "timelines/MXListViewController.h"
+#include "timelines/MXRowButton.h"
 #include "window/MXPostWindow.h"
 
 #include <QDir>
@@ -31,6 +32,8 @@ private Q_SLOTS:
 
     void mainTimelineFillsAtStart();
     void composedStatusShowsAfterTheNextRefresh();
+    void replyCarriesTheRepliedStatusId();
+    void readStateSurvivesARestart();
     void signInSheetAddsAMicrobloggingAccount();
     void signInDialogAddsASocialAccount();
     void noSecretInLogConsoleOrSettings();
@@ -39,9 +42,14 @@ private:
     bool waitForSheetPage(const QString &path);
     bool acceptSheetPage(const std::function<bool()> &accepted);
     void saveScreenshot(QWidget *window, const QString &name);
+    MXPostWindow *waitForComposer();
+    static MXListObjectController *itemWithText(MXTab *tab, const QString &text, int timeoutMs = ProgramSession::kAnswerTimeoutMs);
+    static bool unreadMarkerShown(MXListObjectController *item);
 
     ProgramSession m_session;
     ConsoleCapture m_console;
+    // The log of the program's earlier runs, before a restart.
+    QString m_earlierLog;
 };
 
 void TestEndToEnd::initTestCase()
@@ -115,6 +123,95 @@ void TestEndToEnd::composedStatusShowsAfterTheNextRefresh()
     QVERIFY(m_session.activateMainWindow());
     QTest::keyClick(m_session.mainWindow(), Qt::Key_F5);
     QVERIFY(ProgramSession::waitForItem(tab, posted));
+}
+
+MXPostWindow *TestEndToEnd::waitForComposer()
+{
+    MXPostWindow *composer = nullptr;
+    if (!TestWait::waitFor([&] { return (composer = ProgramSession::topLevel<MXPostWindow>()) != nullptr; }))
+        return nullptr;
+    return QTest::qWaitForWindowExposed(composer) ? composer : nullptr;
+}
+
+MXListObjectController *TestEndToEnd::itemWithText(MXTab *tab, const QString &text, int timeoutMs)
+{
+    return ProgramSession::waitForItem(
+        tab, [&text](MXListObjectController *item) { return item->textContent().string().contains(text); }, timeoutMs);
+}
+
+bool TestEndToEnd::unreadMarkerShown(MXListObjectController *item)
+{
+    MXListViewController *row = item->viewController();
+    return row && row->newTweet() && !row->newTweet()->isHidden();
+}
+
+void TestEndToEnd::replyCarriesTheRepliedStatusId()
+{
+    MXTab *tab = m_session.mainTab(0);
+    MXListObjectController *replied = itemWithText(tab, QStringLiteral("Last loaves out of the oven"));
+    QVERIFY(replied && replied->viewController());
+    const QString repliedID = replied->objectID();
+    QVERIFY(!repliedID.isEmpty());
+    QVERIFY(m_session.activateMainWindow());
+    QTest::mouseClick(replied->viewController()->replyButton(), Qt::LeftButton);
+    MXPostWindow *composer = waitForComposer();
+    QVERIFY(composer);
+    const QString words = QStringLiteral("thank you, the rye was perfect");
+    QTest::keyClicks(composer->editTextView(), words);
+    QVERIFY(TestWait::waitFor([&] { return composer->editTextView()->toPlainText().contains(words); }));
+    // The reply is addressed to the post's author.
+    QVERIFY2(composer->editTextView()->toPlainText().contains(QLatin1String("@bruno")),
+             qPrintable(composer->editTextView()->toPlainText()));
+    QTest::mouseClick(composer->postButton(), Qt::LeftButton);
+    QVERIFY(TestWait::waitFor([] { return !ProgramSession::topLevel<MXPostWindow>(); }, ProgramSession::kAnswerTimeoutMs));
+
+    // The service got the replied status's id with the text.
+    QString sentReplyTo;
+    QVERIFY(TestWait::waitFor([&] {
+        for (const QJsonValue &value : m_session.changes()) {
+            const QJsonObject change = value.toObject();
+            if (change.value(QLatin1String("change")).toString() == QLatin1String("status")
+                && change.value(QLatin1String("text")).toString().contains(words))
+                sentReplyTo = change.value(QLatin1String("in_reply_to_status_id")).toString();
+        }
+        return !sentReplyTo.isEmpty();
+    }));
+    QCOMPARE(sentReplyTo, repliedID);
+    QVERIFY(m_session.activateMainWindow());
+    QTest::keyClick(m_session.mainWindow(), Qt::Key_F5);
+    QVERIFY(itemWithText(tab, words));
+}
+
+void TestEndToEnd::readStateSurvivesARestart()
+{
+    // Marking a post read reads it and everything older; newer posts stay
+    // unread.
+    const QString older = QStringLiteral("Seed swap on Saturday");
+    const QString newer = QStringLiteral("running club Thursday");
+    MXTab *tab = m_session.mainTab(0);
+    MXListObjectController *marked = itemWithText(tab, older);
+    MXListObjectController *unread = itemWithText(tab, newer);
+    QVERIFY(marked && unread && marked->viewController());
+    QVERIFY(!marked->read() && !unread->read());
+    QVERIFY(unreadMarkerShown(marked));
+    QVERIFY(m_session.activateMainWindow());
+    QTest::mouseClick(marked->viewController()->newTweet(), Qt::LeftButton);
+    QVERIFY(TestWait::waitFor([marked] { return marked->read() && !unreadMarkerShown(marked); }));
+    QVERIFY(!unread->read());
+
+    m_earlierLog += m_session.hub()->logController()->text();
+    m_session.quit();
+    m_session.start();
+    QVERIFY(m_session.mainWindow());
+    QVERIFY(QTest::qWaitForWindowExposed(m_session.mainWindow()));
+    tab = m_session.mainTab(0);
+    marked = itemWithText(tab, older);
+    unread = itemWithText(tab, newer);
+    QVERIFY(marked && unread);
+    QVERIFY(TestWait::waitFor([marked] { return marked->viewController() && marked->read(); }));
+    QVERIFY(!unreadMarkerShown(marked));
+    QVERIFY(!unread->read());
+    QVERIFY(TestWait::waitFor([unread] { return unreadMarkerShown(unread); }));
 }
 
 bool TestEndToEnd::waitForSheetPage(const QString &path)
@@ -222,7 +319,7 @@ void TestEndToEnd::noSecretInLogConsoleOrSettings()
     QFile settingsFile(MXUserDefaults::standardFilePath());
     QVERIFY(settingsFile.open(QIODevice::ReadOnly));
     const QString written = QString::fromUtf8(settingsFile.readAll());
-    const QString log = m_session.hub()->logController()->text();
+    const QString log = m_earlierLog + m_session.hub()->logController()->text();
     const QString console = m_console.text();
     QVERIFY(log.contains(QLatin1String("Sent:")));   // the log did record the session
     for (const QString &secret : std::as_const(secrets)) {
