@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QScreen>
+#include <QTabBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
@@ -98,6 +99,16 @@ void TestEndToEnd::mainTimelineFillsAtStart()
     QVERIFY(m_session.wasServed(QStringLiteral("/api/1/direct_messages.json")));
     QVERIFY(m_session.wasServed(QStringLiteral("/api/1/statuses/mentions.json")));
     saveScreenshot(m_session.mainWindow(), QStringLiteral("main-window"));
+
+    // The social network's main tab, a click away, and back.
+    QTabBar *tabs = m_session.window()->tabBar();
+    QVERIFY(m_session.mainTab(1));
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+    QTRY_COMPARE(tabs->currentIndex(), 1);
+    QTest::qWait(2000);   // its posts and pictures, for the screenshot
+    saveScreenshot(m_session.mainWindow(), QStringLiteral("social-tab"));
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(0).center());
+    QTRY_COMPARE(tabs->currentIndex(), 0);
 }
 
 void TestEndToEnd::composedStatusShowsAfterTheNextRefresh()
