@@ -38,6 +38,7 @@ private Q_SLOTS:
     void signInSheetAddsAMicrobloggingAccount();
     void signInDialogAddsASocialAccount();
     void noSecretInLogConsoleOrSettings();
+    void sandboxAnsweredEveryRequest();
 
 private:
     bool waitForSheetPage(const QString &path);
@@ -339,6 +340,23 @@ void TestEndToEnd::noSecretInLogConsoleOrSettings()
         QVERIFY2(!log.contains(secret), qPrintable(QStringLiteral("in the log: ") + secret.left(4)));
         QVERIFY2(!written.contains(secret), qPrintable(QStringLiteral("in the settings: ") + secret.left(4)));
     }
+}
+
+void TestEndToEnd::sandboxAnsweredEveryRequest()
+{
+    // Everything the program asked on the way, pictures and pages included,
+    // was something the sandbox serves.
+    const QJsonArray served = m_session.served();
+    QVERIFY(served.size() > 20);
+    QStringList unanswered;
+    for (const QJsonValue &value : served) {
+        const QJsonObject entry = value.toObject();
+        const int status = entry.value(QLatin1String("status")).toInt();
+        if (status < 200 || status >= 400)
+            unanswered << entry.value(QLatin1String("method")).toString() + QLatin1Char(' ')
+                    + entry.value(QLatin1String("path")).toString() + QLatin1Char(' ') + QString::number(status);
+    }
+    QVERIFY2(unanswered.isEmpty(), qPrintable(unanswered.join(QLatin1String(", "))));
 }
 
 // The program announces the web engine before its application object

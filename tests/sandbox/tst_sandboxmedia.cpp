@@ -63,6 +63,7 @@ private Q_SLOTS:
     void shortenersShortenAndExpand();
     void shortLinksLeadOn_data();
     void shortLinksLeadOn();
+    void pagesHaveASiteIcon();
 
 private:
     QNetworkReply *fetch(QNetworkRequest request, const QByteArray &body = QByteArray());
@@ -251,4 +252,14 @@ void TestSandboxMedia::shortLinksLeadOn()
 }
 
 QTEST_MAIN(TestSandboxMedia)
+void TestSandboxMedia::pagesHaveASiteIcon()
+{
+    // The sign-in sheet's web view asks for it with every page.
+    std::unique_ptr<QNetworkReply> icon(fetch(QNetworkRequest(QUrl(m_sandbox->url(QStringLiteral("/favicon.ico"))))));
+    QCOMPARE(icon->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    QCOMPARE(QImage::fromData(icon->readAll()).size(), QSize(16, 16));
+    std::unique_ptr<QNetworkReply> other(fetch(QNetworkRequest(QUrl(m_sandbox->url(QStringLiteral("/favicon.png"))))));
+    QCOMPARE(other->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
+}
+
 #include "tst_sandboxmedia.moc"

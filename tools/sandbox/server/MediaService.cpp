@@ -89,6 +89,11 @@ QByteArray typeOf(const QByteArray &bytes)
 
 } // namespace
 
+FakeResponse MediaService::siteIcon()
+{
+    return Answer::png(m_pictures.icon(QStringLiteral("Murmex sandbox"), PictureMaker::colorFor(QString(), QStringLiteral("sandbox")), kIcon));
+}
+
 FakeResponse MediaService::answer(const SandboxCall &call)
 {
     switch (call.site) {

@@ -18,6 +18,8 @@ public:
     MediaService(SandboxWorld &world, const MicroblogService &microblog) : m_world(world), m_microblog(microblog) {}
 
     FakeResponse answer(const SandboxCall &call);
+    // The icon a browser asks of any site it shows, the sign-in pages' too.
+    FakeResponse siteIcon();
 
 private:
     FakeResponse pictures(const SandboxCall &call);

@@ -119,7 +119,7 @@ FakeResponse SandboxServer::answer(const RecordedRequest &request)
         response = control(call);
         break;
     case SandboxSites::None:
-        response = Answer::notFound(call);
+        response = request.path == QLatin1String("/favicon.ico") ? m_media.siteIcon() : Answer::notFound(call);
         break;
     default:
         response = m_media.answer(call);
