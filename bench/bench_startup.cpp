@@ -90,10 +90,7 @@ bool runRound(const QString &program, Round *round)
 int runParent(int argc, char **argv)
 {
     QTemporaryDir home;
-    BenchHome::prepareEnvironment(home);
-    // The children draw on the real display when there is one.
-    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qunsetenv("QT_QPA_PLATFORM");
+    BenchHome::prepareForChildren(home);
     QCoreApplication app(argc, argv);
     MXSecretKeychainStore keyring;
     QString error;
