@@ -157,10 +157,8 @@ public:
 
     // What the sandbox has been asked and what the program changed there.
     QJsonArray served() const { return sandboxGet(QStringLiteral("/_sandbox/requests")).array(); }
-    QJsonArray changes() const
-    {
-        return sandboxGet(QStringLiteral("/_sandbox/state")).object().value(QLatin1String("changes")).toArray();
-    }
+    QJsonObject state() const { return sandboxGet(QStringLiteral("/_sandbox/state")).object(); }
+    QJsonArray changes() const { return state().value(QLatin1String("changes")).toArray(); }
     bool wasServed(const QString &path, int status = 200) const
     {
         for (const QJsonValue &entry : served()) {

@@ -7,6 +7,7 @@
 #include "core/MXWebSheet.h"
 #include "platform/MXWebView.h"
 #include "timelines/MXListViewController.h"
+#include "timelines/MXAvatarView.h"
 #include "timelines/MXRowButton.h"
 #include "window/MXPostWindow.h"
 
@@ -35,6 +36,7 @@ private Q_SLOTS:
     void composedStatusShowsAfterTheNextRefresh();
     void replyCarriesTheRepliedStatusId();
     void readStateSurvivesARestart();
+    void rowKeysAndClicksReachTheService();
     void signInSheetAddsAMicrobloggingAccount();
     void signInDialogAddsASocialAccount();
     void noSecretInLogConsoleOrSettings();
@@ -224,6 +226,37 @@ void TestEndToEnd::readStateSurvivesARestart()
     QVERIFY(!unreadMarkerShown(marked));
     QVERIFY(!unread->read());
     QVERIFY(TestWait::waitFor([unread] { return unreadMarkerShown(unread); }));
+}
+
+void TestEndToEnd::rowKeysAndClicksReachTheService()
+{
+    MXTab *tab = m_session.mainTab(0);
+    MXListObjectController *item = itemWithText(tab, QStringLiteral("Compiler finally stopped complaining"));
+    QVERIFY(item && item->view());
+    const QString id = item->objectID();
+    QVERIFY(m_session.activateMainWindow());
+
+    // Ctrl+3 on the selected row favourites it at the service.
+    QTest::mouseClick(item->view(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::keyClick(item->view(), Qt::Key_3, Qt::ControlModifier);
+    QVERIFY(TestWait::waitFor([&] {
+        return m_session.state().value(QLatin1String("favorites")).toObject().value(QLatin1String("ada")).toArray().contains(id);
+    }));
+
+    // A double click on the avatar opens the author's own timeline.
+    QWidget *avatar = item->viewController()->avatar();
+    QVERIFY(avatar && item->view()->isAncestorOf(avatar));
+    QTest::mouseDClick(item->view(), Qt::LeftButton, Qt::NoModifier, avatar->mapTo(item->view(), avatar->rect().center()));
+    MXWindowController *window = m_session.window();
+    QVERIFY(TestWait::waitFor([window] { return window->tabArray().last()->query() == QLatin1String("emil"); }));
+    MXTab *userTab = window->tabArray().last();
+    QVERIFY(ProgramSession::waitForItem(userTab, [](MXListObjectController *post) {
+        return post->textContent().string().contains(QLatin1String("Cello time"));
+    }));
+    for (MXListObjectController *post : ProgramSession::items(userTab))
+        QCOMPARE(post->userID(), QStringLiteral("emil"));
+    QVERIFY(m_session.wasServed(QStringLiteral("/api/1/statuses/user_timeline.json")));
+    saveScreenshot(m_session.mainWindow(), QStringLiteral("user-tab"));
 }
 
 bool TestEndToEnd::waitForSheetPage(const QString &path)
