@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QToolBar>
@@ -34,6 +35,7 @@ private Q_SLOTS:
 
     void mainTimelineFillsAtStart();
     void composedStatusShowsAfterTheNextRefresh();
+    void composerShortensALink();
     void replyCarriesTheRepliedStatusId();
     void readStateSurvivesARestart();
     void rowKeysAndClicksReachTheService();
@@ -157,6 +159,37 @@ bool TestEndToEnd::unreadMarkerShown(MXListObjectController *item)
 {
     MXListViewController *row = item->viewController();
     return row && row->newTweet() && !row->newTweet()->isHidden();
+}
+
+void TestEndToEnd::composerShortensALink()
+{
+    const QString longLink = QStringLiteral("http://example.org/walks/lisbon/alfama-stairs-at-dusk");
+    const QString shortener = m_session.config().value(QLatin1String("settings")).toObject()
+                                  .value(QLatin1String("MURMEX_SHORTENER1_URL")).toString();
+    QVERIFY(!shortener.isEmpty());
+    QVERIFY(m_session.activateMainWindow());
+    QTest::keyClick(m_session.mainWindow(), Qt::Key_N, Qt::ControlModifier);
+    MXPostWindow *composer = waitForComposer();
+    QVERIFY(composer);
+    QTest::keyClicks(composer->editTextView(), QStringLiteral("Stairs at dusk "));
+    QTest::mouseClick(composer->shortenButton(), Qt::LeftButton);
+    QVERIFY(TestWait::waitFor([composer] { return composer->shortenField()->isVisible(); }));
+    QTest::keyClicks(composer->shortenField(), longLink);
+    QTest::keyClick(composer->shortenField(), Qt::Key_Return);
+    // The short link goes into the text in place of the long one.
+    QString text;
+    QVERIFY(TestWait::waitFor(
+        [&] { return (text = composer->editTextView()->toPlainText()).contains(shortener + QLatin1Char('/')); },
+        ProgramSession::kAnswerTimeoutMs));
+    QVERIFY2(!text.contains(longLink), qPrintable(text));
+    saveScreenshot(composer, QStringLiteral("composer-short-link"));
+    QTest::mouseClick(composer->postButton(), Qt::LeftButton);
+    QVERIFY(TestWait::waitFor([] { return !ProgramSession::topLevel<MXPostWindow>(); }, ProgramSession::kAnswerTimeoutMs));
+    QVERIFY(m_session.activateMainWindow());
+    QTest::keyClick(m_session.mainWindow(), Qt::Key_F5);
+    QVERIFY(ProgramSession::waitForItem(m_session.mainTab(0), [&text](MXListObjectController *item) {
+        return item->textContent().string() == text.trimmed();
+    }));
 }
 
 void TestEndToEnd::replyCarriesTheRepliedStatusId()
