@@ -1,26 +1,6 @@
-#include "net/MXEndpoints.h"
-#include "core/MXMurmex.h"
-#include "platform/MXNetworkAccess.h"
-
-#include <QApplication>
-#include <QIcon>
+#include "MXProgram.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Murmex"));
-    QApplication::setOrganizationName(QString());
-    QApplication::setApplicationVersion(MXEndpoints::version());
-    QApplication::setDesktopFileName(MXEndpoints::bundleIdentifier());
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/appIcon.svg")));
-
-    int code = 0;
-    {
-        MXMurmex hub;
-        code = app.exec();
-    }
-    // Requests still under way keep the network thread busy; it has to end
-    // before the application and Qt's globals go.
-    MXNetworkAccess::shutDown();
-    return code;
+    return MXProgram::run(argc, argv);
 }
