@@ -92,8 +92,21 @@ QString pathOf(const QString &text, MXEndpoints::Host host)
     QString base = QUrl(MXEndpoints::url(host)).path(QUrl::FullyDecoded);
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
-    if (!base.isEmpty() && path.startsWith(base + QLatin1Char('/')))
+    if (!base.isEmpty() && path == base)
+        path = QStringLiteral("/");
+    else if (!base.isEmpty() && path.startsWith(base + QLatin1Char('/')))
         path = path.mid(base.size());
+    return path;
+}
+
+// A picture's id on an image host: the path behind the host's own address,
+// without its query or fragment. Taken against the configured address, so a
+// host served from a local address under a path of its own works the same.
+QString pictureId(const QString &text, MXEndpoints::Host host)
+{
+    QString path = pathOf(text, host);
+    while (path.startsWith(QLatin1Char('/')))
+        path.remove(0, 1);
     return path;
 }
 
@@ -124,13 +137,12 @@ MXLinkRouter::Route MXLinkRouter::route(const QUrl &link)
 
 MXLinkRouter::Route MXLinkRouter::route(const QString &s)
 {
-    // Picture ids end before a query or a fragment.
     if (containsDomain(s, MXEndpoints::Image1))
-        return preview(0, after(s, QStringLiteral(".com/"), QStringLiteral("?#")));
+        return preview(0, pictureId(s, MXEndpoints::Image1));
     if (containsDomain(s, MXEndpoints::Image2))
         return preview(1, s);
     if (containsDomain(s, MXEndpoints::Image3))
-        return preview(2, after(s, QStringLiteral(".ly/"), QStringLiteral("?#")));
+        return preview(2, pictureId(s, MXEndpoints::Image3));
     if (s.contains(kSearch)) {
         const QString query = s.mid(s.indexOf(kSearch) + kSearch.size());
         return tab(MXWindowController::SearchTab, QUrl::fromPercentEncoding(query.toUtf8()));

@@ -183,7 +183,8 @@ void TestLinkRouter::sitesUnderPathsOfOneAddress()
     QCOMPARE(MXLinkRouter::route(QStringLiteral("http://127.0.0.1:8080/web/anna")), tab(0, "anna"));
     QCOMPARE(MXLinkRouter::route(QStringLiteral("http://127.0.0.1:8080/web/convo/anna/bob")), tab(10, "anna/bob"));
     QCOMPARE(MXLinkRouter::route(QStringLiteral("http://127.0.0.1:8080/social/42")), tab(2, "42"));
-    QCOMPARE(MXLinkRouter::route(QStringLiteral("http://127.0.0.1:8080/img1/x")).action, Route::Nothing);
+    QCOMPARE(MXLinkRouter::route(QStringLiteral("http://127.0.0.1:8080/img1/x7?size=big")), preview(0, "x7"));
+    QCOMPARE(MXLinkRouter::route(QStringLiteral("http://127.0.0.1:8080/img1")).action, Route::Nothing);
     pointHosts();
 }
 
