@@ -109,6 +109,7 @@ public:
     QString userID() const { return m_userID; }
     QString name() const { return m_name; }
     QString dateText() const { return m_dateText; }
+    QDateTime date() const { return m_date; }
     QJsonObject details() const { return m_details; }
     bool isSelf() const { return m_isSelf; }
     float borderWidth() const { return m_borderWidth; }

@@ -525,8 +525,12 @@ void MXListObjectController::loadIcon(const QJsonObject &attachment)
         gotIcon(cached.value<QImage>());
         return;
     }
-    if (cached.isValid())
+    // Someone else is fetching it (the notifications panel asks for the same
+    // icons): the item waits for its arrival rather than going without.
+    if (cached.isValid()) {
+        images->requestImage(m_iconURL, this, [this](const QImage &icon) { gotIcon(icon); });
         return;
+    }
     m_iconConnection = MXURLConnection::start(MXURLRequest::get(address, MXTimelineDelays::scaled(kIconTimeoutMs)), this,
                                               kIconConnection);
 }
