@@ -1,11 +1,12 @@
 #pragma once
 
+#include "MXListView.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 class MXListObjectController;
-class MXListView;
 class QPushButton;
 
 // The row under a social-network post that offers the comments the feed did
