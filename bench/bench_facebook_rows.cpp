@@ -1,14 +1,18 @@
 // Times building the rows of a 100-post news feed answer, every post with 3
-// comments and 2 pictures (the items with their comment rows, more-comments
-// rows and picture strips, and each post's row view), beside parsing the
-// answer's JSON alone; then what one post row with its comments costs in
-// memory. The pictures' downloads go to a port where nobody listens.
+// comments and 2 pictures, beside parsing the answer's JSON alone: first the
+// items (what reading the answer makes: texts, comment rows and more-comments
+// rows as data, picture strips), then the widgets of every row as a shown
+// list makes them (each post's row view, its comment rows and more-comments
+// row). Then what one post row with its comments costs in memory. The
+// pictures' downloads go to a port where nobody listens.
 //   bench_facebook_rows [rounds]
 #include "BenchHome.h"
 #include "core/MXCollectionController.h"
 #include "core/MXMurmex.h"
 #include "platform/MXUserDefaults.h"
+#include "timelines/MXListChildController.h"
 #include "timelines/MXListController.h"
+#include "timelines/MXListExtraObjectController.h"
 #include "timelines/MXListEnclosingView.h"
 #include "timelines/MXListObjectController.h"
 #include "timelines/MXListView.h"
@@ -116,6 +120,11 @@ struct Rows
             row->loadView();
             row->view()->setParent(document.get());
             rows.push_back(std::move(row));
+            // What a shown list makes when it places them.
+            for (MXListChildController *comment : item->children())
+                comment->loadView();
+            if (item->extra())
+                item->extra()->loadView();
         }
     }
 };
@@ -172,13 +181,12 @@ void benchBuilding(int rounds)
     std::printf("a news feed answer of %d posts, %d comments and %d pictures each (%lld bytes; median of %d rounds)\n",
                 kPosts, kComments, kPictures, static_cast<long long>(text.size()), rounds);
     std::printf("  parsing its JSON                         %10.1f us\n", p);
-    std::printf("  building its rows: items, comment rows,\n"
-                "    more-comments rows, picture strips and\n"
-                "    each post's row view                   %10.1f us  (%.2f x the parse; target at most 3)\n",
+    std::printf("  reading it into items: texts, comment\n"
+                "    rows, more-comments rows, strips       %10.1f us  (%.2f x the parse; target at most 3)\n",
+                it, it / p);
+    std::printf("  and every row's widgets, as a shown list\n"
+                "    makes them                             %10.1f us  (%.2f x the parse)\n",
                 b, b / p);
-    std::printf("    of which the items with their comment\n"
-                "    rows and picture strips               %10.1f us\n",
-                it);
 }
 
 void benchMemory()

@@ -43,6 +43,15 @@ MXImagesView::~MXImagesView() = default;
 void MXImagesView::setImages(const QJsonArray &media)
 {
     m_imageData = media;
+    // The downloads start once the batch of posts that made the strip is
+    // built: a feed answer makes many strips in one go.
+    QTimer::singleShot(0, this, [this, media] { startDownloads(media); });
+}
+
+void MXImagesView::startDownloads(const QJsonArray &media)
+{
+    if (m_imageData != media)
+        return;
     for (qsizetype number = 0; number < media.size(); ++number) {
         const QString source = stringValue(media.at(number).toObject().value(QLatin1String("src")));
         const QUrl url(source);

@@ -67,6 +67,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void startDownloads(const QJsonArray &media);
     bool isOnScreen() const;
     void askForSizing();
 

@@ -17,6 +17,8 @@
 #include "window/controls/MXTextFieldCell.h"
 #include "window/controls/MXTextView.h"
 
+#include <QApplication>
+
 #include <cmath>
 
 namespace {
@@ -119,14 +121,22 @@ MXListChildController::Metrics MXListChildController::metrics() const
     return m;
 }
 
+// Before the row has its widgets, the fields' heights come from the fonts
+// they will draw with; only the heights matter until the row is placed.
 QSizeF MXListChildController::nameSize() const
 {
-    return m_userField ? QSizeF(m_userField->fittedSize()) : QSizeF();
+    return m_userField ? QSizeF(m_userField->fittedSize()) : QSizeF(0.0, lineHeight(m_nameAttributes));
 }
 
 QSizeF MXListChildController::dateSize() const
 {
-    return m_dateField ? QSizeF(m_dateField->fittedSize()) : QSizeF();
+    return m_dateField ? QSizeF(m_dateField->fittedSize()) : QSizeF(0.0, lineHeight(m_dateAttributes));
+}
+
+double MXListChildController::lineHeight(const QTextCharFormat &attributes)
+{
+    const QFontMetricsF metrics(attributes.font().resolve(QApplication::font()));
+    return std::ceil(metrics.height()) + 2 * MXTextFieldCell::kVerticalPadding;
 }
 
 // The name line's height comes from the fields' fonts, so it is known before
@@ -208,6 +218,9 @@ void MXListChildController::awakeFromNib()
     m_dateField->setText(m_dateText);
     if (!m_avatarImage.isNull())
         m_avatar->setImage(m_avatarImage);
+    // A row the filter dimmed before it was shown comes up dimmed.
+    if (m_dimmed && m_view->rowOpacity() >= 1.0)
+        m_view->fadeTo(MXListObjectController::kDimmedOpacity);
     setPositioning();
 }
 
@@ -239,17 +252,17 @@ void MXListChildController::setAttributes()
 {
     MXCollectionController *c = collection();
     m_isSelf = c && !c->FBUID().isEmpty() && c->FBUID() == m_userID;
+    const std::shared_ptr<MXTheme> theme = MXTheme::current();
+    m_nameAttributes = laidOver(theme->usernameAttributes(), theme->commentUsernameAttributes());
+    m_dateAttributes = laidOver(theme->dateAttributes(), theme->commentDateAttributes());
+    if (m_isSelf) {
+        m_nameAttributes.merge(theme->usernameAttributesSelf());
+        m_dateAttributes.merge(theme->dateAttributesSelf());
+    }
     if (!m_view)
         return;
-    const std::shared_ptr<MXTheme> theme = MXTheme::current();
-    QTextCharFormat name = laidOver(theme->usernameAttributes(), theme->commentUsernameAttributes());
-    QTextCharFormat date = laidOver(theme->dateAttributes(), theme->commentDateAttributes());
-    if (m_isSelf) {
-        name.merge(theme->usernameAttributesSelf());
-        date.merge(theme->dateAttributesSelf());
-    }
-    m_userField->setAttributes(name);
-    m_dateField->setAttributes(date);
+    m_userField->setAttributes(m_nameAttributes);
+    m_dateField->setAttributes(m_dateAttributes);
 }
 
 void MXListChildController::setMainAttributesWithString(const QString &text)

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QSizeF>
+#include <QTextCharFormat>
 
 class MXAvatarView;
 class MXTextFieldCell;
@@ -68,7 +69,8 @@ public:
     explicit MXListChildController(QObject *parent = nullptr);
     ~MXListChildController() override;
 
-    // Makes the row's widgets the first time and prepares them.
+    // Makes the row's widgets the first time and prepares them; the list
+    // does it when it first places the row, until then the row is data.
     void loadView();
     MXListView *view() const { return m_view; }
     // Prepares the row for the current theme; running it again makes
@@ -134,6 +136,7 @@ private:
     QSizeF nameSize() const;
     QSizeF dateSize() const;
     void measureNameLine();
+    static double lineHeight(const QTextCharFormat &attributes);
     void fadeTo(double opacity);
 
     QPointer<MXListView> m_view;
@@ -157,4 +160,6 @@ private:
     bool m_inView = false;
     bool m_isSelf = false;
     bool m_dimmed = false;
+    QTextCharFormat m_nameAttributes;
+    QTextCharFormat m_dateAttributes;
 };

@@ -349,11 +349,20 @@ void MXListController::positionViews()
         previous = QRectF(0.0, y, double(m_currentWidth), double(rowHeight));
         return *previous;
     };
+    // Comment rows and more-comments rows get their widgets when they are
+    // first placed in a list view.
+    const bool shown = m_listView != nullptr;
     for (const auto &item : m_items) {
-        for (MXListChildController *comment : item->children())
+        for (MXListChildController *comment : item->children()) {
+            if (shown && !comment->view())
+                comment->loadView();
             placeRowUnder(comment->view(), nextFrame(comment->rowHeight()), comment);
-        if (MXListExtraObjectController *extra = item->extra())
+        }
+        if (MXListExtraObjectController *extra = item->extra()) {
+            if (shown && !extra->view())
+                extra->loadView();
             placeRowUnder(extra->view(), nextFrame(kMoreCommentsHeight), extra);
+        }
         const QRectF placed = nextFrame(item->rowHeight());
         item->setFrame(integral(placed));
         if (m_listView) {

@@ -572,7 +572,6 @@ void MXListObjectController::loadComments(const QJsonObject &details)
     const qint64 count = countOf(comments.value(QLatin1String("count")));
     if (count > list.size()) {
         m_extra = std::make_unique<MXListExtraObjectController>(QString::number(count - list.size()), this);
-        m_extra->loadView();
         m_extra->setParentItem(this);
     }
 }
@@ -584,8 +583,8 @@ void MXListObjectController::setChildren(const QJsonArray &comments)
     for (qsizetype i = comments.size() - 1; i >= 0; --i) {
         if (!comments.at(i).isObject())
             continue;
+        // Its widgets come when the list first places it.
         auto child = std::make_unique<MXListChildController>();
-        child->loadView();
         child->loadDict(comments.at(i).toObject());
         m_children.push_back(std::move(child));
     }

@@ -1,8 +1,8 @@
 // What the social network answers a timeline, as it may come: the first
 // byte picks the reader (a wall tab's feed multiquery, or a comments tab's
 // list of comments), the rest is the answer text. Nothing may crash; an
-// answer that is not a list leaves the rows as they were, and every post
-// keeps the comment rows and more-comments row its own counts call for.
+// answer that is not a list leaves the rows as they were, and no post
+// shows more comment rows than its answer held comments.
 
 #include "FuzzSupport.h"
 
@@ -45,13 +45,14 @@ std::shared_ptr<MXFacebookRequest> request(qint32 type, const QString &parameter
     return made;
 }
 
+// A post never shows more comment rows than its answer held comments.
 void checkPosts(const MXListController *list)
 {
     for (const MXListObjectController *item : list->controllerArray()) {
-        for (const MXListChildController *child : item->children()) {
-            if (!child->view())
-                MXFuzz::fail("a comment row without its view", item->objectID());
-        }
+        const QJsonValue given = item->details().value(QLatin1String("comments")).toObject().value(
+            QLatin1String("comment_list"));
+        if (item->children().size() > given.toArray().size() && given.isArray())
+            MXFuzz::fail("more comment rows than comments", item->objectID());
     }
 }
 

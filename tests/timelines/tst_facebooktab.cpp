@@ -382,8 +382,18 @@ void TestFacebookTab::newsFeedBecomesRowsWithCommentsAndPictures()
     QCOMPARE(comments.at(1)->name(), QStringLiteral("Dan River"));
     QCOMPARE(comments.at(1)->userID(), QStringLiteral("9007199254740995"));
     QCOMPARE(comments.at(1)->date().toSecsSinceEpoch(), qint64(2200000200));
+    // Until the list shows them, comment rows are data; their height is the
+    // same before and after their widgets are made.
+    QVERIFY(!comments.at(0)->view());
+    comments.at(0)->rowHeightForWidth(30.0f);
+    const float dataHeight = comments.at(0)->rowHeight();
+    comments.at(0)->loadView();
+    QVERIFY(comments.at(0)->view());
+    comments.at(0)->rowHeightForWidth(30.0f);
+    QCOMPARE(comments.at(0)->rowHeight(), dataHeight);
     QVERIFY(album->extra());
     QCOMPARE(album->extra()->myString(), QStringLiteral("3"));
+    album->extra()->loadView();
     QCOMPARE(album->extra()->showButton()->text(), QStringLiteral("Show 3 more comment(s)"));
     QCOMPARE(wallPost->children().size(), 1);
     QVERIFY(!wallPost->extra());
@@ -488,6 +498,7 @@ void TestFacebookTab::moreCommentsOpensTheCommentsTab()
     QVERIFY(TestWait::waitFor([&] { return ids(tab->list()).size() == 3; }));
     MXListObjectController *album = tab->list()->controllerArray().last();
     QVERIFY(album->extra());
+    album->extra()->loadView();
     const qsizetype tabsBefore = m_hub->mainController()->tabArray().size();
     QTest::mouseClick(album->extra()->showButton(), Qt::LeftButton);
     QCOMPARE(m_hub->mainController()->tabArray().size(), tabsBefore + 1);
