@@ -117,6 +117,9 @@ private Q_SLOTS:
     void moreCommentsOpensTheCommentsTab();
     void commentsTabKeepsThePostOnAnErrorAnswer();
     void closedTabDoesNotRetry();
+    void mainTabRebuildsByRefreshRate_data();
+    void mainTabRebuildsByRefreshRate();
+    void windowMakesTheSocialTabs();
 
 private:
     MXFacebookTab *signInMainTab();
@@ -542,6 +545,54 @@ void TestFacebookTab::closedTabDoesNotRetry()
     tab->close();
     TestWait::settle(400);
     QCOMPARE(streamRequests().size(), 1);
+}
+
+void TestFacebookTab::mainTabRebuildsByRefreshRate_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("rebuildAt");
+    QTest::newRow("rate 1") << 1 << 21;
+    QTest::newRow("rate 2") << 2 << 11;
+    QTest::newRow("below 1 counts as 1") << 0 << 21;
+}
+
+void TestFacebookTab::mainTabRebuildsByRefreshRate()
+{
+    QFETCH(int, rate);
+    QFETCH(int, rebuildAt);
+    MXUserDefaults::standard()->setObject(QStringLiteral("refreshRate"), rate);
+    MXFacebookTab *tab = signInMainTab();
+    QVERIFY(TestWait::waitFor([&] { return ids(tab->list()).size() == 3; }));
+    const MXListController *first = tab->list();
+    for (int refresh = 1; refresh < rebuildAt; ++refresh) {
+        tab->updateTimeline();
+        QCOMPARE(tab->passes(), refresh);
+        QCOMPARE(tab->list(), first);
+    }
+    m_service->clearRequests();
+    tab->updateTimeline();
+    QCOMPARE(tab->passes(), 0);
+    QVERIFY(tab->list() != first);
+    QCOMPARE(tab->listController(), tab->list());
+    // The fresh list asks for the first page again, and the panel is fed.
+    QVERIFY(tab->list()->count() == 0);
+    QVERIFY(tab->streamQuery().endsWith(QStringLiteral("source_id=12345) LIMIT 30\"")));
+    QVERIFY(TestWait::waitFor([&] { return ids(tab->list()).size() == 3; }));
+    QVERIFY(TestWait::waitFor([&] { return !m_service->requestsTo("GET", kEvents).isEmpty(); }));
+}
+
+void TestFacebookTab::windowMakesTheSocialTabs()
+{
+    MXWindowController *window = m_hub->mainController();
+    auto *wallTab = qobject_cast<MXFacebookTab *>(window->addNewTab(MXWindowController::WallTab, QStringLiteral("4242")));
+    QVERIFY(wallTab);
+    QCOMPARE(wallTab->selfID(), QStringLiteral("4242"));
+    QVERIFY(!wallTab->mainTab());
+    QVERIFY(TestWait::waitFor([&] { return ids(wallTab->list()).size() == 3; }));
+    auto *mainTab = qobject_cast<MXFacebookTab *>(window->addNewTab(MXWindowController::FacebookMainTab, QString()));
+    QVERIFY(mainTab);
+    QVERIFY(mainTab->mainTab());
+    QCOMPARE(window->facebookTab(), mainTab);
 }
 
 QTEST_MAIN(TestFacebookTab)
