@@ -113,6 +113,15 @@ QJsonArray freshened(const QByteArray &recorded, int firstMinutesAgo, int spacin
     return statuses;
 }
 
+QByteArray pngBytes(const QImage &picture)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png;
+}
+
 // A round picture in a colour of the name, with its first letter.
 QByteArray avatarPicture(const QString &name)
 {
@@ -128,11 +137,7 @@ QByteArray avatarPicture(const QString &name)
     painter.setFont(font);
     painter.drawText(picture.rect(), Qt::AlignCenter, name.left(1).toUpper());
     painter.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return png;
+    return pngBytes(picture);
 }
 
 QString avatarFile(const QString &url)
@@ -265,7 +270,6 @@ void grabView(QWidget *view, const QString &file)
     view->hide();
 }
 
-// The first start's settings, with the look and window size asked for.
 // A picture of the size in the colour, standing in for a photo.
 QByteArray photoPicture(int width, int height, const QColor &colour)
 {
@@ -276,11 +280,7 @@ QByteArray photoPicture(int width, int height, const QColor &colour)
     painter.setPen(Qt::white);
     painter.drawEllipse(QPoint(width * 3 / 4, height / 4), height / 8, height / 8);
     painter.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return png;
+    return pngBytes(picture);
 }
 
 // The recorded news feed with its pictures on the fake service and its
@@ -348,6 +348,7 @@ void scriptSocialNetwork(FakeWebService &service)
                         FakeResponse::withBody("image/png", photoPicture(16, 16, QColor(0xd0, 0x40, 0x30))));
 }
 
+// The first start's settings, with the look and window size asked for.
 void writeSettings(const QString &theme, int offsetMode, const QSize &size)
 {
     MXUserDefaults *defaults = MXUserDefaults::standard();
@@ -538,11 +539,8 @@ int main(int argc, char *argv[])
         QPainter painter(&picture);
         painter.fillRect(QRect(0, picture.height() / 2, picture.width(), picture.height() / 2), QColor(0x4e, 0xa6, 0x5a));
         painter.end();
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "PNG");
-        service.setResponse("GET", QStringLiteral("/show/full/harbour"), FakeResponse::withBody("image/png", png));
+        service.setResponse("GET", QStringLiteral("/show/full/harbour"),
+                            FakeResponse::withBody("image/png", pngBytes(picture)));
         QTimer::singleShot(kComposeAfterMs, &hub, [&] {
             auto *preview = new MXPreview;
             preview->setService(MXPreview::FirstImageHost);

@@ -4,6 +4,7 @@
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
 #include "support/TempHome.h"
+#include "support/TestAnswers.h"
 #include "support/TestWait.h"
 #include "timelines/MXImagesView.h"
 #include "timelines/MXListChildController.h"
@@ -15,17 +16,6 @@
 #include <QTest>
 
 namespace {
-
-QByteArray png(int width, int height)
-{
-    QImage picture(width, height, QImage::Format_ARGB32);
-    picture.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return bytes;
-}
 
 QImage blank(int width, int height)
 {
@@ -152,8 +142,8 @@ void TestCommentRows::stripWithoutHeightKeepsEveryPicture()
     FakeWebService service;
     MXEndpoints::reset();
     MXTimelineDelays::setScale(0.01);
-    service.setResponse("GET", "/a.png", FakeResponse::withBody("image/png", png(400, 300)));
-    service.setResponse("GET", "/b.png", FakeResponse::withBody("image/png", png(40, 30)));
+    service.setResponse("GET", "/a.png", FakeResponse::withBody("image/png", TestAnswers::png(Qt::blue, QSize(400, 300))));
+    service.setResponse("GET", "/b.png", FakeResponse::withBody("image/png", TestAnswers::png(Qt::blue, QSize(40, 30))));
     service.setResponse("GET", "/c.png", FakeResponse::text("not a picture"));
     MXImagesView strip;
     QCOMPARE(strip.maxHeight(), 75.0f);

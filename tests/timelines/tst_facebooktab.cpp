@@ -13,6 +13,7 @@
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
 #include "support/TempHome.h"
+#include "support/TestAnswers.h"
 #include "support/TestWait.h"
 #include "timelines/MXFacebookExpandItemTab.h"
 #include "timelines/MXFacebookTab.h"
@@ -53,17 +54,6 @@ const QString kWallTail = QStringLiteral(
     ", \"actor_info\":\"SELECT id, name, pic_square FROM profile WHERE id IN (SELECT actor_id, target_id FROM "
     "%23user_stream)\", \"self\":\"SELECT name, id FROM profile WHERE id=4242\", \"notes\":\"SELECT content, title, "
     "created_time, note_id FROM note WHERE note_id IN (SELECT note_id FROM note WHERE uid=4242 LIMIT 30)\"}");
-
-QByteArray png(int width, int height, Qt::GlobalColor colour)
-{
-    QImage picture(width, height, QImage::Format_ARGB32);
-    picture.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return bytes;
-}
 
 QStringList ids(const MXListController *list)
 {
@@ -157,9 +147,9 @@ void TestFacebookTab::init()
     m_service->setResponse("GET", kEvents, FakeResponse::json("[]"));
     for (const char *name : {"lake1", "lake2", "carol", "erin"})
         m_service->setResponse("GET", QStringLiteral("/pictures/%1.png").arg(QLatin1String(name)),
-                               FakeResponse::withBody("image/png", png(name[0] == 'l' ? 120 : 48, name[0] == 'l' ? 60 : 48,
-                                                                       name[4] == '1' ? Qt::blue : Qt::darkGreen)));
-    m_service->setResponse("GET", QStringLiteral("/icons/photos.png"), FakeResponse::withBody("image/png", png(16, 16, Qt::red)));
+                               FakeResponse::withBody("image/png", TestAnswers::png(name[0] == 'l' ? Qt::blue : Qt::darkGreen,
+                                                                                       name[0] == 'l' ? QSize(120, 60) : QSize(48, 48))));
+    m_service->setResponse("GET", QStringLiteral("/icons/photos.png"), FakeResponse::withBody("image/png", TestAnswers::png(Qt::red, QSize(16, 16))));
     m_hub = new MXMurmex;
     auto keyring = std::make_shared<MXMemoryKeychainStore>();
     m_hub->preferencesController()->setKeychainStore(keyring);
