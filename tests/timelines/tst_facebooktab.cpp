@@ -28,6 +28,7 @@
 #include "window/controls/MXInsetTextField.h"
 #include "window/MXWindowController.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
@@ -583,6 +584,16 @@ void TestFacebookTab::windowMakesTheSocialTabs()
     QVERIFY(mainTab);
     QVERIFY(mainTab->mainTab());
     QCOMPARE(window->facebookTab(), mainTab);
+    // Once it knows who signed in, "Your Photos" are that user's albums.
+    m_service->setResponse("GET", QStringLiteral("/12345/albums"), FakeResponse::json(R"({"data":[]})"));
+    MXNotificationCenter::defaultCenter()->post(QStringLiteral("Facebook user changed"));
+    QVERIFY(TestWait::waitFor([&] { return ids(mainTab->list()).size() == 3; }));
+    m_hub->showFacebookAlbums();
+    QVERIFY(TestWait::waitFor([&] { return !m_service->requestsTo("GET", QStringLiteral("/12345/albums")).isEmpty(); }));
+    for (QWidget *shown : QApplication::topLevelWidgets()) {
+        if (shown->windowTitle() == QLatin1String("Your Photos"))
+            shown->close();
+    }
 }
 
 QTEST_MAIN(TestFacebookTab)
