@@ -10,6 +10,7 @@
 //                    [--select ROW] [--hover ROW] [--user NAME] [--link PATH]
 //                    [--shot FILE] [--miner-shot FILE] [--trends-shot FILE]
 //                    [--tray-shot FILE] [--quit-after MS]
+//                    [--facebook [--comments]]
 //
 // The fake service also answers the trends and the short-link expansions; the
 // meetup links of the recorded posts stand in for short links, the archive
@@ -24,6 +25,11 @@
 // Rows are counted from the newest (0). The direct messages and mentions
 // are made from the recorded statuses; a user tab shows that user's
 // recorded statuses with a profile.
+//
+// --facebook also signs a social-network account in and shows its news feed
+// (posts with comments, pictures and an application icon, from the recorded
+// feed); --comments then opens the comments tab of its first post that has
+// more comments than it shows, as its more-comments button does.
 //
 // It needs a session keyring (run it under dbus-run-session with an unlocked
 // gnome-keyring, as the test command does) and leaves the user's own
@@ -42,6 +48,7 @@
 #include "support/TempHome.h"
 #include "support/TestHub.h"
 #include "timelines/MXListController.h"
+#include "timelines/MXListExtraObjectController.h"
 #include "timelines/MXListObjectController.h"
 #include "timelines/MXTab.h"
 #include "window/MXPostWindow.h"
@@ -106,6 +113,15 @@ QJsonArray freshened(const QByteArray &recorded, int firstMinutesAgo, int spacin
     return statuses;
 }
 
+QByteArray pngBytes(const QImage &picture)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png;
+}
+
 // A round picture in a colour of the name, with its first letter.
 QByteArray avatarPicture(const QString &name)
 {
@@ -121,11 +137,7 @@ QByteArray avatarPicture(const QString &name)
     painter.setFont(font);
     painter.drawText(picture.rect(), Qt::AlignCenter, name.left(1).toUpper());
     painter.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return png;
+    return pngBytes(picture);
 }
 
 QString avatarFile(const QString &url)
@@ -258,6 +270,84 @@ void grabView(QWidget *view, const QString &file)
     view->hide();
 }
 
+// A picture of the size in the colour, standing in for a photo.
+QByteArray photoPicture(int width, int height, const QColor &colour)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(colour);
+    QPainter painter(&picture);
+    painter.fillRect(QRect(0, height * 2 / 3, width, height / 3), colour.darker(140));
+    painter.setPen(Qt::white);
+    painter.drawEllipse(QPoint(width * 3 / 4, height / 4), height / 8, height / 8);
+    painter.end();
+    return pngBytes(picture);
+}
+
+// The recorded news feed with its pictures on the fake service and its
+// times moved up to now: the posts minutes old, their comments after them.
+QByteArray recordedFeed(const QString &base)
+{
+    QJsonArray sets = QJsonDocument::fromJson(TestFixtures::read(QStringLiteral("news_feed.json")).replace("BASE", base.toUtf8())).array();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (qsizetype i = 0; i < sets.size(); ++i) {
+        QJsonObject set = sets.at(i).toObject();
+        if (set.value(QLatin1String("name")).toString() != QLatin1String("user_stream"))
+            continue;
+        QJsonArray posts = set.value(QLatin1String("fql_result_set")).toArray();
+        for (qsizetype p = 0; p < posts.size(); ++p) {
+            QJsonObject post = posts.at(p).toObject();
+            const qint64 posted = now - 60 * (4 + 9 * p);
+            post.insert(QStringLiteral("created_time"), posted);
+            QJsonObject comments = post.value(QLatin1String("comments")).toObject();
+            QJsonArray list = comments.value(QLatin1String("comment_list")).toArray();
+            for (qsizetype c = 0; c < list.size(); ++c) {
+                QJsonObject comment = list.at(c).toObject();
+                comment.insert(QStringLiteral("time"), posted + 60 * (c + 1));
+                list[c] = comment;
+            }
+            comments.insert(QStringLiteral("comment_list"), list);
+            post.insert(QStringLiteral("comments"), comments);
+            posts[p] = post;
+        }
+        set.insert(QStringLiteral("fql_result_set"), posts);
+        sets[i] = set;
+    }
+    return QJsonDocument(sets).toJson(QJsonDocument::Compact);
+}
+
+// The social network's answers: the feed for the stream's multiquery, empty
+// sets for the panel's, every comment of a post, and the pictures.
+void scriptSocialNetwork(FakeWebService &service)
+{
+    const QByteArray feed = recordedFeed(service.baseUrl());
+    service.setHandler("GET", QStringLiteral("/method/FQL.multiQuery"), [feed](const RecordedRequest &request) {
+        if (request.rawQuery.contains("user_stream"))
+            return FakeResponse::json(feed);
+        return FakeResponse::json("[]");
+    });
+    service.setResponse("GET", QStringLiteral("/method/events.get"), FakeResponse::json("[]"));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QJsonArray all;
+    const QStringList texts{QStringLiteral("Lovely water"), QStringLiteral("Where is this?"),
+                            QStringLiteral("The north shore, I think."), QStringLiteral("We went there last summer!"),
+                            QStringLiteral("Next time, take me along.")};
+    const QList<qint64> authors{9007199254740995LL, 1001, 9007199254740993LL, 1001, 9007199254740995LL};
+    for (qsizetype c = 0; c < texts.size(); ++c)
+        all.append(QJsonObject{{"fromid", authors.at(c)}, {"text", texts.at(c)}, {"time", now - 40 * (5 - c)}});
+    service.setResponse("GET", QStringLiteral("/method/stream.getComments"),
+                        FakeResponse::json(QJsonDocument(all).toJson(QJsonDocument::Compact)));
+    service.setResponse("GET", QStringLiteral("/pictures/lake1.png"),
+                        FakeResponse::withBody("image/png", photoPicture(200, 130, QColor(0x3b, 0x7d, 0xb5))));
+    service.setResponse("GET", QStringLiteral("/pictures/lake2.png"),
+                        FakeResponse::withBody("image/png", photoPicture(90, 120, QColor(0x4f, 0x9a, 0x6c))));
+    service.setResponse("GET", QStringLiteral("/pictures/carol.png"),
+                        FakeResponse::withBody("image/png", avatarPicture(QStringLiteral("carol"))));
+    service.setResponse("GET", QStringLiteral("/pictures/erin.png"),
+                        FakeResponse::withBody("image/png", avatarPicture(QStringLiteral("erin"))));
+    service.setResponse("GET", QStringLiteral("/icons/photos.png"),
+                        FakeResponse::withBody("image/png", photoPicture(16, 16, QColor(0xd0, 0x40, 0x30))));
+}
+
 // The first start's settings, with the look and window size asked for.
 void writeSettings(const QString &theme, int offsetMode, const QSize &size)
 {
@@ -374,6 +464,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("trends-shot"), QStringLiteral("Save the miner's trends, before quitting."), QStringLiteral("file")},
         {QStringLiteral("tray-shot"), QStringLiteral("Save the tray icon, before quitting."), QStringLiteral("file")},
         {QStringLiteral("quit-after"), QStringLiteral("Quit after this long."), QStringLiteral("ms")},
+        {QStringLiteral("facebook"), QStringLiteral("Sign a social-network account in and show its news feed.")},
+        {QStringLiteral("comments"), QStringLiteral("Open the comments tab of the first post with more comments.")},
     });
     options.process(app);
     const QStringList size = options.value(QStringLiteral("size")).split(QLatin1Char('x'));
@@ -395,6 +487,17 @@ int main(int argc, char *argv[])
     const QJsonArray recordedTimeline =
         freshened(recorded(QStringLiteral("preview_home_timeline.json"), service.baseUrl()), 3, kMinutesBetweenPosts);
     scriptService(service, recordedTimeline);
+    const bool facebook = options.isSet(QStringLiteral("facebook"));
+    if (facebook) {
+        MXUserDefaults::standard()->setObject(QStringLiteral("facebookTab"), 1);
+        MXUserDefaults::standard()->setObject(QStringLiteral("displayFBImages"), true);
+        MXUserDefaults::standard()->synchronize();
+        // The user id stands in the token between its "-" and "%7C".
+        if (!PreviewStart::storeAccount(QStringLiteral("fa-Carol Lake"), QStringLiteral("Facebook"),
+                                        "123456789012345%7C2.preview-9007199254740993%7Csecret"))
+            return 1;
+        scriptSocialNetwork(service);
+    }
 
     MXMurmex hub;
     if (options.isSet(QStringLiteral("newer-after"))) {
@@ -436,11 +539,8 @@ int main(int argc, char *argv[])
         QPainter painter(&picture);
         painter.fillRect(QRect(0, picture.height() / 2, picture.width(), picture.height() / 2), QColor(0x4e, 0xa6, 0x5a));
         painter.end();
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "PNG");
-        service.setResponse("GET", QStringLiteral("/show/full/harbour"), FakeResponse::withBody("image/png", png));
+        service.setResponse("GET", QStringLiteral("/show/full/harbour"),
+                            FakeResponse::withBody("image/png", pngBytes(picture)));
         QTimer::singleShot(kComposeAfterMs, &hub, [&] {
             auto *preview = new MXPreview;
             preview->setService(MXPreview::FirstImageHost);
@@ -451,6 +551,24 @@ int main(int argc, char *argv[])
     }
     // What the user does once the timeline stands.
     constexpr int kLoadedMs = 1500;
+    if (facebook) {
+        QTimer::singleShot(kLoadedMs, &hub, [&] {
+            MXWindowController *window = hub.mainController();
+            MXTab *tab = window ? window->facebookTab() : nullptr;
+            if (!tab)
+                return;
+            window->showFacebook();
+            if (!options.isSet(QStringLiteral("comments")) || !tab->listController())
+                return;
+            const QList<MXListObjectController *> items = tab->listController()->controllerArray();
+            for (auto it = items.crbegin(); it != items.crend(); ++it) {
+                if ((*it)->extra()) {
+                    (*it)->extra()->show();
+                    break;
+                }
+            }
+        });
+    }
     if (options.isSet(QStringLiteral("segment"))) {
         QTimer::singleShot(kLoadedMs, &hub, [&] {
             MXTab *tab = hub.mainController() ? hub.mainController()->twitterTab() : nullptr;

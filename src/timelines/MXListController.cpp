@@ -1,6 +1,8 @@
 #include "MXListController.h"
 
+#include "MXListChildController.h"
 #include "MXListEnclosingView.h"
+#include "MXListExtraObjectController.h"
 #include "MXListObjectController.h"
 #include "MXListView.h"
 #include "MXSharedListController.h"
@@ -51,6 +53,32 @@ MXTabContentView *contentViewOf(MXTab *tab)
 void startDebounced(QTimer &timer, int delayMs)
 {
     timer.start(MXTimelineDelays::scaled(delayMs));
+}
+
+// The views that stand under a post: its comment rows and its
+// more-comments row.
+QList<QWidget *> rowsUnder(const MXListObjectController *item)
+{
+    QList<QWidget *> views;
+    for (MXListChildController *comment : item->children()) {
+        if (comment->view())
+            views.append(comment->view());
+    }
+    if (MXListExtraObjectController *extra = item->extra(); extra && extra->view())
+        views.append(extra->view());
+    return views;
+}
+
+// Takes the comment rows and the more-comments row out of the list view;
+// their controllers keep them for the next showing.
+void dismissRowsUnder(const MXListObjectController *item)
+{
+    for (MXListChildController *comment : item->children())
+        comment->setInView(false);
+    if (MXListExtraObjectController *extra = item->extra())
+        extra->setInView(false);
+    for (QWidget *row : rowsUnder(item))
+        row->setParent(nullptr);
 }
 
 } // namespace
@@ -174,8 +202,10 @@ void MXListController::addRowView(MXListObjectController *item)
 
 void MXListController::removeFromSuperview()
 {
-    for (const auto &item : m_items)
+    for (const auto &item : m_items) {
         item->dismissView();
+        dismissRowsUnder(item.get());
+    }
     dropListView();
 }
 
@@ -187,6 +217,10 @@ void MXListController::dropListView()
     for (const auto &item : m_items) {
         if (QWidget *row = item->view(); row && row->parentWidget() == m_listView)
             row->setParent(nullptr);
+        for (QWidget *row : rowsUnder(item.get())) {
+            if (row->parentWidget() == m_listView)
+                row->setParent(nullptr);
+        }
     }
     delete m_listView.data();
 }
@@ -223,9 +257,10 @@ void MXListController::trimOldest(qsizetype howMany)
 
 void MXListController::releaseItem(MXListObjectController *item)
 {
-    item->prepRelease();
     if (QWidget *row = item->view())
         row->setParent(nullptr);
+    dismissRowsUnder(item);
+    item->prepRelease();
 }
 
 // Rows stand where they will roughly end up until the height pass has
@@ -288,6 +323,13 @@ void MXListController::measureNewestFirst()
         const float textHeight = shared ? shared->heightForAttributedString(item->textContent()) : 0.0f;
         item->rowHeightForWidth(textHeight);
         m_totalHeight += item->rowHeight();
+        for (MXListChildController *comment : item->children()) {
+            comment->rowHeightForWidth(shared ? shared->commentHeightForAttributedString(comment->textContent())
+                                              : kProvisionalTextHeight);
+            m_totalHeight += comment->rowHeight();
+        }
+        if (item->extra())
+            m_totalHeight += kMoreCommentsHeight;
     }
 }
 
@@ -300,18 +342,34 @@ void MXListController::positionViews()
             content->adjustSizes();
     }
     std::optional<QRectF> previous;
-    for (const auto &item : m_items) {
-        const double height = double(item->rowHeight());
-        // Each row starts at the rounded top of the one below it.
+    // Each row starts at the rounded top of the one below it; under every
+    // post its comments, then its more-comments row.
+    auto nextFrame = [&](float rowHeight) {
         const double y = previous ? std::floor(previous->y() + previous->height() + 0.5) : kFirstRowY;
-        const QRectF placed(0.0, y, double(m_currentWidth), height);
+        previous = QRectF(0.0, y, double(m_currentWidth), double(rowHeight));
+        return *previous;
+    };
+    // Comment rows and more-comments rows get their widgets when they are
+    // first placed in a list view.
+    const bool shown = m_listView != nullptr;
+    for (const auto &item : m_items) {
+        for (MXListChildController *comment : item->children()) {
+            if (shown && !comment->view())
+                comment->loadView();
+            placeRowUnder(comment->view(), nextFrame(comment->rowHeight()), comment);
+        }
+        if (MXListExtraObjectController *extra = item->extra()) {
+            if (shown && !extra->view())
+                extra->loadView();
+            placeRowUnder(extra->view(), nextFrame(kMoreCommentsHeight), extra);
+        }
+        const QRectF placed = nextFrame(item->rowHeight());
         item->setFrame(integral(placed));
         if (m_listView) {
             if (QWidget *row = item->view())
                 row->setGeometry(integral(placed).toRect());
             item->setPositioning();
         }
-        previous = placed;
     }
     for (const auto &item : m_items)
         addRowView(item.get());
@@ -322,6 +380,30 @@ void MXListController::positionViews()
         m_resizeWaiting = false;
         if (m_currentWidth != m_measuredWidth)
             resizeRect(m_pendingArea);
+    }
+}
+
+void MXListController::placeRowUnder(QWidget *row, const QRectF &frame, QObject *controller)
+{
+    if (!row)
+        return;
+    auto *document = qobject_cast<MXListEnclosingView *>(m_listView.data());
+    if (document) {
+        if (row->parentWidget() != document) {
+            row->setParent(document);
+            row->show();
+        }
+        document->setRowFrame(row, integral(frame));
+    } else {
+        row->resize(integral(frame).size().toSize());
+    }
+    if (auto *comment = qobject_cast<MXListChildController *>(controller)) {
+        comment->setInView(document != nullptr);
+        comment->setPositioning();
+    } else if (auto *extra = qobject_cast<MXListExtraObjectController *>(controller)) {
+        extra->setInView(document != nullptr);
+        extra->updateBackground();
+        extra->setPositioning();
     }
 }
 

@@ -110,6 +110,9 @@ private:
     void placeProvisionally(const QList<MXListObjectController *> &items);
     void measureNewestFirst();
     void addRowView(MXListObjectController *item);
+    // A comment row or a more-comments row under its post: placed in the
+    // list view (when there is one) at the y-up frame.
+    void placeRowUnder(QWidget *row, const QRectF &frame, QObject *controller);
     void releaseItem(MXListObjectController *item);
     void dropListView();
 

@@ -1,7 +1,11 @@
 #include "MXListObjectController.h"
 
+#include "MXFacebookExpandItemTab.h"
+#include "MXImagesView.h"
 #include "MXLinkifier.h"
+#include "MXListChildController.h"
 #include "MXListController.h"
+#include "MXListExtraObjectController.h"
 #include "MXAvatarView.h"
 #include "MXListView.h"
 #include "MXListViewController.h"
@@ -43,12 +47,12 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QNetworkRequest>
 #include <QTimer>
 
 Q_LOGGING_CATEGORY(lcItem, "murmex.item")
 
 const QString MXListObjectController::kSearchConnection = QStringLiteral("search");
+const QString MXListObjectController::kIconConnection = QStringLiteral("icon");
 
 namespace {
 
@@ -64,6 +68,7 @@ constexpr int kCommentPost = 21;
 const QString kUnlikeParameters = QStringLiteral("&method=delete");
 const QColor kHighlight = Qt::yellow;
 const QString kDisplaySourceKey = QStringLiteral("displaySource");
+const QString kDisplayPicturesKey = QStringLiteral("displayFBImages");
 constexpr qint32 kSocialNetwork = 1;
 // The opening of a source anchor up to its address: <a href="
 constexpr qsizetype kAnchorAddressStart = 9;
@@ -155,15 +160,21 @@ MXListObjectController::MXListObjectController(MXListController *parent, const Q
         m_objectID = text(m_details, QLatin1String("id"));
     else if (m_details.contains(QLatin1String("post_id")))
         m_objectID = text(m_details, QLatin1String("post_id"));
-    if (service() != kSocialNetwork)
+    if (service() == kSocialNetwork)
+        loadAsFacebook(m_details);
+    else
         loadAsTwitter(m_details);
     checkRead();
 }
 
 MXListObjectController::~MXListObjectController()
 {
-    if (m_avatarConnection)
-        m_avatarConnection->close();
+    for (QPointer<MXURLConnection> *connection : {&m_avatarConnection, &m_iconConnection}) {
+        if (*connection)
+            (*connection)->close();
+    }
+    // Taken out of the row first, so the row's view does not delete it too.
+    delete m_imagesView.data();
 }
 
 MXListController *MXListObjectController::parentList() const
@@ -320,11 +331,284 @@ void MXListObjectController::loadAvatar(const QJsonObject &details)
 
 void MXListObjectController::fetchSearchAvatar(const QString &url)
 {
-    MXURLRequest request;
-    request.request = QNetworkRequest(QUrl(url));
-    request.request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.request.setTransferTimeout(MXTimelineDelays::scaled(kAvatarTimeoutMs));
-    m_avatarConnection = MXURLConnection::start(request, this, kSearchConnection);
+    m_avatarConnection = MXURLConnection::start(MXURLRequest::get(QUrl(url), MXTimelineDelays::scaled(kAvatarTimeoutMs)),
+                                                this, kSearchConnection);
+}
+
+// ---- Social-network posts ----
+
+namespace {
+
+QJsonObject profileFor(const QString &userID)
+{
+    MXMurmex *hub = murmex();
+    MXCollectionController *collection = hub ? hub->collectionController() : nullptr;
+    return collection ? collection->profiles().value(userID) : QJsonObject();
+}
+
+// The name a profile gives, or the id itself for someone not met yet.
+QString nameFor(const QString &userID)
+{
+    const QString known = stringValue(profileFor(userID).value(QLatin1String("name")));
+    return known.isEmpty() ? userID : known;
+}
+
+bool isPhotoKind(const QString &kind)
+{
+    return kind == QLatin1String("photo") || kind == QLatin1String("album");
+}
+
+// Only web addresses that stand on their own become links: an address from
+// someone else's post must not open anything but a page.
+bool isWebLink(const QString &address, const QString &homeAddress)
+{
+    if (address.isEmpty() || address == homeAddress || !MXLinkifier::isAcceptedURL(address))
+        return false;
+    const QString scheme = QUrl(address).scheme();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+// Appends a part on its own line; returns where it starts.
+qsizetype appendLine(QString &text, const QString &part)
+{
+    if (!text.isEmpty())
+        text += QLatin1Char('\n');
+    const qsizetype start = text.size();
+    text += part;
+    return start;
+}
+
+// A count given as a number or as decimal text; -1 when it is neither.
+qint64 countOf(const QJsonValue &value)
+{
+    if (value.isString()) {
+        bool ok = false;
+        const qint64 count = value.toString().toLongLong(&ok);
+        return ok ? count : -1;
+    }
+    return value.toInteger(-1);
+}
+
+} // namespace
+
+MXListObjectController::SocialText MXListObjectController::socialText(const QJsonObject &details,
+                                                                      const QString &homeAddress)
+{
+    SocialText out;
+    auto setRange = [&out](qsizetype start, qsizetype length) {
+        out.linkStart = start;
+        out.linkLength = length;
+    };
+    const QJsonObject attachment = details.value(QLatin1String("attachment")).toObject();
+    const QString kind = text(attachment, QLatin1String("fb_object_type"));
+    const QString name = text(attachment, QLatin1String("name"));
+    if (!name.isEmpty()) {
+        setRange(out.text.size(), name.size());
+        out.text += name;
+    }
+    // A caption or description that repeats what is there already is left out.
+    const QString caption = text(attachment, QLatin1String("caption"));
+    if (!caption.isEmpty() && !out.text.contains(caption)) {
+        const qsizetype start = appendLine(out.text, caption);
+        if (out.linkLength == 0)
+            setRange(start, caption.size());
+    }
+    const QString description = text(attachment, QLatin1String("description"));
+    if (!description.isEmpty() && !out.text.contains(description))
+        appendLine(out.text, description);
+    const QString href = text(attachment, QLatin1String("href"));
+    if (isWebLink(href, homeAddress))
+        out.link = href;
+    const QJsonArray media = attachment.value(QLatin1String("media")).toArray();
+    if (!media.isEmpty() && attachment.contains(QLatin1String("fb_object_type")) && out.link.isEmpty()
+        && isPhotoKind(kind)) {
+        const QJsonObject first = media.first().toObject();
+        if (first.contains(QLatin1String("alt")) && first.contains(QLatin1String("href"))) {
+            if (out.text.isEmpty()) {
+                const QString alt = text(first, QLatin1String("alt"));
+                if (out.linkLength == 0)
+                    setRange(0, alt.size());
+                out.text += alt;
+            }
+            const QString photo = text(first, QLatin1String("href"));
+            if (isWebLink(photo, homeAddress))
+                out.link = photo;
+        }
+    }
+    // The poster's own words show only when the attachment says nothing.
+    if (out.text.isEmpty()) {
+        out.text = text(details, QLatin1String("message"));
+        if (!out.text.isEmpty() && !out.link.isEmpty())
+            setRange(0, out.text.size());
+    }
+    if (out.text.isEmpty() && isPhotoKind(kind)) {
+        out.text = QStringLiteral("Photo Album");
+        if (!out.link.isEmpty())
+            setRange(0, out.text.size());
+    }
+    if (out.link.isEmpty())
+        setRange(0, 0);
+    return out;
+}
+
+bool MXListObjectController::inCommentsTab() const
+{
+    return m_parent && qobject_cast<MXFacebookExpandItemTab *>(m_parent->tab());
+}
+
+void MXListObjectController::loadAsFacebook(const QJsonObject &details)
+{
+    m_hideSpecial = true;
+    const QString actor = text(details, QLatin1String("actor_id"));
+    m_name = nameFor(actor);
+    if (!isNull(details.value(QLatin1String("target_id"))))
+        m_name = QStringLiteral("%1 (to %2)").arg(m_name, nameFor(text(details, QLatin1String("target_id"))));
+    m_userID = actor;
+    setAttributes();
+    readCreatedTime(details);
+    const QJsonObject attachment = details.value(QLatin1String("attachment")).toObject();
+    loadIcon(attachment);
+    loadPictures(attachment);
+    styleSocialText(socialText(details, MXEndpoints::url(MXEndpoints::SocialWeb) + QLatin1Char('/')));
+    // The comments tab shows the post once more: it lists the comments
+    // itself and tells the miner nothing new.
+    const bool commentsTab = inCommentsTab();
+    const QList<MXLinkifier::Match> urls = MXLinkifier::findURLs(m_storage.string());
+    static const MXSharedListController::TextStyles kUnstyled;
+    const MXSharedListController *shared = sharedList();
+    addMatches(m_storage, urls, (shared ? shared->textStyles() : kUnstyled).link,
+               (shared ? shared->textStyles() : kUnstyled).linkAnchor);
+    if (!commentsTab) {
+        feedMiner(urls, {}, {});
+        loadComments(details);
+    }
+    const QString picture = text(profileFor(actor), QLatin1String("pic_square"));
+    if (!picture.isEmpty()) {
+        m_avatarURL = picture;
+        handleImage(picture);
+    }
+}
+
+// "created_time": seconds since 1970, in 64 bits.
+void MXListObjectController::readCreatedTime(const QJsonObject &details)
+{
+    const qint64 seconds = countOf(details.value(QLatin1String("created_time")));
+    m_itemDate = seconds >= 0 ? QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC) : QDateTime();
+    m_hasDate = m_itemDate.isValid();
+    setDate();
+}
+
+void MXListObjectController::styleSocialText(const SocialText &social)
+{
+    setMainAttributesWithString(social.text);
+    if (social.link.isEmpty() || social.linkLength == 0)
+        return;
+    static const MXSharedListController::TextStyles kUnstyled;
+    const MXSharedListController *shared = sharedList();
+    m_storage.addLink((shared ? shared->textStyles() : kUnstyled).linkAnchor, social.link, QString(),
+                      social.linkStart, social.linkLength);
+}
+
+// The application's icon shows at the avatar's corner; the item fetches it
+// itself unless the cache has it or someone is fetching it already.
+void MXListObjectController::loadIcon(const QJsonObject &attachment)
+{
+    const QString icon = text(attachment, QLatin1String("icon"));
+    const QUrl address(icon);
+    if (icon.isEmpty() || !address.isValid() || address.isRelative())
+        return;
+    m_iconURL = address.toString(QUrl::FullyEncoded);
+    MXMurmex *hub = murmex();
+    MXImageController *images = hub ? hub->imageController() : nullptr;
+    const QVariant cached = images ? images->cache().value(m_iconURL) : QVariant();
+    if (cached.typeId() == QMetaType::QImage) {
+        gotIcon(cached.value<QImage>());
+        return;
+    }
+    // Someone else is fetching it (the notifications panel asks for the same
+    // icons): the item waits for its arrival rather than going without.
+    if (cached.isValid()) {
+        images->requestImage(m_iconURL, this, [this](const QImage &icon) { gotIcon(icon); });
+        return;
+    }
+    m_iconConnection = MXURLConnection::start(MXURLRequest::get(address, MXTimelineDelays::scaled(kIconTimeoutMs)), this,
+                                              kIconConnection);
+}
+
+void MXListObjectController::gotIcon(const QImage &icon)
+{
+    if (icon.isNull())
+        return;
+    m_indicatorImage = icon;
+    m_hideSpecial = false;
+    if (m_viewController && m_viewController->specialIndicator()) {
+        m_viewController->showIndicator(icon);
+        m_viewController->specialIndicator()->show();
+    }
+}
+
+void MXListObjectController::loadPictures(const QJsonObject &attachment)
+{
+    const QJsonArray media = attachment.value(QLatin1String("media")).toArray();
+    if (media.isEmpty() || !media.first().toObject().contains(QLatin1String("src"))
+        || !MXUserDefaults::standard()->boolForKey(kDisplayPicturesKey))
+        return;
+    m_imagesView = new MXImagesView;
+    m_imagesView->setImages(media);
+    if (m_viewController && m_viewController->view()) {
+        m_imagesView->setParent(m_viewController->view());
+        m_imagesView->show();
+    }
+}
+
+void MXListObjectController::loadComments(const QJsonObject &details)
+{
+    const QJsonObject comments = details.value(QLatin1String("comments")).toObject();
+    if (comments.isEmpty())
+        return;
+    const QJsonArray list = comments.value(QLatin1String("comment_list")).toArray();
+    if (!list.isEmpty())
+        setChildren(list);
+    const qint64 count = countOf(comments.value(QLatin1String("count")));
+    if (count > list.size()) {
+        m_extra = std::make_unique<MXListExtraObjectController>(QString::number(count - list.size()), this);
+        m_extra->setParentItem(this);
+    }
+}
+
+void MXListObjectController::setChildren(const QJsonArray &comments)
+{
+    releaseChildren();
+    // The last comment first: the list stacks children[0] lowest.
+    for (qsizetype i = comments.size() - 1; i >= 0; --i) {
+        if (!comments.at(i).isObject())
+            continue;
+        // Its widgets come when the list first places it.
+        auto child = std::make_unique<MXListChildController>();
+        child->loadDict(comments.at(i).toObject());
+        m_children.push_back(std::move(child));
+    }
+}
+
+void MXListObjectController::releaseChildren()
+{
+    for (const auto &child : m_children)
+        child->prepRelease();
+    m_children.clear();
+}
+
+MXImagesView *MXListObjectController::imagesView() const
+{
+    return m_imagesView;
+}
+
+QList<MXListChildController *> MXListObjectController::children() const
+{
+    QList<MXListChildController *> out;
+    out.reserve(qsizetype(m_children.size()));
+    for (const auto &child : m_children)
+        out.append(child.get());
+    return out;
 }
 
 void MXListObjectController::handleImage(const QString &url)
@@ -389,13 +673,16 @@ void MXListObjectController::rowHeightForWidth(float textHeight)
     const MXSharedListController *shared = sharedList();
     const float nameLine = shared ? shared->textHeight() : 0.0f;
     const float chrome = shared ? shared->viewFinalHeightModifier() : 0.0f;
-    m_rowHeight = std::floor(nameLine + chrome + textHeight + 1.0f);
+    const float strip = m_imagesView ? m_imagesView->maxHeight() + kStripGap : 0.0f;
+    m_rowHeight = std::floor(nameLine + chrome + textHeight + strip + 1.0f);
 }
 
 void MXListObjectController::setDate()
 {
     // An item without a readable date shows no time at all.
     m_date = m_hasDate ? MXRelativeTime::fancyDate(m_itemDate) : QString();
+    for (const auto &child : m_children)
+        child->setDate();
     if (m_viewController && m_viewController->dateField()) {
         m_viewController->dateField()->setText(m_date);
         m_viewController->setPositioning();
@@ -957,6 +1244,11 @@ QString MXListObjectController::content() const
         author = QStringLiteral("%1 retweeted by %2")
                      .arg(m_name, text(m_details.value(QLatin1String("user")).toObject(), QLatin1String("name")));
     }
+    if (service() == kSocialNetwork) {
+        spoken += m_other;
+        if (!m_children.empty())
+            spoken += QStringLiteral("\nThis post has %1 comments").arg(m_children.size());
+    }
     return QStringLiteral("From %1, %2. %3.").arg(author, m_date, spoken);
 }
 
@@ -1002,6 +1294,13 @@ void MXListObjectController::setPositioning()
 
 void MXListObjectController::prepRelease()
 {
+    releaseChildren();
+    if (m_extra) {
+        m_extra->setParentItem(nullptr);
+        if (QWidget *bar = m_extra->view())
+            bar->setParent(nullptr);
+        m_extra.reset();
+    }
     if (m_viewController)
         m_viewController->prepRelease();
     m_parent = nullptr;
@@ -1010,8 +1309,10 @@ void MXListObjectController::prepRelease()
     m_objectID.clear();
     m_userID.clear();
     m_details = QJsonObject();
-    if (m_avatarConnection)
-        m_avatarConnection->close();
+    for (QPointer<MXURLConnection> *connection : {&m_avatarConnection, &m_iconConnection}) {
+        if (*connection)
+            (*connection)->close();
+    }
 }
 
 void MXListObjectController::connectionDidReceiveData(MXURLConnection *connection, const QByteArray &data)
@@ -1022,8 +1323,16 @@ void MXListObjectController::connectionDidReceiveData(MXURLConnection *connectio
 void MXListObjectController::connectionDidFinishLoading(MXURLConnection *connection)
 {
     // The row may already stand: the picture goes straight into it.
-    if (connection->identifier() == kSearchConnection)
+    if (connection->identifier() == kSearchConnection) {
         gotImage(QImage::fromData(connection->data()));
+    } else if (connection->identifier() == kIconConnection) {
+        const QImage icon = QImage::fromData(connection->data());
+        gotIcon(icon);
+        // The next post of the same application finds it in the cache.
+        MXMurmex *hub = murmex();
+        if (MXImageController *images = hub ? hub->imageController() : nullptr; images && !icon.isNull())
+            images->addImage(icon, m_iconURL);
+    }
     connection->close();
 }
 

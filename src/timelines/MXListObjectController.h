@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
@@ -16,9 +17,13 @@
 #include <QUrl>
 
 #include <memory>
+#include <vector>
 
 class MXFacebookRequest;
+class MXImagesView;
+class MXListChildController;
 class MXListController;
+class MXListExtraObjectController;
 class MXListViewController;
 class MXPostWindow;
 class MXTextView;
@@ -31,10 +36,13 @@ class QMouseEvent;
 class QWidget;
 
 // One post of a timeline: a status, a repost, a search hit or a direct
-// message. It keeps the service's decoded dictionary and derives from it
-// everything its row shows: author, display name, relative time, the text
-// with its links, mentions and tags, the extra line and the avatar address.
-// The list that holds it owns it; it refers to that list weakly.
+// message, or a post of the social network's stream. It keeps the service's
+// decoded dictionary and derives from it everything its row shows: author,
+// display name, relative time, the text with its links, mentions and tags,
+// the extra line and the avatar address; a social-network post also its
+// attachment's text and link, application icon, pictures and comments.
+// The list that holds it owns it and, through it, its comment rows,
+// more-comments row and picture strip; it refers to that list weakly.
 //
 // It also answers what the user does on its row: reply, direct message,
 // repost, favourite, follow and like, through composers and requests of its
@@ -65,10 +73,28 @@ public:
     static constexpr int kReadDateStepSecs = 1;
     // A filtered-out row is dimmed to this, with the platform's fade.
     static constexpr double kDimmedOpacity = 0.25;
-    static constexpr int kFadeMs = 250;
     // A search hit's avatar comes through a connection of the item's own.
     static constexpr int kAvatarTimeoutMs = 15000;
     static const QString kSearchConnection;
+    // A social-network post's application icon, fetched by the item itself.
+    static constexpr int kIconTimeoutMs = 20000;
+    static const QString kIconConnection;
+    // The picture strip stands this far below the text.
+    static constexpr float kStripGap = 2.0f;
+
+    // What a social-network post's row says, from its stream row: the
+    // attachment's name, caption and description (or else the message, or
+    // "Photo Album"), and the one link over part of it.
+    struct SocialText
+    {
+        QString text;
+        QString link;
+        qsizetype linkStart = 0;
+        qsizetype linkLength = 0;
+    };
+    // homeAddress is the social network's bare home page, which is never a
+    // link; only http and https addresses are.
+    static SocialText socialText(const QJsonObject &details, const QString &homeAddress);
 
     // Builds the item from the dictionary: loaded for the service of the
     // list's tab and with its read state decided.
@@ -77,6 +103,18 @@ public:
 
     // Reads a microblogging status, repost, search hit or direct message.
     void loadAsTwitter(const QJsonObject &details);
+    // Reads a post of the social network's stream.
+    void loadAsFacebook(const QJsonObject &details);
+    // Replaces the comment rows by rows for the comments given, the last
+    // comment first.
+    void setChildren(const QJsonArray &comments);
+    QList<MXListChildController *> children() const;
+    MXListExtraObjectController *extra() const { return m_extra.get(); }
+    MXImagesView *imagesView() const;
+    // The small picture at the avatar's corner: an application's icon on the
+    // social network, else the repost mark.
+    QImage indicatorImage() const { return m_indicatorImage; }
+    void setIndicatorImage(const QImage &image) { m_indicatorImage = image; }
     // The extra line for a status's client ("source"); sets sourceURL when
     // the source is a link to the client's page.
     QString tweetSource(const QString &source);
@@ -228,6 +266,14 @@ private:
                    const QList<MXLinkifier::Match> &tags) const;
     void loadAvatar(const QJsonObject &details);
     void fetchSearchAvatar(const QString &url);
+    bool inCommentsTab() const;
+    void readCreatedTime(const QJsonObject &details);
+    void loadIcon(const QJsonObject &attachment);
+    void gotIcon(const QImage &icon);
+    void loadPictures(const QJsonObject &attachment);
+    void styleSocialText(const SocialText &social);
+    void loadComments(const QJsonObject &details);
+    void releaseChildren();
     void reply(QObject *sender, Qt::KeyboardModifiers modifiers);
     void replyComposer();
     MXPostWindow *newComposer() const;
@@ -255,6 +301,13 @@ private:
     QTextCharFormat m_dateAttributes;
     QTextCharFormat m_otherAttributes;
     QPointer<MXURLConnection> m_avatarConnection;
+    QPointer<MXURLConnection> m_iconConnection;
+    QString m_iconURL;
+    QImage m_indicatorImage;
+    std::vector<std::unique_ptr<MXListChildController>> m_children;
+    std::unique_ptr<MXListExtraObjectController> m_extra;
+    // Owned; while the row shows it, the row's view is its Qt parent.
+    QPointer<MXImagesView> m_imagesView;
     QRectF m_frame;
     float m_rowHeight = kInitialRowHeight;
     qint32 m_row = 0;

@@ -7,9 +7,12 @@
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
 #include "core/MXTheme.h"
+#include "MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
 
 #include <QCoreApplication>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -70,6 +73,39 @@ void MXListView::setNoOffset(bool noOffset)
         m_cached = QImage();
         repaint();
     }
+}
+
+double MXListView::rowOpacity() const
+{
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(graphicsEffect());
+    return effect ? effect->opacity() : 1.0;
+}
+
+void MXListView::fadeTo(double opacity)
+{
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(graphicsEffect());
+    if (!effect) {
+        if (opacity >= 1.0)
+            return;
+        // Rows draw without an effect except while they are dimmed.
+        effect = new QGraphicsOpacityEffect(this);
+        effect->setOpacity(1.0);
+        setGraphicsEffect(effect);
+    }
+    // A new fade starts where the last one stopped.
+    if (m_fade)
+        m_fade->stop();
+    auto *fade = new QPropertyAnimation(effect, "opacity", effect);
+    m_fade = fade;
+    fade->setDuration(MXTimelineDelays::scaled(kFadeMs));
+    fade->setEndValue(opacity);
+    if (opacity >= 1.0) {
+        connect(fade, &QAbstractAnimation::finished, this, [this, effect] {
+            if (graphicsEffect() == effect)
+                setGraphicsEffect(nullptr);
+        });
+    }
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void MXListView::setBackgroundColor(const QColor &color)

@@ -10,6 +10,7 @@
 #include <memory>
 
 class MXTheme;
+class QPropertyAnimation;
 
 // The root view of every timeline row: it paints the row's background and the
 // speech bubble behind the row's controls, and passes clicks and keys to its
@@ -55,6 +56,12 @@ public:
     bool hasShadow() const { return m_hasShadow; }
     bool hasGradients() const { return m_grad; }
 
+    // Fades the whole row to the opacity, from wherever the last fade
+    // stopped (a filtered-out row is dimmed, and brought back).
+    void fadeTo(double opacity);
+    double rowOpacity() const;
+    static constexpr int kFadeMs = 250;
+
     // The row's own bubble (y-up paths) for the rectangle.
     void recalcPaths(const QRectF &rect);
     const MXBubbleGeometry::Paths &paths() const { return m_paths; }
@@ -92,6 +99,7 @@ private:
     void forward(QEvent *event);
 
     QPointer<QObject> m_controller;
+    QPointer<QPropertyAnimation> m_fade;
     std::shared_ptr<MXTheme> m_targetTheme;
     MXBubbleGeometry::Paths m_paths;
     QRectF m_oldBounds;

@@ -1,6 +1,7 @@
 #include "MXListViewController.h"
 
 #include "MXAvatarView.h"
+#include "MXImagesView.h"
 #include "MXListController.h"
 #include "MXListEnclosingView.h"
 #include "MXListMetrics.h"
@@ -22,11 +23,9 @@
 #include "window/controls/MXTextView.h"
 
 #include <QAction>
-#include <QGraphicsOpacityEffect>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
-#include <QPropertyAnimation>
 #include <QUrl>
 
 namespace {
@@ -232,9 +231,27 @@ void MXListViewController::bindContent()
     if (!m_object->other().isEmpty())
         m_extraField->setText(m_object->other());
     m_mainTextView->setText(m_object->textContent());
-    m_specialIndicator->setPixmap(
-        MXImageController::interfaceImage(QStringLiteral("retweetIndicator")).pixmap(kIndicatorSize, kIndicatorSize));
+    if (m_object->indicatorImage().isNull())
+        m_specialIndicator->setPixmap(MXImageController::interfaceImage(QStringLiteral("retweetIndicator"))
+                                          .pixmap(kIndicatorSize, kIndicatorSize));
+    else
+        showIndicator(m_object->indicatorImage());
     m_specialIndicator->setVisible(!m_object->hideSpecial());
+    if (MXImagesView *strip = m_object->imagesView()) {
+        strip->setParent(m_view);
+        strip->show();
+    }
+}
+
+void MXListViewController::showIndicator(const QImage &picture)
+{
+    if (!m_specialIndicator || picture.isNull())
+        return;
+    const qreal ratio = m_specialIndicator->devicePixelRatioF();
+    QPixmap shown = QPixmap::fromImage(picture.scaled(QSize(kIndicatorSize, kIndicatorSize) * ratio,
+                                                      Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    shown.setDevicePixelRatio(ratio);
+    m_specialIndicator->setPixmap(shown);
 }
 
 void MXListViewController::bindAvatar()
@@ -280,6 +297,8 @@ MXRowLayout::Sizes MXListViewController::fittedSizes() const
     sizes.unread = sizes.reply = sizes.like = sizes.actions = QSizeF(MXRowButton::kSize, MXRowButton::kSize);
     sizes.indicator = QSizeF(kIndicatorSize, kIndicatorSize);
     sizes.avatar = QSizeF(MXAvatarView::kViewSize, MXAvatarView::kViewSize);
+    if (const MXImagesView *strip = m_object ? m_object->imagesView() : nullptr)
+        sizes.stripHeight = strip->maxHeight();
     return sizes;
 }
 
@@ -342,6 +361,8 @@ void MXListViewController::setPositioning()
     place(m_actionMenu, f.actions);
     place(m_extraField, f.extra);
     place(m_specialIndicator, f.indicator);
+    if (MXImagesView *strip = m_object ? m_object->imagesView() : nullptr; strip && strip->parentWidget() == m_view)
+        place(strip, f.strip);
     // The unread marker stands for the item's read state.
     m_newTweet->setVisible(m_object && !m_object->read());
     if (m_object)
@@ -452,43 +473,21 @@ void MXListViewController::showContextMenu(const QPoint &position)
 
 double MXListViewController::rowOpacity() const
 {
-    auto *effect = m_view ? qobject_cast<QGraphicsOpacityEffect *>(m_view->graphicsEffect()) : nullptr;
-    return effect ? effect->opacity() : 1.0;
+    return m_view ? m_view->rowOpacity() : 1.0;
 }
 
 void MXListViewController::fadeTo(double opacity)
 {
-    if (!m_view)
-        return;
-    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_view->graphicsEffect());
-    if (!effect) {
-        if (opacity >= 1.0)
-            return;
-        // Rows draw without an effect except while they are dimmed.
-        effect = new QGraphicsOpacityEffect(m_view);
-        effect->setOpacity(1.0);
-        m_view->setGraphicsEffect(effect);
-    }
-    // A new fade starts where the last one stopped.
-    if (m_fade)
-        m_fade->stop();
-    auto *fade = new QPropertyAnimation(effect, "opacity", effect);
-    m_fade = fade;
-    fade->setDuration(MXTimelineDelays::scaled(MXListObjectController::kFadeMs));
-    fade->setEndValue(opacity);
-    if (opacity >= 1.0) {
-        QPointer<MXListView> row = m_view;
-        connect(fade, &QAbstractAnimation::finished, row, [row, effect] {
-            if (row && row->graphicsEffect() == effect)
-                row->setGraphicsEffect(nullptr);
-        });
-    }
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    if (m_view)
+        m_view->fadeTo(opacity);
 }
 
 void MXListViewController::prepRelease()
 {
     clearTrackingRect();
+    // The strip stays with the item, for the next row that shows it.
+    if (MXImagesView *strip = m_object ? m_object->imagesView() : nullptr; strip && strip->parentWidget() == m_view)
+        strip->setParent(nullptr);
     if (m_view) {
         m_mainTextView->disconnect(this);
         for (QAbstractButton *button : {static_cast<QAbstractButton *>(m_newTweet), static_cast<QAbstractButton *>(m_replyButton),

@@ -19,7 +19,6 @@ class MXTextView;
 class MXTheme;
 class QLabel;
 class QMenu;
-class QPropertyAnimation;
 
 // The row of one post: name, relative time, text with live links, extra
 // line, avatar, indicator, unread marker and the reply, like and actions
@@ -51,6 +50,8 @@ public:
     void setTrackingRect();
     void clearTrackingRect();
     bool isTracking() const { return m_tracking; }
+    // Shows the picture at the avatar's corner (an application's icon).
+    void showIndicator(const QImage &picture);
     // Removes a filter's highlight from the row.
     void restoreText();
     // Lets go of the item and the widgets before the row is discarded.
@@ -129,7 +130,6 @@ private:
     MXAnimatedButton *m_likeButton = nullptr;
     MXRowButton *m_actionMenu = nullptr;
     QMenu *m_menu = nullptr;
-    QPointer<QPropertyAnimation> m_fade;
     int m_imageSize = 0;
     bool m_tracking = false;
     bool m_actionMenuShown = false;

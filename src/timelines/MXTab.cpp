@@ -1,5 +1,6 @@
 #include "MXTab.h"
 
+#include "MXListChildController.h"
 #include "MXListController.h"
 #include "MXListObjectController.h"
 #include "MXListViewController.h"
@@ -7,9 +8,19 @@
 #include "MXTimelineDelays.h"
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
+#include "platform/MXUserDefaults.h"
 #include "window/MXWindowController.h"
 
 #include <QWidget>
+
+namespace {
+
+const QString kRefreshRateKey = QStringLiteral("refreshRate");
+// A rate this high already rebuilds at every refresh; the cap keeps the
+// intervals inside a timer's range.
+constexpr qint64 kMaximumRefreshRate = 10000;
+
+} // namespace
 
 MXTab::MXTab(const QString &title, QObject *parent)
     : QObject(parent)
@@ -19,6 +30,11 @@ MXTab::MXTab(const QString &title, QObject *parent)
 }
 
 MXTab::~MXTab() = default;
+
+qint32 MXTab::refreshRate()
+{
+    return qint32(qBound<qint64>(1, MXUserDefaults::standard()->integerForKey(kRefreshRateKey), kMaximumRefreshRate));
+}
 
 void MXTab::setContentView(std::unique_ptr<MXTabContentView> contentView)
 {
@@ -173,6 +189,13 @@ qint32 MXTab::filterToggle(bool on, const QString &text)
             matches += item->containsText(text) ? 1 : 0;
         else
             item->restoreAttributes();
+        // A post's comments are matched, and counted, on their own.
+        for (MXListChildController *comment : item->children()) {
+            if (on)
+                matches += comment->containsText(text) ? 1 : 0;
+            else
+                comment->restoreAttributes();
+        }
     }
     return matches;
 }

@@ -36,6 +36,10 @@ public:
     // A tab in the background resizes its list this much later.
     static constexpr int kDelayedResizeMs = 1000;
 
+    // The "refreshRate" setting, at least 1: every refresh timer is its base
+    // interval times this.
+    static qint32 refreshRate();
+
     // A bare tab with the given title.
     explicit MXTab(const QString &title = QString(), QObject *parent = nullptr);
     ~MXTab() override;
@@ -83,8 +87,9 @@ public:
     virtual void markRead();
     virtual void updateCount();
     virtual void updateTheme();
-    // Filters the shown list by the text and returns how many posts match;
-    // false shows everything again and returns 0.
+    // Filters the shown list by the text and returns how many posts and
+    // comments match, each counted on its own; false shows everything again
+    // and returns 0.
     qint32 filterToggle(bool on, const QString &text);
     // Lets the content view, the list and the timers go; the tab does no work
     // of its own afterwards.

@@ -146,7 +146,8 @@ MXTabContentView::Layout MXTabContentView::layoutFor(const QString &layoutName)
         layout.segments = {QStringLiteral("Timeline"), QStringLiteral("Mentions"), QStringLiteral("Favorites")};
         layout.name = layout.selectedText = layout.avatar = layout.followToggle = layout.drawer = true;
     } else if (layoutName == QLatin1String("MXFacebookMainTab")) {
-        layout.segments = {QStringLiteral("News Feed"), QStringLiteral("Status Updates"), QStringLiteral("Groups/Pages")};
+        layout.segments = {QStringLiteral("News Feed"), QStringLiteral("Status Updates"), QStringLiteral("Groups/Pages"),
+                           QStringLiteral("Photo Albums")};
         layout.name = layout.selectedText = layout.infoString = layout.pagination = true;
     } else if (layoutName == QLatin1String("MXFacebookWallTab")) {
         layout.name = layout.avatar = layout.infoString = layout.pagination = layout.wallButtons = true;
@@ -259,7 +260,9 @@ QWidget *MXTabContentView::buildHeader()
     m_gradientBox = new MXGradientBox(m_view);
     m_gradientBox->setObjectName(QStringLiteral("gradientBox"));
     m_gradientBox->setHasGradient(true);
-    const int height = m_layout.avatar ? kTallHeader : m_layout.name ? kNamedHeader : kTextHeader;
+    // A name over two lines of text needs the tall header, as an avatar does.
+    const bool threeLines = m_layout.name && m_layout.selectedText && m_layout.infoString;
+    const int height = m_layout.avatar || threeLines ? kTallHeader : m_layout.name ? kNamedHeader : kTextHeader;
     m_gradientBox->setFixedHeight(height);
     auto *row = new QHBoxLayout(m_gradientBox);
     row->setContentsMargins(kHeaderMargin, 2, kHeaderMargin, 2);

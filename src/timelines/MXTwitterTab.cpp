@@ -28,10 +28,6 @@ namespace {
 using Type = MXTwitterEngine::RequestType;
 
 const QString kUserChanged = QStringLiteral("Twitter user changed");
-const QString kRefreshRateKey = QStringLiteral("refreshRate");
-// A rate this high already rebuilds at every refresh; the cap keeps the
-// intervals inside a timer's range.
-constexpr qint64 kMaximumRefreshRate = 10000;
 
 enum Segment : qint32 { TimelineSegment = 0, MessagesSegment = 1, MentionsSegment = 2 };
 
@@ -122,11 +118,6 @@ MXTwitterTab::~MXTwitterTab()
 {
     if (!isClosed())
         close();
-}
-
-qint32 MXTwitterTab::refreshRate()
-{
-    return qint32(qBound<qint64>(1, MXUserDefaults::standard()->integerForKey(kRefreshRateKey), kMaximumRefreshRate));
 }
 
 int MXTwitterTab::interval(int baseMs) const

@@ -44,9 +44,6 @@ public:
     MXTwitterTab(const QString &query, qint32 code, QObject *parent = nullptr);
     ~MXTwitterTab() override;
 
-    // The "refreshRate" setting, at least 1.
-    static qint32 refreshRate();
-
     QString selfID() const { return m_selfID; }
     bool userInformationLoaded() const { return m_userInformationLoaded; }
     bool bookmarkedTab() const { return m_bookmarkedTab; }

@@ -18,6 +18,8 @@
 #include "net/MXTwitterEngine.h"
 #include "platform/MXNotificationCenter.h"
 #include "platform/MXUserDefaults.h"
+#include "timelines/MXFacebookExpandItemTab.h"
+#include "timelines/MXFacebookTab.h"
 #include "timelines/MXListController.h"
 #include "timelines/MXSharedListController.h"
 #include "timelines/MXTab.h"
@@ -47,7 +49,6 @@ const QString kTwitterTabKey = QStringLiteral("twitterTab");
 const QString kFacebookTabKey = QStringLiteral("facebookTab");
 const QString kNotificationsCount = QStringLiteral("Update Notifications Count");
 
-constexpr qint32 kSocialNetwork = 1;
 constexpr qint32 kWallRequest = 0;
 constexpr qint32 kCommentsRequest = 0;
 // The feed code of both main tabs.
@@ -96,17 +97,6 @@ KindEntry entryFor(qint32 kind)
     default:
         return {QStringLiteral("Test"), QString()};
     }
-}
-
-// A social-network tab: until its own class exists it is a bare tab that
-// carries the service, feed and query the window asked for.
-MXTab *socialTab(const QString &label, const QString &query, qint32 request)
-{
-    auto *tab = new MXTab(label);
-    tab->setService(kSocialNetwork);
-    tab->setQuery(query);
-    tab->setRequest(request);
-    return tab;
 }
 
 } // namespace
@@ -247,7 +237,7 @@ MXTab *MXWindowController::makeTab(qint32 kind, const QString &query) const
     case SearchTab:
         return new MXTwitterTab(query, Request::Search);
     case WallTab:
-        return socialTab(QString(), query, kWallRequest);
+        return new MXFacebookTab(query, kWallRequest);
     case FavoritesTab:
         return new MXTwitterTab(query, Request::Favorites);
     case ListTab:
@@ -257,7 +247,7 @@ MXTab *MXWindowController::makeTab(qint32 kind, const QString &query) const
     case TwitterMainTab:
         return new MXTwitterTab(QString(), kMainTabRequest);
     case FacebookMainTab:
-        return socialTab(QString(), QString(), kMainTabRequest);
+        return new MXFacebookTab(QString(), kMainTabRequest);
     default:
         return new MXTab(QString());
     }
@@ -285,12 +275,12 @@ MXTab *MXWindowController::addNewTab(qint32 kind, const QString &query)
 
 MXTab *MXWindowController::addNewTab(qint32 kind, const QString &query, MXListObjectController *object)
 {
-    Q_UNUSED(object);
     if (kind != CommentsTab)
         return nullptr;
+    auto *tab = new MXFacebookExpandItemTab(query, kCommentsRequest);
+    tab->setExpandedItem(object);
     // Opened with the left Shift key alone, the comments stay behind.
-    return addMadeTab(socialTab(QString(), query, kCommentsRequest), QStringLiteral("Comments"),
-                      QStringLiteral("comments"), !MXModifierKeys::leftShiftAlone());
+    return addMadeTab(tab, QStringLiteral("Comments"), QStringLiteral("comments"), !MXModifierKeys::leftShiftAlone());
 }
 
 MXTab *MXWindowController::addNewTab(qint32 kind, const QString &query, const QString &title)

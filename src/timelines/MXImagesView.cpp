@@ -1,0 +1,186 @@
+#include "MXImagesView.h"
+
+#include "MXListObjectController.h"
+#include "MXListView.h"
+#include "MXTimelineDelays.h"
+#include "core/MXMurmex.h"
+#include "core/MXSharedMurmex.h"
+#include "net/MXRedaction.h"
+#include "net/MXStringValue.h"
+#include "net/MXURLConnection.h"
+#include "window/MXWindowController.h"
+
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcStrip, "murmex.strip")
+
+namespace {
+
+// The one pending "measure every list again" that every strip shares, kept
+// by the main window: a new request replaces the pending one.
+const char kSizingTimerName[] = "pictureStripSizing";
+
+MXWindowController *mainWindow()
+{
+    MXMurmex *hub = murmex();
+    return hub ? hub->mainController() : nullptr;
+}
+
+} // namespace
+
+MXImagesView::MXImagesView(QWidget *parent)
+    : QWidget(parent)
+{
+}
+
+MXImagesView::~MXImagesView() = default;
+
+void MXImagesView::setImages(const QJsonArray &media)
+{
+    m_imageData = media;
+    // The downloads start once the batch of posts that made the strip is
+    // built: a feed answer makes many strips in one go.
+    QTimer::singleShot(0, this, [this, media] { startDownloads(media); });
+}
+
+void MXImagesView::startDownloads(const QJsonArray &media)
+{
+    if (m_imageData != media)
+        return;
+    for (qsizetype number = 0; number < media.size(); ++number) {
+        const QString source = stringValue(media.at(number).toObject().value(QLatin1String("src")));
+        const QUrl url(source);
+        // An entry without a picture address downloads nothing.
+        if (source.isEmpty() || !url.isValid() || url.isRelative())
+            continue;
+        m_connections.append(MXURLConnection::start(MXURLRequest::get(url, MXTimelineDelays::scaled(kTimeoutMs)), this,
+                                                    QString::number(number)));
+    }
+}
+
+void MXImagesView::connectionDidReceiveData(MXURLConnection *connection, const QByteArray &data)
+{
+    connection->appendData(data);
+}
+
+void MXImagesView::connectionDidFinishLoading(MXURLConnection *connection)
+{
+    const QImage picture = QImage::fromData(connection->data());
+    if (!picture.isNull()) {
+        m_images.insert(connection->identifier(), picture);
+        // Each picture lays the strip out once, a moment after it came.
+        QTimer::singleShot(MXTimelineDelays::scaled(kLayoutDelayMs), this, &MXImagesView::layoutImages);
+    }
+    connection->close();
+}
+
+void MXImagesView::connectionDidFailWithError(MXURLConnection *connection, const MXError &error)
+{
+    qCWarning(lcStrip).noquote() << MXRedaction::redact(QStringLiteral("%1 | %2").arg(error.domain, error.description));
+    if (error.isTimeout())
+        connection->start();
+    else
+        connection->close();
+}
+
+QList<QPair<QString, MXImagesView::Placed>> MXImagesView::place(const QHash<QString, QImage> &pictures,
+                                                              double stripHeight, float *maxHeight)
+{
+    // The downloaded pictures stay as they came: a strip not framed yet
+    // scales to the height it starts with, never to nothing.
+    const double height = stripHeight > 0.0 ? stripHeight : double(kInitialHeight);
+    QList<QPair<qint64, QString>> numbers;
+    for (auto it = pictures.constBegin(); it != pictures.constEnd(); ++it)
+        numbers.append({it.key().toLongLong(), it.key()});
+    std::sort(numbers.begin(), numbers.end());
+    QList<QPair<QString, Placed>> placed;
+    double x = kSpacing;
+    float tallest = 0.0f;
+    for (const auto &[number, key] : numbers) {
+        Q_UNUSED(number);
+        QImage picture = pictures.value(key);
+        if (picture.height() > kTallestKept) {
+            const double k = height / picture.height();
+            picture = picture.scaled(int(std::floor(k * picture.width())), int(std::floor(k * picture.height())),
+                                     Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+        placed.append({key, Placed{QPointF(x, 0.0), picture}});
+        x += picture.width() + kSpacing;
+        tallest = std::max(tallest, float(picture.height()));
+    }
+    if (maxHeight && !placed.isEmpty())
+        *maxHeight = tallest;
+    return placed;
+}
+
+void MXImagesView::layoutImages()
+{
+    m_layout.clear();
+    for (const auto &[key, placed] : place(m_images, height(), &m_maxHeight))
+        m_layout.insert(key, placed);
+    update();
+    // The row that shows the strip lays itself out with the new height.
+    if (auto *row = qobject_cast<MXListView *>(parentWidget())) {
+        if (auto *item = qobject_cast<MXListObjectController *>(row->controller()))
+            item->setPositioning();
+    }
+    if (isOnScreen())
+        askForSizing();
+    else
+        m_sizingOwed = true;
+}
+
+bool MXImagesView::isOnScreen() const
+{
+    return isVisible() && !visibleRegion().isEmpty();
+}
+
+// The lists measure their rows again once the pictures have settled.
+void MXImagesView::askForSizing()
+{
+    m_sizingOwed = false;
+    MXWindowController *window = mainWindow();
+    if (!window)
+        return;
+    auto *timer = window->findChild<QTimer *>(QLatin1String(kSizingTimerName));
+    if (!timer) {
+        timer = new QTimer(window);
+        timer->setObjectName(QLatin1String(kSizingTimerName));
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, window, &MXWindowController::doneSizing);
+    }
+    timer->start(MXTimelineDelays::scaled(kDoneSizingDelayMs));
+}
+
+void MXImagesView::clearImages()
+{
+    for (const QPointer<MXURLConnection> &connection : std::as_const(m_connections)) {
+        if (connection)
+            connection->close();
+    }
+    m_connections.clear();
+    m_imageData = QJsonArray();
+    m_images.clear();
+    m_layout.clear();
+    setParent(nullptr);
+}
+
+void MXImagesView::paintEvent(QPaintEvent *)
+{
+    // A strip laid out while scrolled away asks for the measuring it owes
+    // when it comes into sight.
+    if (m_sizingOwed)
+        askForSizing();
+    QPainter painter(this);
+    painter.setClipRect(rect());
+    const int bottom = height();
+    for (const Placed &placed : std::as_const(m_layout)) {
+        // y-up: a picture at y 0 stands on the strip's bottom edge.
+        painter.drawImage(QPointF(placed.point.x(), bottom - placed.point.y() - placed.image.height()), placed.image);
+    }
+}
