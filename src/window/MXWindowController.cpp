@@ -1,9 +1,12 @@
 #include "MXWindowController.h"
 
+#include "MXCustomTabStyle.h"
 #include "MXModifierKeys.h"
+#include "MXTabSlide.h"
 #include "controls/MXGradientBox.h"
 #include "controls/MXNotificationsButton.h"
 #include "controls/MXResizeInformer.h"
+#include "controls/MXTabBarControl.h"
 #include "core/MXBuiltInImages.h"
 #include "core/MXCollectionController.h"
 #include "core/MXMurmex.h"
@@ -16,6 +19,7 @@
 #include "timelines/MXSharedListController.h"
 #include "timelines/MXTab.h"
 #include "timelines/MXTabContentView.h"
+#include "timelines/MXTimelineDelays.h"
 #include "timelines/MXTwitterTab.h"
 
 #include <QAction>
@@ -25,10 +29,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
-#include <QTabBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -38,6 +42,7 @@ using Request = MXTwitterEngine::RequestType;
 const QString kTwitterTabKey = QStringLiteral("twitterTab");
 const QString kFacebookTabKey = QStringLiteral("facebookTab");
 const QString kNotificationsCount = QStringLiteral("Update Notifications Count");
+const QString kCloseWindowShortcutKey = QStringLiteral("closeWindowShortcut");
 
 constexpr qint32 kSocialNetwork = 1;
 constexpr qint32 kWallRequest = 0;
@@ -150,12 +155,10 @@ void MXWindowController::buildWindow()
     auto *column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_tabBar = new QTabBar(central);
+    m_tabBar = new MXTabBarControl(central);
     m_tabBar->setObjectName(QStringLiteral("tabBar"));
-    m_tabBar->setDocumentMode(true);
-    m_tabBar->setExpanding(false);
-    m_tabBar->setTabsClosable(true);
-    m_tabBar->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: %1px; }").arg(kMinimumTabWidth));
+    m_tabBar->setCellMinWidth(kMinimumTabWidth);
+    m_tabBar->setStyle(std::make_unique<MXCustomTabStyle>());
 
     m_listView = new QWidget(central);
     m_listView->setObjectName(QStringLiteral("listView"));
@@ -179,7 +182,8 @@ void MXWindowController::buildWindow()
     column->addWidget(m_listView, 1);
     column->addWidget(buildFooter(central));
     m_window->setCentralWidget(central);
-    connect(m_tabBar, &QTabBar::currentChanged, this, &MXWindowController::tabSelected);
+    connect(m_tabBar, &MXTabBarControl::currentChanged, this, &MXWindowController::tabSelected);
+    connect(m_tabBar, &MXTabBarControl::tabCloseRequested, this, &MXWindowController::closeTabAt);
 
     restoreFrame();
     // Lay the hidden window out now: tabs made during set-up size their
@@ -279,9 +283,7 @@ MXTab *MXWindowController::addNewTab(qint32 kind, const QString &query)
                !mainTab && !MXModifierKeys::shiftHeld());
     if (mainTab && m_tabBar) {
         // Main tabs cannot be closed.
-        const int index = m_tabBar->count() - 1;
-        m_tabBar->setTabButton(index, QTabBar::RightSide, nullptr);
-        m_tabBar->setTabButton(index, QTabBar::LeftSide, nullptr);
+        m_tabBar->setCloseButton(m_tabBar->count() - 1, false, true);
     }
     return tab;
 }
@@ -331,12 +333,7 @@ void MXWindowController::addTab(MXTab *tab, bool select)
     connect(tab, &MXTab::isProcessingChanged, this, refresh);
     connect(tab, &MXTab::objectCountChanged, this, refresh);
     if (m_tabBar) {
-        connect(tab, &MXTab::iconChanged, this, [this, tab] {
-            const int index = int(m_tabArray.indexOf(tab));
-            if (m_tabBar && index >= 0 && index < m_tabBar->count())
-                m_tabBar->setTabIcon(index, tab->icon());
-        });
-        const int index = m_tabBar->addTab(tab->icon(), tab->label());
+        const int index = m_tabBar->addTab(tab, tab->label());
         if (select)
             m_tabBar->setCurrentIndex(index);
     }
@@ -403,31 +400,67 @@ int MXWindowController::selectedTabIndex() const
 void MXWindowController::tabSelected(int index)
 {
     MXTab *next = index >= 0 && index < m_tabArray.size() ? m_tabArray.at(index) : nullptr;
-    if (next == m_shownTab)
+    if (next && next == m_shownTab) {
+        // The shown tab only moved: a tab on its left was closed.
+        m_lastTab = qMax(0, index);
         return;
-    hideTab(m_shownTab);
-    m_lastTab = qMax(0, index);
-    showTab(next);
-}
+    }
+    const int previous = m_lastTab;
+    // The picture of what the list area shows now, to slide out.
+    QPixmap before;
+    if (m_shownTab && next)
+        before = m_listView->grab();
+    delete m_slide.data();
 
-void MXWindowController::hideTab(MXTab *tab)
-{
-    // Out of the scroll area first: hiding a tab drops its list's view.
+    // Out of the scroll area first: a tab in the background drops its list's view.
     if (m_scrollArea && m_scrollArea->widget())
         m_scrollArea->takeWidget();
-    if (tab)
-        tab->setIsFront(false);
-    m_shownTab = nullptr;
+    for (qsizetype i = 0; i < m_tabArray.size(); ++i)
+        m_tabArray.at(i)->setIsFront(i == index);
+    m_shownTab = next;
+    m_lastTab = qMax(0, index);
+    hostShownView();
+    updateEmptyState();
+    if (m_window)
+        m_window->setWindowTitle(next ? next->label() : QStringLiteral("Murmex"));
+    if (!next)
+        return;
+    if (before.isNull()) {
+        // The first tab shown is put in place without a slide.
+        if (MXListController *list = next->listController())
+            list->insertViews();
+        return;
+    }
+    showListAtOnce(next);
+    const QPixmap after = m_listView->grab();
+    m_slide = new MXTabSlide(m_listView, before, after, MXTabSlide::frames(index, previous, m_listView->size()), this);
+    connect(m_slide, &MXTabSlide::animationDidEnd, this, &MXWindowController::animationDidEnd);
+    m_slide->start();
 }
 
-void MXWindowController::showTab(MXTab *tab)
+// A list seen before at this width has its rows measured: they are placed at
+// once, so the tab slides in whole; others are measured when the slide ends.
+void MXWindowController::showListAtOnce(MXTab *tab)
 {
-    m_shownTab = tab;
-    if (!tab)
+    MXListController *list = tab->listController();
+    if (!list || list->count() == 0 || !list->listView())
         return;
-    tab->setIsFront(true);
-    hostShownView();
-    if (MXListController *list = tab->listController())
+    const float width = std::floor(float(superFrame().width()) - MXListController::kScrollerWidth);
+    if (list->currentWidth() == width && !list->isEnumerating())
+        list->instantView();
+}
+
+MXTabSlide *MXWindowController::slide() const
+{
+    return m_slide;
+}
+
+void MXWindowController::animationDidEnd()
+{
+    if (m_window)
+        m_window->update();
+    MXTab *shown = m_tabArray.value(m_lastTab);
+    if (MXListController *list = shown ? shown->listController() : nullptr)
         list->insertViews();
 }
 
@@ -481,16 +514,17 @@ void MXWindowController::updateBookmarks(const QList<QAction *> &items, int inde
         m_bookmarkItems = items;
 }
 
+// Both stop at the ends of the bar.
 void MXWindowController::previousTab()
 {
-    if (m_tabBar && m_tabBar->count() > 0)
-        m_tabBar->setCurrentIndex((m_tabBar->currentIndex() - 1 + m_tabBar->count()) % m_tabBar->count());
+    if (m_tabBar && m_tabBar->currentIndex() > 0)
+        m_tabBar->setCurrentIndex(m_tabBar->currentIndex() - 1);
 }
 
 void MXWindowController::nextTab()
 {
-    if (m_tabBar && m_tabBar->count() > 0)
-        m_tabBar->setCurrentIndex((m_tabBar->currentIndex() + 1) % m_tabBar->count());
+    if (m_tabBar && m_tabBar->currentIndex() + 1 < m_tabBar->count())
+        m_tabBar->setCurrentIndex(m_tabBar->currentIndex() + 1);
 }
 
 void MXWindowController::showTwitter()
@@ -513,10 +547,61 @@ void MXWindowController::bookmark()
 
 void MXWindowController::closeTab()
 {
+    MXTab *shown = m_tabArray.value(m_lastTab);
+    if (!shown || !m_tabBar)
+        return;
+    if (shown != m_twitterTab && shown != m_facebookTab) {
+        closeTabAt(m_tabBar->currentIndex());
+        return;
+    }
+    // A main tab stays; the shortcut may hide the window instead.
+    if (MXUserDefaults::standard()->boolForKey(kCloseWindowShortcutKey) && m_window)
+        m_window->hide();
+}
+
+void MXWindowController::closeTabAt(int index)
+{
+    if (!m_tabBar || index < 0 || index >= m_tabBar->count())
+        return;
+    tabViewWillCloseTabViewItem(index);
+    m_tabBar->removeTab(index);
+}
+
+void MXWindowController::tabViewWillCloseTabViewItem(int index)
+{
+    if (index < 0 || index >= m_tabArray.size())
+        return;
+    if (index == m_lastTab && m_tabBar) {
+        // The slide runs to the neighbour before the tab goes; the first
+        // tab hands over to the one on its right.
+        if (index > 0)
+            m_tabBar->setCurrentIndex(index - 1);
+        else if (m_tabArray.size() > 1)
+            m_tabBar->setCurrentIndex(1);
+    }
+    MXTab *tab = m_tabArray.takeAt(index);
+    if (tab == m_shownTab) {
+        // The last tab: the list area empties.
+        if (m_scrollArea && m_scrollArea->widget())
+            m_scrollArea->takeWidget();
+        m_shownTab = nullptr;
+    }
+    if (index < m_lastTab)
+        --m_lastTab;
+    disconnect(tab, nullptr, this, nullptr);
+    tab->close();
+    tab->deleteLater();
+    updateEmptyState();
 }
 
 void MXWindowController::fade()
 {
+    if (!m_window)
+        return;
+    auto *animation = new QPropertyAnimation(m_window, "windowOpacity", this);
+    animation->setDuration(MXTimelineDelays::scaled(kFadeMs));
+    animation->setEndValue(m_window->windowOpacity() == 1.0 ? kFadedOpacity : 1.0);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 // ---- Forwarding to the tabs ----

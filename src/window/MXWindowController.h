@@ -12,12 +12,13 @@ class MXListObjectController;
 class MXNotificationsButton;
 class MXResizeInformer;
 class MXTab;
+class MXTabBarControl;
+class MXTabSlide;
 class QAction;
 class QLabel;
 class QMainWindow;
 class QScrollArea;
 class QStackedLayout;
-class QTabBar;
 
 // The main window: a bar of tabs over the list area where the shown tab's
 // timeline stands, and a footer with the notifications count. It makes every
@@ -44,6 +45,8 @@ public:
     static constexpr double kDimmedCount = 0.7;
     static constexpr double kShownCount = 1.0;
     static constexpr int kFrameSaveDelayMs = 400;   // window moves arrive in bursts
+    static constexpr int kFadeMs = 750;
+    static constexpr double kFadedOpacity = 0.5;
 
     explicit MXWindowController(QObject *parent = nullptr);
     ~MXWindowController() override;
@@ -61,7 +64,7 @@ public:
     qint32 lastTab() const { return m_lastTab; }
     qint32 lastSegment() const { return m_lastSegment; }
 
-    QTabBar *tabBar() const { return m_tabBar; }
+    MXTabBarControl *tabBar() const { return m_tabBar; }
     // The list area: the shown tab's timeline stands in it.
     QWidget *listView() const { return m_listView; }
     MXNotificationsButton *notificationsButton() const { return m_notificationsButton; }
@@ -77,6 +80,15 @@ public:
     MXTab *addNewTab(qint32 kind, const QString &query, const QString &title);
     // Puts a tab at the end of the bar; the window owns it from then on.
     void addTab(MXTab *tab, bool select);
+    // The tab bar's close button, or closing the shown tab: the tab leaves
+    // the window and is let go.
+    void closeTabAt(int index);
+    // Before the tab at the index is removed from the bar: when it is the
+    // shown one its left neighbour is shown first; the tab is closed and
+    // dropped, and the index of the shown tab follows.
+    void tabViewWillCloseTabViewItem(int index);
+    // The slide between two tabs while it runs.
+    MXTabSlide *slide() const;
 
     // A menu item of the lists menu, carrying the list's dictionary.
     void openList(QAction *sender);
@@ -121,9 +133,10 @@ private:
     QWidget *buildFooter(QWidget *parent);
     MXTab *makeTab(qint32 kind, const QString &query) const;
     MXTab *addMadeTab(MXTab *tab, const QString &label, const QString &icon, bool select);
+    // The tab bar selected another cell (the tab switch).
     void tabSelected(int index);
-    void showTab(MXTab *tab);
-    void hideTab(MXTab *tab);
+    void animationDidEnd();
+    void showListAtOnce(MXTab *tab);
     void hostShownView();
     void hostedViewDestroyed();
     QWidget *viewOf(MXTab *tab) const;
@@ -134,7 +147,7 @@ private:
     void updateEmptyState();
 
     QMainWindow *m_window = nullptr;
-    QTabBar *m_tabBar = nullptr;
+    MXTabBarControl *m_tabBar = nullptr;
     QWidget *m_listView = nullptr;
     QStackedLayout *m_listStack = nullptr;
     QLabel *m_emptyState = nullptr;
@@ -146,6 +159,7 @@ private:
     QPointer<MXTab> m_twitterTab;
     QPointer<MXTab> m_facebookTab;
     QPointer<MXTab> m_shownTab;
+    QPointer<MXTabSlide> m_slide;
     QList<QAction *> m_bookmarkItems;
     QTimer m_frameSaveTimer;
     qint32 m_lastTab = 0;

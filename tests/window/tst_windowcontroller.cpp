@@ -22,6 +22,7 @@
 #include "window/MXWindowController.h"
 #include "window/controls/MXNotificationsButton.h"
 #include "window/controls/MXResizeInformer.h"
+#include "window/controls/MXTabBarControl.h"
 #include "window/controls/MXTextView.h"
 
 #include <QAction>
@@ -30,7 +31,6 @@
 #include <QLoggingCategory>
 #include <QMainWindow>
 #include <QScrollArea>
-#include <QTabBar>
 #include <QTest>
 
 namespace {
@@ -53,7 +53,7 @@ MXModifierKeys::State held(Qt::KeyboardModifiers modifiers, bool left, bool righ
     return {modifiers, left, right};
 }
 
-QStringList labels(const QTabBar *bar)
+QStringList labels(const MXTabBarControl *bar)
 {
     QStringList out;
     for (int i = 0; i < bar->count(); ++i)
@@ -156,8 +156,7 @@ void TestWindowController::mainTabsFollowTheSettings()
     QCOMPARE(window->twitterTab() != nullptr, twitter);
     QCOMPARE(window->facebookTab() != nullptr, facebook);
     for (int i = 0; i < window->tabBar()->count(); ++i) {
-        QVERIFY(!window->tabBar()->tabButton(i, QTabBar::RightSide));
-        QVERIFY(!window->tabBar()->tabButton(i, QTabBar::LeftSide));
+        QVERIFY(!window->tabBar()->closeButtonShows(i));
     }
     QCOMPARE(window->notificationsButton()->isVisibleTo(window->window()), facebook);
     QCOMPARE(window->notificationsButton()->title(), QStringLiteral("0"));
@@ -210,7 +209,7 @@ void TestWindowController::factoryMakesEveryKind()
     if (kind != 7)
         QCOMPARE(tab->query(), query);
     // Opened tabs can be closed, and without Shift they are shown.
-    QVERIFY(window->tabBar()->tabButton(before, QTabBar::RightSide));
+    QVERIFY(window->tabBar()->closeButtonShows(before));
     QCOMPARE(window->selectedTabIndex(), before);
     QCOMPARE(window->lastTab(), before);
 }
