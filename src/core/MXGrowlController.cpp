@@ -4,3 +4,8 @@ MXGrowlController::MXGrowlController(QObject *parent)
     : QObject(parent)
 {
 }
+
+void MXGrowlController::newGrowl(const QString &text)
+{
+    Q_UNUSED(text);
+}

@@ -8,4 +8,7 @@ class MXGrowlController : public QObject
     Q_OBJECT
 public:
     explicit MXGrowlController(QObject *parent = nullptr);
+
+    // One notice, shown at once.
+    virtual void newGrowl(const QString &text);
 };

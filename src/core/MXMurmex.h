@@ -136,6 +136,8 @@ private:
     void loadControllers();
     void awakeFromNib();
     void buildMenus();
+    void fillMouseoverMenus();
+    static void sendRowKey(Qt::Key key);
     void installMenus(QMainWindow *window);
     void showNewMainWindow();
     static void centre(QWidget *window);

@@ -3,16 +3,21 @@
 #include "MXCustomTabStyle.h"
 #include "MXModifierKeys.h"
 #include "MXTabSlide.h"
+#include "MXWindowToolbar.h"
 #include "controls/MXGradientBox.h"
 #include "controls/MXNotificationsButton.h"
 #include "controls/MXResizeInformer.h"
 #include "controls/MXTabBarControl.h"
 #include "core/MXBuiltInImages.h"
 #include "core/MXCollectionController.h"
+#include "core/MXGrowlController.h"
+#include "core/MXNetworkController.h"
+#include "core/MXStatusBarController.h"
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
 #include "net/MXStringValue.h"
 #include "net/MXTwitterEngine.h"
+#include "net/MXTwitterRequest.h"
 #include "platform/MXNotificationCenter.h"
 #include "platform/MXUserDefaults.h"
 #include "timelines/MXListController.h"
@@ -49,6 +54,8 @@ constexpr qint32 kWallRequest = 0;
 constexpr qint32 kCommentsRequest = 0;
 // The feed code of both main tabs.
 constexpr qint32 kMainTabRequest = 999;
+// A timeline code a bookmark may carry besides a user's timeline.
+constexpr qint32 kPlainTimelineCode = 0;
 constexpr QSize kDefaultWindowSize(600, 720);
 constexpr QSize kMinimumWindowSize(360, 320);
 constexpr int kFooterHeight = 34;
@@ -150,6 +157,8 @@ void MXWindowController::buildWindow()
     m_window->setWindowIcon(QIcon(QStringLiteral(":/images/appIcon.svg")));
     m_window->resize(kDefaultWindowSize);
     m_window->setMinimumSize(kMinimumWindowSize);
+    m_toolbar = new MXWindowToolbar(this, this);
+    m_toolbar->setupToolbar(m_window);
 
     auto *central = new QWidget(m_window);
     auto *column = new QVBoxLayout(central);
@@ -235,7 +244,35 @@ void MXWindowController::awakeFromNib()
     m_notificationsButton->setOpacity(kDimmedCount);
     if (MXSharedListController *shared = sharedList())
         shared->createNewThreePartImage();
+    followCollections();
     updateEmptyState();
+}
+
+// The lists and saved searches the collection controller learns, from the
+// ones it holds now on.
+void MXWindowController::followCollections()
+{
+    MXMurmex *hub = murmex();
+    MXCollectionController *collection = hub ? hub->collectionController() : nullptr;
+    if (!collection)
+        return;
+    connect(collection, &MXCollectionController::listsChanged, this,
+            [this](const QJsonArray &lists) { updateBookmarks(std::optional<QJsonArray>(lists), 0); });
+    connect(collection, &MXCollectionController::searchesChanged, this,
+            [this](const QJsonArray &searches) { updateBookmarks(std::optional<QJsonArray>(searches), 1); });
+    if (!collection->lists().isEmpty())
+        updateBookmarks(std::optional<QJsonArray>(collection->lists()), 0);
+    if (!collection->searches().isEmpty())
+        updateBookmarks(std::optional<QJsonArray>(collection->searches()), 1);
+}
+
+void MXWindowController::watchAccountMenu(MXNetworkController *network)
+{
+    if (!network || !m_toolbar)
+        return;
+    connect(network, &MXNetworkController::usersMenuChanged, m_toolbar, &MXWindowToolbar::setAccountMenu,
+            Qt::UniqueConnection);
+    m_toolbar->setAccountMenu(network->usersMenu());
 }
 
 // ---- Tab factory ----
@@ -377,6 +414,8 @@ void MXWindowController::doSearch(const QString &text)
     // A cleared search field sends its action too.
     if (text.isEmpty())
         return;
+    if (m_toolbar)
+        m_toolbar->addRecentSearch(text);
     addNewTab(SearchTab, text);
 }
 
@@ -425,6 +464,9 @@ void MXWindowController::tabSelected(int index)
         m_window->setWindowTitle(next ? next->label() : QStringLiteral("Murmex"));
     if (!next)
         return;
+    // The mouse-over menu lists what the shown service's rows answer.
+    if (MXMurmex *hub = murmex())
+        hub->switchMouseoverMenu(next->service());
     if (before.isNull()) {
         // The first tab shown is put in place without a slide.
         if (MXListController *list = next->listController())
@@ -508,10 +550,44 @@ QRect MXWindowController::superFrame() const
     return m_listView ? m_listView->geometry() : QRect();
 }
 
+MXSearchFieldCell *MXWindowController::searchField() const
+{
+    return m_toolbar ? m_toolbar->searchField() : nullptr;
+}
+
+void MXWindowController::updateBookmarks(const std::optional<QJsonArray> &array, int index)
+{
+    if (!m_toolbar)
+        return;
+    if (index == 0)
+        m_toolbar->setLists(array);
+    else if (index == 1)
+        m_toolbar->setSavedSearches(array);
+}
+
 void MXWindowController::updateBookmarks(const QList<QAction *> &items, int index)
 {
-    if (index == 2)
-        m_bookmarkItems = items;
+    if (index != 2)
+        return;
+    m_bookmarkItems = items;
+    if (m_toolbar)
+        m_toolbar->setBookmarkItems(items);
+}
+
+void MXWindowController::updateTrendsMenu(const QStringList &trends)
+{
+    m_trendsArray = trends;
+    updateSearchCellMenu();
+}
+
+void MXWindowController::updateSearchCellMenu()
+{
+    if (!m_toolbar)
+        return;
+    const QList<QAction *> trendItems = m_toolbar->updateSearchCellMenu(m_trendsArray);
+    MXMurmex *hub = murmex();
+    if (MXStatusBarController *bar = hub ? hub->barController() : nullptr)
+        bar->addMenuItems(trendItems);
 }
 
 // Both stop at the ends of the bar.
@@ -543,6 +619,49 @@ void MXWindowController::toggleBottomBar()
 
 void MXWindowController::bookmark()
 {
+    MXTab *tab = m_tabArray.value(m_lastTab);
+    if (!tab || tab->service() != 0 || tab->query().isEmpty() || tab->mainTab() || tab == m_twitterTab)
+        return;
+    MXMurmex *hub = murmex();
+    MXCollectionController *collection = hub ? hub->collectionController() : nullptr;
+    if (!collection)
+        return;
+    if (tab->request() == Request::Search) {
+        // A search is saved on the service; it comes back through the
+        // saved-searches menu.
+        auto *main = qobject_cast<MXTwitterTab *>(m_twitterTab.data());
+        if (!main)
+            return;
+        auto request = std::make_shared<MXTwitterRequest>();
+        request->setDelegate(main);
+        request->setUserID(collection->TWSN());
+        request->setType(Request::SaveSearch);
+        request->setQuery(tab->query());
+        main->newMXTRequest(request);
+        return;
+    }
+    const QString title = bookmarkTitle(tab->request(), tab->query());
+    if (title.isEmpty())
+        return;
+    collection->bookmarks().append(MXBookmark(title, tab->query(), tab->request(), 0));
+    if (MXGrowlController *growl = hub->growlController())
+        growl->newGrowl(QStringLiteral("Bookmark added\n%1").arg(title));
+    collection->saveBookmarks();
+}
+
+QString MXWindowController::bookmarkTitle(qint32 request, const QString &query)
+{
+    switch (request) {
+    case kPlainTimelineCode:
+    case Request::UserTimeline:
+        return QStringLiteral("%1's timeline").arg(query);
+    case Request::UserMentionsSearch:
+        return QStringLiteral("Tweets mentioning %1").arg(query);
+    case Request::UserFavorites:
+        return QStringLiteral("%1's favorites").arg(query);
+    default:
+        return QString();
+    }
 }
 
 void MXWindowController::closeTab()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -7,13 +8,18 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <optional>
+
 class MXGradientBox;
 class MXListObjectController;
+class MXNetworkController;
+class MXSearchFieldCell;
 class MXNotificationsButton;
 class MXResizeInformer;
 class MXTab;
 class MXTabBarControl;
 class MXTabSlide;
+class MXWindowToolbar;
 class QAction;
 class QLabel;
 class QMainWindow;
@@ -70,6 +76,8 @@ public:
     MXNotificationsButton *notificationsButton() const { return m_notificationsButton; }
     MXGradientBox *footerGrad() const { return m_footerGrad; }
     MXResizeInformer *resizeInformer() const { return m_resizeInformer; }
+    MXWindowToolbar *toolbar() const { return m_toolbar; }
+    MXSearchFieldCell *searchField() const;
 
     // The tab factory: makes the tab of the kind, labels it and adds it at
     // the end; it is shown unless Shift is held (main tabs never are).
@@ -98,12 +106,25 @@ public:
     // The list area, to which every tab and list sizes itself.
     QRect superFrame() const;
 
-    // Items of the bookmarks menu (index 2); lists and saved searches come
-    // with the toolbar.
+    // The lists (index 0) or saved searches (index 1) of the signed-in
+    // account for their submenus; nothing takes the submenu away.
+    void updateBookmarks(const std::optional<QJsonArray> &array, int index);
+    // The items of the bookmarks menu (index 2), copied into the bookmark
+    // pop-up.
     void updateBookmarks(const QList<QAction *> &items, int index);
     QList<QAction *> bookmarkItems() const { return m_bookmarkItems; }
+    // The current trends: the search menu is built afresh with them.
+    void updateTrendsMenu(const QStringList &trends);
+    void updateSearchCellMenu();
+    QStringList trendsArray() const { return m_trendsArray; }
+    // The account menu the network controller builds, now and whenever it
+    // builds it again.
+    void watchAccountMenu(MXNetworkController *network);
 
     static QString frameKey();
+    // The title of a bookmark of a tab with this code and query; none for a
+    // code that makes no bookmark.
+    static QString bookmarkTitle(qint32 request, const QString &query);
 
 public Q_SLOTS:
     void previousTab();
@@ -129,6 +150,7 @@ public Q_SLOTS:
 
 private:
     void awakeFromNib();
+    void followCollections();
     void buildWindow();
     QWidget *buildFooter(QWidget *parent);
     MXTab *makeTab(qint32 kind, const QString &query) const;
@@ -161,6 +183,8 @@ private:
     QPointer<MXTab> m_shownTab;
     QPointer<MXTabSlide> m_slide;
     QList<QAction *> m_bookmarkItems;
+    QStringList m_trendsArray;
+    MXWindowToolbar *m_toolbar = nullptr;
     QTimer m_frameSaveTimer;
     qint32 m_lastTab = 0;
     qint32 m_lastSegment = -1;

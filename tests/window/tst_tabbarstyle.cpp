@@ -4,6 +4,7 @@
 // followed as the tab changes, and cells that do not fit going into the
 // overflow menu with the selected one kept in sight.
 #include "timelines/MXTab.h"
+#include "support/TestShots.h"
 #include "window/MXCustomTabStyle.h"
 #include "window/controls/MXTabBarControl.h"
 
@@ -191,7 +192,7 @@ void TestTabBarStyle::selectedTabShowsTheWindowBackground()
     QVERIFY2(qAbs(inside.lightness() - window.lightness()) <= 2, qPrintable(inside.name()));
     const QColor outside = image.pixelColor(other.left() + 3, other.bottom() - 4);
     QVERIFY2(outside.lightness() < window.lightness() - 20, qPrintable(outside.name()));
-    image.save(QDir::temp().filePath(QStringLiteral("murmex-tabbar.png")));
+    TestShots::save(image, QStringLiteral("tabbar"));
 }
 
 void TestTabBarStyle::noDividerBesideTheSelectedTab()
