@@ -1,9 +1,11 @@
 #include "MXWindowController.h"
 
 #include "MXCustomTabStyle.h"
+#include "MXFilterBar.h"
 #include "MXModifierKeys.h"
 #include "MXTabSlide.h"
 #include "MXWindowToolbar.h"
+#include "controls/MXFilterField.h"
 #include "controls/MXGradientBox.h"
 #include "controls/MXNotificationsButton.h"
 #include "controls/MXResizeInformer.h"
@@ -38,6 +40,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -187,8 +190,21 @@ void MXWindowController::buildWindow()
     m_listStack->addWidget(m_emptyState);
     m_listStack->addWidget(m_scrollArea);
 
+    m_bottomBar = new MXFilterBar(central);
+    connect(m_bottomBar->filterField(), &QLineEdit::textEdited, this, [this](const QString &text) {
+        // Filtered as typed; a field emptied by hand shows every post again.
+        if (text.isEmpty())
+            clearFilter();
+        else
+            runFilter();
+    });
+    connect(m_bottomBar->filterField(), &QLineEdit::returnPressed, this, &MXWindowController::runFilter);
+    connect(m_bottomBar->runButton(), &QToolButton::clicked, this, &MXWindowController::runFilter);
+    connect(m_bottomBar->closeButton(), &QToolButton::clicked, this, &MXWindowController::closeFilter);
+
     column->addWidget(m_tabBar);
     column->addWidget(m_listView, 1);
+    column->addWidget(m_bottomBar);
     column->addWidget(buildFooter(central));
     m_window->setCentralWidget(central);
     connect(m_tabBar, &MXTabBarControl::currentChanged, this, &MXWindowController::tabSelected);
@@ -444,6 +460,8 @@ void MXWindowController::tabSelected(int index)
         m_lastTab = qMax(0, index);
         return;
     }
+    // A filter never outlives its tab's turn in front.
+    closeFilter();
     const int previous = m_lastTab;
     // The picture of what the list area shows now, to slide out.
     QPixmap before;
@@ -615,6 +633,52 @@ void MXWindowController::showFacebook()
 
 void MXWindowController::toggleBottomBar()
 {
+    if (!m_bottomBar)
+        return;
+    if (m_bottomBar->isHidden()) {
+        m_bottomBar->show();
+        m_bottomBar->filterField()->setFocus(Qt::OtherFocusReason);
+    } else {
+        // The posts are shown again before the bar goes.
+        closeFilter();
+    }
+    m_bottomBar->update();
+}
+
+void MXWindowController::filter()
+{
+    if (!m_bottomBar)
+        return;
+    if (m_bottomBar->isHidden())
+        toggleBottomBar();
+    m_bottomBar->filterField()->setFocus(Qt::OtherFocusReason);
+}
+
+void MXWindowController::runFilter()
+{
+    if (!m_bottomBar)
+        return;
+    const QString text = m_bottomBar->filterField()->text();
+    MXTab *shown = m_tabArray.value(m_lastTab);
+    if (text.isEmpty() || !shown)
+        return;
+    m_bottomBar->filterCount()->setText(QString::number(shown->filterToggle(true, text)));
+}
+
+void MXWindowController::clearFilter()
+{
+    MXTab *shown = m_tabArray.value(m_lastTab);
+    const qint32 count = shown ? shown->filterToggle(false, QString()) : 0;
+    m_bottomBar->filterCount()->setText(QString::number(count));
+}
+
+void MXWindowController::closeFilter()
+{
+    if (!m_bottomBar || m_bottomBar->isHidden())
+        return;
+    clearFilter();
+    m_bottomBar->hide();
+    m_bottomBar->update();
 }
 
 void MXWindowController::bookmark()

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class MXFilterBar;
 class MXGradientBox;
 class MXListObjectController;
 class MXNetworkController;
@@ -77,6 +78,8 @@ public:
     MXGradientBox *footerGrad() const { return m_footerGrad; }
     MXResizeInformer *resizeInformer() const { return m_resizeInformer; }
     MXWindowToolbar *toolbar() const { return m_toolbar; }
+    // The filter bar, hidden while no filter is in force.
+    MXFilterBar *bottomBar() const { return m_bottomBar; }
     MXSearchFieldCell *searchField() const;
 
     // The tab factory: makes the tab of the kind, labels it and adds it at
@@ -132,7 +135,15 @@ public Q_SLOTS:
     void showTwitter();
     void showFacebook();
     void showTwitterFavorites();
+    // Shows the filter bar with the keyboard in its field, or closes it.
     void toggleBottomBar();
+    // Shows the filter bar if needed and puts the keyboard in its field.
+    void filter();
+    // Dims the shown tab's posts without the field's text and shows how
+    // many contain it; an empty text changes nothing.
+    void runFilter();
+    // Shows every post again and hides the bar; nothing when it is hidden.
+    void closeFilter();
     void bookmark();
     void closeTab();
     void fade();
@@ -158,6 +169,7 @@ private:
     // The tab bar selected another cell (the tab switch).
     void tabSelected(int index);
     void animationDidEnd();
+    void clearFilter();
     void showListAtOnce(MXTab *tab);
     void hostShownView();
     void hostedViewDestroyed();
@@ -185,6 +197,7 @@ private:
     QList<QAction *> m_bookmarkItems;
     QStringList m_trendsArray;
     MXWindowToolbar *m_toolbar = nullptr;
+    MXFilterBar *m_bottomBar = nullptr;
     QTimer m_frameSaveTimer;
     qint32 m_lastTab = 0;
     qint32 m_lastSegment = -1;

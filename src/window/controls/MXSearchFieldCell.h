@@ -2,10 +2,9 @@
 
 #include <QGradientStops>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainterPath>
 #include <QPointer>
-
-class QMenu;
 
 // The program's search field: a light grey-to-white capsule (or a softly
 // rounded rectangle) with a dark grey outline over a one-pixel white etched
