@@ -2,17 +2,22 @@
 
 #include "MXCustomTabStyle.h"
 #include "MXFilterBar.h"
+#include "MXMinerController.h"
 #include "MXModifierKeys.h"
+#include "MXNotificationsController.h"
+#include "MXSegmentPopUp.h"
 #include "MXTabSlide.h"
 #include "MXWindowToolbar.h"
 #include "controls/MXFilterField.h"
 #include "controls/MXGradientBox.h"
 #include "controls/MXNotificationsButton.h"
 #include "controls/MXResizeInformer.h"
+#include "controls/MXSegmentedControl.h"
 #include "controls/MXTabBarControl.h"
 #include "core/MXBuiltInImages.h"
 #include "core/MXCollectionController.h"
 #include "core/MXGrowlController.h"
+#include "core/MXLogController.h"
 #include "core/MXNetworkController.h"
 #include "core/MXStatusBarController.h"
 #include "core/MXMurmex.h"
@@ -22,6 +27,7 @@
 #include "net/MXTwitterRequest.h"
 #include "platform/MXNotificationCenter.h"
 #include "platform/MXUserDefaults.h"
+#include "timelines/MXCustomScroller.h"
 #include "timelines/MXListController.h"
 #include "timelines/MXSharedListController.h"
 #include "timelines/MXTab.h"
@@ -51,6 +57,8 @@ const QString kTwitterTabKey = QStringLiteral("twitterTab");
 const QString kFacebookTabKey = QStringLiteral("facebookTab");
 const QString kNotificationsCount = QStringLiteral("Update Notifications Count");
 const QString kCloseWindowShortcutKey = QStringLiteral("closeWindowShortcut");
+const QString kCustomScrollerKey = QStringLiteral("customScroller");
+const QString kScrollerThemeChanged = QStringLiteral("Scroller theme changed");
 
 constexpr qint32 kSocialNetwork = 1;
 constexpr qint32 kWallRequest = 0;
@@ -187,6 +195,8 @@ void MXWindowController::buildWindow()
     m_scrollArea->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // Rows are the list area less 17 points wide: no sideways scrolling.
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    installScroller();
     m_listStack->addWidget(m_emptyState);
     m_listStack->addWidget(m_scrollArea);
 
@@ -219,6 +229,17 @@ void MXWindowController::buildWindow()
     connect(m_resizeInformer, &MXResizeInformer::viewDidEndLiveResize, this, &MXWindowController::doneSizing);
 }
 
+// The themed scroller when the settings ask for one, else the standard one.
+void MXWindowController::installScroller()
+{
+    if (!m_scrollArea)
+        return;
+    const bool themed = MXUserDefaults::standard()->integerForKey(kCustomScrollerKey) == 1;
+    if (themed == bool(qobject_cast<MXCustomScroller *>(m_scrollArea->verticalScrollBar())))
+        return;
+    m_scrollArea->setVerticalScrollBar(themed ? new MXCustomScroller : new QScrollBar(Qt::Vertical));
+}
+
 QWidget *MXWindowController::buildFooter(QWidget *parent)
 {
     m_footerGrad = new MXGradientBox(parent);
@@ -233,8 +254,14 @@ QWidget *MXWindowController::buildFooter(QWidget *parent)
     row->setContentsMargins(kFooterMargin, 0, kFooterMargin, 0);
     m_notificationsButton = new MXNotificationsButton(m_footerGrad);
     m_notificationsButton->setObjectName(QStringLiteral("notificationsButton"));
+    m_notificationsButton->setCheckable(true);
+    connect(m_notificationsButton, &QAbstractButton::clicked, this, &MXWindowController::toggleNotifications);
+    m_segmentButton = new MXSegmentedControl({tr("Miner"), tr("Trends"), tr("Log")}, m_footerGrad);
+    m_segmentButton->setObjectName(QStringLiteral("segmentButton"));
+    connect(m_segmentButton, &MXSegmentedControl::activated, this, &MXWindowController::toggleSegmentView);
     row->addWidget(m_notificationsButton);
     row->addStretch(1);
+    row->addWidget(m_segmentButton);
     return m_footerGrad;
 }
 
@@ -255,6 +282,14 @@ void MXWindowController::awakeFromNib()
 
     MXNotificationCenter::defaultCenter()->observe(kNotificationsCount, this, [this](const QVariant &count) {
         setNotificationsCount(count.toString());
+    });
+    MXNotificationCenter::defaultCenter()->observe(kScrollerThemeChanged, this, [this](const QVariant &) {
+        if (m_scrollArea)
+            m_scrollArea->verticalScrollBar()->update();
+    });
+    connect(defaults, &MXUserDefaults::valueChanged, this, [this](const QString &key) {
+        if (key == kCustomScrollerKey)
+            installScroller();
     });
     m_notificationsButton->setTitle(QStringLiteral("0"));
     m_notificationsButton->setOpacity(kDimmedCount);
@@ -787,6 +822,159 @@ void MXWindowController::fade()
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+// ---- Pop-ups ----
+
+MXNotificationsPopUp *MXWindowController::segmentWindow() const
+{
+    return m_segmentWindow;
+}
+
+MXNotificationsPopUp *MXWindowController::notificationsWindow() const
+{
+    return m_notificationsWindow;
+}
+
+// The middle of the button's lower edge, in the window's base coordinates
+// (from its lower left corner, y upward).
+QPointF MXWindowController::anchorOf(const QWidget *button) const
+{
+    if (!button || !m_window)
+        return {};
+    const QPoint bottom = button->mapTo(m_window, QPoint(button->width() / 2, button->height()));
+    return QPointF(bottom.x(), m_window->height() - bottom.y());
+}
+
+QWidget *MXWindowController::segmentView(int segment) const
+{
+    MXMurmex *hub = murmex();
+    if (!hub)
+        return nullptr;
+    switch (segment) {
+    case MinerSegment:
+        return hub->minerController() ? hub->minerController()->mineView() : nullptr;
+    case TrendsSegment:
+        return hub->minerController() ? hub->minerController()->trendView() : nullptr;
+    case LogSegment:
+        return hub->logController() ? hub->logController()->logView() : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+void MXWindowController::showPopUp(MXNotificationsPopUp *popUp)
+{
+    popUp->setUp();
+    popUp->setWindowOpacity(0.0);
+    popUp->show();
+    popUp->raise();
+    popUp->activateWindow();
+    auto *fadeIn = new QPropertyAnimation(popUp, "windowOpacity", popUp);
+    fadeIn->setDuration(MXTimelineDelays::scaled(kPopUpFadeMs));
+    fadeIn->setEndValue(kPopUpOpacity);
+    fadeIn->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void MXWindowController::toggleSegmentView()
+{
+    if (!m_segmentButton)
+        return;
+    closeNotifs();
+    const int selected = m_segmentButton->selectedSegment();
+    if (selected < 0 || selected == m_lastSegment) {
+        // The same segment again closes its pop-up.
+        if (m_segmentWindow) {
+            closeSegments();
+            m_lastSegment = m_segmentButton->selectedSegment();
+            return;
+        }
+    } else if (m_segmentWindow) {
+        // Another segment replaces the open pop-up.
+        MXNotificationsPopUp *old = m_segmentWindow;
+        m_segmentWindow = nullptr;
+        old->close();
+    }
+    QWidget *view = selected >= 0 ? segmentView(selected) : nullptr;
+    if (!view) {
+        m_segmentButton->setSelectedSegment(-1);
+        return;
+    }
+    m_segmentButton->setSelectedSegment(selected);
+    auto *popUp = new MXSegmentPopUp(view, anchorOf(m_segmentButton), m_window);
+    m_segmentWindow = popUp;
+    connect(popUp, &MXNotificationsPopUp::closed, this, [this, popUp] {
+        // Closed from outside (the Close item): the segments follow.
+        if (m_segmentWindow == popUp) {
+            m_segmentWindow = nullptr;
+            m_segmentButton->setSelectedSegment(-1);
+        }
+    });
+    showPopUp(popUp);
+    MXMurmex *hub = murmex();
+    MXMinerController *miner = hub ? hub->minerController() : nullptr;
+    if (QWidget *first = miner ? miner->firstResponderForView(view) : nullptr)
+        first->setFocus(Qt::PopupFocusReason);
+    m_lastSegment = selected;
+}
+
+void MXWindowController::closeSegments()
+{
+    if (!m_segmentWindow)
+        return;
+    MXNotificationsPopUp *popUp = m_segmentWindow;
+    m_segmentWindow = nullptr;
+    popUp->close();
+    if (m_segmentButton)
+        m_segmentButton->setSelectedSegment(-1);
+}
+
+void MXWindowController::toggleNotifications()
+{
+    closeSegments();
+    if (m_notificationsWindow) {
+        closeNotifs();
+        return;
+    }
+    MXMurmex *hub = murmex();
+    MXNotificationsController *panel = hub ? hub->notificationsController() : nullptr;
+    QWidget *view = panel ? panel->view() : nullptr;
+    if (!view || !m_notificationsButton) {
+        if (m_notificationsButton)
+            m_notificationsButton->setChecked(false);
+        return;
+    }
+    auto *popUp = new MXNotificationsPopUp(view, anchorOf(m_notificationsButton), m_window);
+    m_notificationsWindow = popUp;
+    m_notificationsButton->setChecked(true);
+    connect(popUp, &MXNotificationsPopUp::closed, this, [this, popUp] {
+        if (m_notificationsWindow == popUp)
+            closeNotifs();
+    });
+    showPopUp(popUp);
+}
+
+void MXWindowController::closeNotifs()
+{
+    if (m_notificationsWindow) {
+        MXNotificationsPopUp *popUp = m_notificationsWindow;
+        m_notificationsWindow = nullptr;
+        popUp->close();
+    }
+    if (m_notificationsButton)
+        m_notificationsButton->setChecked(false);
+    if (m_footerGrad && m_notificationsButton) {
+        m_footerGrad->update(m_notificationsButton->geometry());
+        QTimer::singleShot(MXTimelineDelays::scaled(kFooterRedrawMs), m_footerGrad, qOverload<>(&QWidget::update));
+    }
+}
+
+void MXWindowController::windowDidBecomeKey()
+{
+    if (m_segmentWindow)
+        m_segmentWindow->activateWindow();
+    if (m_notificationsWindow)
+        m_notificationsWindow->activateWindow();
+}
+
 // ---- Forwarding to the tabs ----
 
 void MXWindowController::markRead()
@@ -816,6 +1004,9 @@ void MXWindowController::doneSizing()
     }
     for (MXTab *tab : std::as_const(m_tabArray))
         tab->adjustSizes();
+    // The themed scroller leaves its knob out while the window is resized.
+    if (m_scrollArea)
+        m_scrollArea->verticalScrollBar()->update();
 }
 
 void MXWindowController::setNotificationsCount(const QString &count)
@@ -837,6 +1028,8 @@ bool MXWindowController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         m_frameSaveTimer.start();
+    if (watched == m_window && event->type() == QEvent::WindowActivate)
+        windowDidBecomeKey();
     return QObject::eventFilter(watched, event);
 }
 

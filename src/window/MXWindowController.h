@@ -14,6 +14,8 @@ class MXFilterBar;
 class MXGradientBox;
 class MXListObjectController;
 class MXNetworkController;
+class MXNotificationsPopUp;
+class MXSegmentedControl;
 class MXSearchFieldCell;
 class MXNotificationsButton;
 class MXResizeInformer;
@@ -53,6 +55,11 @@ public:
     static constexpr double kShownCount = 1.0;
     static constexpr int kFrameSaveDelayMs = 400;   // window moves arrive in bursts
     static constexpr int kFadeMs = 750;
+    static constexpr int kPopUpFadeMs = 250;
+    static constexpr double kPopUpOpacity = 0.95;
+    // The footer is drawn again once a pop-up has gone.
+    static constexpr int kFooterRedrawMs = 1000;
+    enum Segment { MinerSegment = 0, TrendsSegment = 1, LogSegment = 2 };
     static constexpr double kFadedOpacity = 0.5;
 
     explicit MXWindowController(QObject *parent = nullptr);
@@ -76,6 +83,10 @@ public:
     QWidget *listView() const { return m_listView; }
     MXNotificationsButton *notificationsButton() const { return m_notificationsButton; }
     MXGradientBox *footerGrad() const { return m_footerGrad; }
+    // The footer's segments: the miner, the trends and the log.
+    MXSegmentedControl *segmentButton() const { return m_segmentButton; }
+    MXNotificationsPopUp *segmentWindow() const;
+    MXNotificationsPopUp *notificationsWindow() const;
     MXResizeInformer *resizeInformer() const { return m_resizeInformer; }
     MXWindowToolbar *toolbar() const { return m_toolbar; }
     // The filter bar, hidden while no filter is in force.
@@ -135,6 +146,16 @@ public Q_SLOTS:
     void showTwitter();
     void showFacebook();
     void showTwitterFavorites();
+    // The segment button was pressed: opens the pop-up of its segment,
+    // replaces the open one, or closes it when its segment is pressed again.
+    void toggleSegmentView();
+    // The notifications button was pressed: opens or closes its pop-up.
+    void toggleNotifications();
+    void closeSegments();
+    void closeNotifs();
+    // The main window became the front window: an open pop-up keeps the
+    // keyboard.
+    void windowDidBecomeKey();
     // Shows the filter bar with the keyboard in its field, or closes it.
     void toggleBottomBar();
     // Shows the filter bar if needed and puts the keyboard in its field.
@@ -164,12 +185,16 @@ private:
     void followCollections();
     void buildWindow();
     QWidget *buildFooter(QWidget *parent);
+    void installScroller();
     MXTab *makeTab(qint32 kind, const QString &query) const;
     MXTab *addMadeTab(MXTab *tab, const QString &label, const QString &icon, bool select);
     // The tab bar selected another cell (the tab switch).
     void tabSelected(int index);
     void animationDidEnd();
     void clearFilter();
+    QWidget *segmentView(int segment) const;
+    QPointF anchorOf(const QWidget *button) const;
+    void showPopUp(MXNotificationsPopUp *popUp);
     void showListAtOnce(MXTab *tab);
     void hostShownView();
     void hostedViewDestroyed();
@@ -188,6 +213,9 @@ private:
     QScrollArea *m_scrollArea = nullptr;
     MXGradientBox *m_footerGrad = nullptr;
     MXNotificationsButton *m_notificationsButton = nullptr;
+    MXSegmentedControl *m_segmentButton = nullptr;
+    QPointer<MXNotificationsPopUp> m_segmentWindow;
+    QPointer<MXNotificationsPopUp> m_notificationsWindow;
     MXResizeInformer *m_resizeInformer = nullptr;
     QList<MXTab *> m_tabArray;
     QPointer<MXTab> m_twitterTab;
