@@ -79,6 +79,18 @@ struct MXCustomScroller::Colors
     std::optional<QGradientStops> fill;
     double angle = MXScrollerTheme::kDefaultAngle;
     double alpha = 1.0;
+
+    // Everything the pictures are drawn from, as text.
+    QString key() const
+    {
+        QString text = QStringLiteral("%1 %2 %3 %4 %5").arg(background.rgba()).arg(border.rgba()).arg(arrow.rgba())
+                           .arg(angle).arg(alpha);
+        if (fill) {
+            for (const QGradientStop &stop : *fill)
+                text += QStringLiteral(" %1:%2").arg(stop.first).arg(stop.second.rgba());
+        }
+        return text;
+    }
 };
 
 MXCustomScroller::MXCustomScroller(QWidget *parent)
@@ -306,25 +318,35 @@ bool MXCustomScroller::windowIsResizing() const
     return main && static_cast<QWidget *>(main->window()) == window() && main->resizeInformer() && main->resizeInformer()->isResizing();
 }
 
+// The slot with its cap, the knob and the arrow buttons are each drawn once
+// into a picture and drawn again only when their size, the themes or the
+// pressed arrow change: a scroll moves a picture of the knob.
 void MXCustomScroller::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const Colors theme = colors();
     const Parts all = currentParts();
     const QRectF bounds(rect());
-    painter.fillRect(bounds, theme.background);
-    drawKnobSlotInRect(painter, bounds, theme);
+    const QString key = theme.key() + (arrowsTogether() ? QStringLiteral(" together") : QStringLiteral(" apart"));
+    painter.drawImage(QPointF(0, 0), m_under.image(key, size(), devicePixelRatioF(), [&](QPainter &under) {
+        drawKnobSlotInRect(under, bounds, theme);
+    }));
     if (knobProportion() > 0) {
         // A live resize redraws the list cheaply: no knob meanwhile.
-        if (!all.knob.isEmpty() && !windowIsResizing())
-            drawKnob(painter, all.knob, theme);
+        if (!all.knob.isEmpty() && !windowIsResizing()) {
+            const QRectF knob(kKnobMargin, kKnobMargin, all.knob.width(), all.knob.height());
+            const QSize knobSize = all.knob.size().toSize() + QSize(2 * kKnobMargin, 2 * kKnobMargin);
+            painter.drawImage(all.knob.topLeft() - QPointF(kKnobMargin, kKnobMargin),
+                              m_knob.image(key, knobSize, devicePixelRatioF(), [&](QPainter &pill) { drawKnob(pill, knob, theme); }));
+        }
         if (all.usable != UsableParts::None) {
-            drawIncrementArrow(painter, all.incrementLine, m_pressedPart == QStyle::SC_ScrollBarAddLine, theme);
-            drawDecrementArrow(painter, all.decrementLine, m_pressedPart == QStyle::SC_ScrollBarSubLine, theme);
+            const QString arrows = key + QStringLiteral(" %1 %2").arg(int(m_pressedPart)).arg(all.incrementLine.y());
+            painter.drawImage(QPointF(0, 0), m_arrows.image(arrows, size(), devicePixelRatioF(), [&](QPainter &buttons) {
+                drawIncrementArrow(buttons, all.incrementLine, m_pressedPart == QStyle::SC_ScrollBarAddLine, theme);
+                drawDecrementArrow(buttons, all.decrementLine, m_pressedPart == QStyle::SC_ScrollBarSubLine, theme);
+            }));
         }
     }
-    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(theme.border, 1.0));
     painter.drawLine(QPointF(0, bounds.bottom() - kBottomLine), QPointF(0, bounds.bottom()));
 }
@@ -333,7 +355,7 @@ void MXCustomScroller::drawKnobSlotInRect(QPainter &painter, const QRectF &r, co
 {
     painter.fillRect(r, theme.background);
     const QImage &slot = sharedSlot();
-    MXScroller::drawVerticalThreePart(painter, currentParts().slot, slot, slot, slot, theme.alpha);
+    MXScroller::drawVerticalThreePart(painter, parts(r, 0, 0, arrowsTogether()).slot, slot, slot, slot, theme.alpha);
     if (!arrowsTogether())
         return;
     // The cap rounds and shades the slot's top end.

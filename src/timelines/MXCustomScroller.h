@@ -1,8 +1,10 @@
 #pragma once
 
+#include "MXLayerCache.h"
 #include "platform/MXShadow.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPainterPath>
 #include <QRectF>
 #include <QScrollBar>
@@ -31,6 +33,8 @@ public:
     static constexpr int kMinimumKnobHeight = 20;
     // The lowest 40 points get a line at their left edge.
     static constexpr int kBottomLine = 40;
+    // Room around the knob's picture for its shadow.
+    static constexpr int kKnobMargin = 4;
 
     enum class UsableParts { None, ArrowsOnly, All };
 
@@ -68,6 +72,9 @@ public:
     static QPainterPath incrementButtonPath(const QRectF &line, bool together);
     static QPainterPath arrowGlyph(const QRectF &line, bool up);
 
+    // How many pictures of its parts the scroller has drawn so far.
+    int layersDrawn() const { return m_under.drawn() + m_knob.drawn() + m_arrows.drawn(); }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -85,6 +92,9 @@ private:
 
     QString m_arrowPosition;
     QStyle::SubControl m_pressedPart = QStyle::SC_None;
+    MXLayerCache m_under;
+    MXLayerCache m_knob;
+    MXLayerCache m_arrows;
     MXShadow m_topShadow;
     MXShadow m_botShadow;
     MXShadow m_knobShadow;

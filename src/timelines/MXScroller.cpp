@@ -210,6 +210,7 @@ QRectF MXScroller::partRect(Part part, const QRectF &bounds, double proportion, 
     return QRectF(0, knob.bottom(), knob.width(), slot.height() - knob.height() - (knob.y() - 2));
 }
 
+// The slot and the knob are drawn once per size into pictures.
 void MXScroller::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -221,16 +222,27 @@ void MXScroller::paintEvent(QPaintEvent *)
         drawKnob(painter);
 }
 
-void MXScroller::drawKnobSlot(QPainter &painter) const
+void MXScroller::drawKnobSlot(QPainter &painter)
 {
-    const QImage &slot = shared().slot;
-    drawVerticalThreePart(painter, rectForPart(KnobSlot), slot, slot, slot, kSlotOpacity);
+    const QRectF slot = rectForPart(KnobSlot);
+    const QImage &picture = shared().slot;
+    painter.drawImage(slot.topLeft(), m_slot.image(QStringLiteral("slot"), slot.size().toSize(), devicePixelRatioF(),
+                                                   [&](QPainter &layer) {
+                                                       drawVerticalThreePart(layer, QRectF(QPointF(), slot.size()), picture,
+                                                                             picture, picture, kSlotOpacity);
+                                                   }));
 }
 
-void MXScroller::drawKnob(QPainter &painter) const
+void MXScroller::drawKnob(QPainter &painter)
 {
     if (!isVertical())
         return;
     const Shared &values = shared();
-    drawVerticalThreePart(painter, rectForPart(Knob), values.knobTop, values.knobFill, values.knobBottom, kKnobOpacity);
+    const QRectF knob = rectForPart(Knob);
+    painter.drawImage(knob.topLeft(), m_knob.image(QStringLiteral("knob"), knob.size().toSize(), devicePixelRatioF(),
+                                                   [&](QPainter &layer) {
+                                                       drawVerticalThreePart(layer, QRectF(QPointF(), knob.size()),
+                                                                             values.knobTop, values.knobFill,
+                                                                             values.knobBottom, kKnobOpacity);
+                                                   }));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MXLayerCache.h"
+
 #include <QColor>
 #include <QImage>
 #include <QRectF>
@@ -49,6 +51,8 @@ public:
     static QRectF partRect(Part part, const QRectF &bounds, double proportion, double position, bool vertical);
 
     QSize sizeHint() const override;
+    // How many pictures of its slot and knob it has drawn so far.
+    int layersDrawn() const { return m_slot.drawn() + m_knob.drawn(); }
 
     // Pictures drawn as the start cap, centre fill and end cap of a vertical
     // three-part image: the caps at their own height at the two ends, the
@@ -63,6 +67,9 @@ protected:
 
 private:
     static void loadImages();
-    void drawKnobSlot(QPainter &painter) const;
-    void drawKnob(QPainter &painter) const;
+    void drawKnobSlot(QPainter &painter);
+    void drawKnob(QPainter &painter);
+
+    MXLayerCache m_slot;
+    MXLayerCache m_knob;
 };

@@ -92,6 +92,7 @@ private Q_SLOTS:
     void slotOpacityFollowsTheTheme();
     void pressedArrowIsLighterOnlyWhenTogether_data();
     void pressedArrowIsLighterOnlyWhenTogether();
+    void picturesAreKeptPerSizeAndTheme();
     void windowInstallsTheScrollerTheSettingsAsk();
 
 private:
@@ -410,6 +411,38 @@ void TestScrollers::pressedArrowIsLighterOnlyWhenTogether()
     send(scroller, QEvent::MouseButtonRelease, centre, Qt::NoButton);
     QVERIFY(scroller.value() > 500);
     QCOMPARE(pressed.lightness() > before.lightness(), lighter);
+}
+
+void TestScrollers::picturesAreKeptPerSizeAndTheme()
+{
+    m_hub->setCurrentScrollTheme(scrollerTheme(1.0));
+    MXCustomScroller themed;
+    themed.resize(15, 300);
+    scrollable(themed, 1000, 100, 0);
+    const QImage first = picture(themed);
+    const int drawn = themed.layersDrawn();
+    QCOMPARE(drawn, 3);   // slot, knob, arrows
+    // Scrolling moves the knob's picture; nothing is drawn again.
+    for (int value : {100, 400, 900})
+        themed.setValue(value), picture(themed);
+    QCOMPARE(themed.layersDrawn(), drawn);
+    QVERIFY(picture(themed) != first);
+    // Another theme, or another length, draws them again.
+    m_hub->setCurrentScrollTheme(scrollerTheme(0.5));
+    picture(themed);
+    QCOMPARE(themed.layersDrawn(), drawn + 3);
+    themed.resize(15, 320);
+    picture(themed);
+    QCOMPARE(themed.layersDrawn(), drawn + 6);
+
+    MXScroller plain;
+    plain.resize(16, 300);
+    scrollable(plain, 1000, 100, 0);
+    picture(plain);
+    QCOMPARE(plain.layersDrawn(), 2);
+    plain.setValue(700);
+    picture(plain);
+    QCOMPARE(plain.layersDrawn(), 2);
 }
 
 void TestScrollers::windowInstallsTheScrollerTheSettingsAsk()
