@@ -6,6 +6,8 @@
 //                    [--resize WxH@MS] [--newer-after MS]
 //                    [--compose empty|reply|long|picture [--send]]
 //                    [--preview WxH]
+//                    [--tabs] [--facebook] [--scroller NAME] [--filter TEXT]
+//                    [--popup log|miner|trends|notifications]
 //                    [--shot FILE --quit-after MS]
 //
 // --compose opens the composer from the "New Tweet" menu item (a reply the
@@ -13,6 +15,14 @@
 // button and prints what the fake service received. --preview opens the
 // picture preview for a picture of that size served by the fake service.
 // With either, --shot saves that window instead of the main one.
+//
+// --tabs opens four more tabs: bob's timeline (with unread posts), a search
+// whose answer never comes (busy), alice's favourites and anna's timeline.
+// --facebook shows the social network's main tab and the notifications
+// button; --scroller picks the scroller theme; --filter opens the filter bar
+// and types the text; --popup opens a footer pop-up, which the shot shows
+// over the main window. The service reports its request allowance, and the
+// mentions feed fails, so the log console has a red line.
 //
 // It needs a session keyring (run it under dbus-run-session with an unlocked
 // gnome-keyring, as the test command does) and leaves the user's own
@@ -30,9 +40,15 @@
 #include "timelines/MXListViewController.h"
 #include "timelines/MXTab.h"
 #include "window/MXPostWindow.h"
+#include "window/MXModifierKeys.h"
 #include "window/MXPreview.h"
+#include "window/MXFilterBar.h"
+#include "window/MXNotificationsPopUp.h"
 #include "window/MXWindowController.h"
 #include "window/controls/MXDragImageView.h"
+#include "window/controls/MXFilterField.h"
+#include "window/controls/MXNotificationsButton.h"
+#include "window/controls/MXSegmentedControl.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -54,6 +70,7 @@
 #include <QNetworkReply>
 #include <QPainter>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
@@ -127,12 +144,24 @@ void serveAvatars(FakeWebService &service, const QJsonArray &statuses)
     }
 }
 
+// The service's request allowance, as it reports it with every answer.
+FakeResponse withAllowance(FakeResponse answer)
+{
+    const QByteArray reset = QByteArray::number(QDateTime::currentSecsSinceEpoch() + 40 * 60);
+    answer.headers.append(qMakePair(QByteArray("X-Ratelimit-Limit"), QByteArray("350")));
+    answer.headers.append(qMakePair(QByteArray("X-Ratelimit-Remaining"), QByteArray("120")));
+    answer.headers.append(qMakePair(QByteArray("X-Ratelimit-Reset"), QByteArray(reset)));
+    return answer;
+}
+
 void scriptService(FakeWebService &service, const QJsonArray &timeline)
 {
-    service.enqueueResponse("GET", kHome, FakeResponse::json(QJsonDocument(timeline).toJson()));
-    service.setResponse("GET", kHome, FakeResponse::json("[]"));
+    service.enqueueResponse("GET", kHome, withAllowance(FakeResponse::json(QJsonDocument(timeline).toJson())));
+    service.setResponse("GET", kHome, withAllowance(FakeResponse::json("[]")));
     service.setResponse("GET", QStringLiteral("/1/direct_messages.json"), FakeResponse::json("[]"));
-    service.setResponse("GET", QStringLiteral("/1/statuses/mentions.json"), FakeResponse::json("[]"));
+    // A feed that fails, for the log console's red line.
+    service.setResponse("GET", QStringLiteral("/1/statuses/mentions.json"),
+                        FakeResponse::text("Bad gateway", 502));
     service.setResponse("GET", QStringLiteral("/1/alice/lists/subscriptions.json"), FakeResponse::json("{\"lists\":[]}"));
     service.setResponse("GET", QStringLiteral("/1/alice/lists.json"), FakeResponse::json("{\"lists\":[]}"));
     service.setResponse("GET", QStringLiteral("/1/saved_searches.json"), FakeResponse::json("[]"));
@@ -140,6 +169,72 @@ void scriptService(FakeWebService &service, const QJsonArray &timeline)
 }
 
 // The first start's settings, with the look and window size asked for.
+// What --tabs opens: bob's posts, a search that never answers, and two empty
+// feeds.
+void scriptMoreTabs(FakeWebService &service, const QJsonArray &posts)
+{
+    service.setHandler("GET", QStringLiteral("/1/statuses/user_timeline.json"), [posts](const RecordedRequest &request) {
+        const bool bob = request.query().queryItemValue(QStringLiteral("id")) == QLatin1String("bob");
+        return FakeResponse::json(bob && !request.query().hasQueryItem(QStringLiteral("since_id"))
+                                      ? QJsonDocument(posts).toJson()
+                                      : QByteArray("[]"));
+    });
+    FakeResponse never = FakeResponse::json("[]");
+    never.stallMs = 10 * 60 * 1000;
+    service.setResponse("GET", QStringLiteral("/search.json"), never);
+    service.setResponse("GET", QStringLiteral("/1/favorites.json"), FakeResponse::json("[]"));
+}
+
+void openMoreTabs(MXWindowController *window)
+{
+    MXModifierKeys::setOverride([] { return MXModifierKeys::State{Qt::ShiftModifier, true, false}; });
+    window->addNewTab(MXWindowController::UserTab, QStringLiteral("bob"));
+    window->doSearch(QStringLiteral("#qt"));
+    window->addNewTab(MXWindowController::FavoritesTab, QStringLiteral("alice"));
+    window->addNewTab(MXWindowController::UserTab, QStringLiteral("anna"));
+    MXModifierKeys::setOverride({});
+}
+
+// Opens a footer pop-up as a click on its button does.
+void openPopUp(MXWindowController *window, const QString &which)
+{
+    if (which == QLatin1String("notifications")) {
+        window->notificationsButton()->click();
+        return;
+    }
+    const int segment = which == QLatin1String("miner") ? MXWindowController::MinerSegment
+        : which == QLatin1String("trends")               ? MXWindowController::TrendsSegment
+                                                         : MXWindowController::LogSegment;
+    QTest::mouseClick(window->segmentButton(), Qt::LeftButton, {}, window->segmentButton()->segmentRect(segment).center());
+}
+
+// The main window with its open pop-ups drawn where they stand on screen.
+QImage windowWithPopUps(MXWindowController *window)
+{
+    QMainWindow *main = window->window();
+    const QRect frame = main->geometry();
+    QRect area = frame;
+    for (MXNotificationsPopUp *popUp : {window->segmentWindow(), window->notificationsWindow()}) {
+        if (popUp)
+            area = area.united(popUp->geometry());
+    }
+    QImage canvas(area.size(), QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(QColor(0x50, 0x58, 0x60));
+    QPainter painter(&canvas);
+    painter.drawImage(frame.topLeft() - area.topLeft(), main->grab().toImage());
+    for (MXNotificationsPopUp *popUp : {window->segmentWindow(), window->notificationsWindow()}) {
+        if (!popUp)
+            continue;
+        // Only the pop-up's own shape shows on screen.
+        painter.save();
+        painter.translate(popUp->geometry().topLeft() - area.topLeft());
+        painter.setClipRegion(popUp->mask().isEmpty() ? QRegion(popUp->rect()) : popUp->mask());
+        painter.drawImage(0, 0, popUp->grab().toImage());
+        painter.restore();
+    }
+    return canvas;
+}
+
 void writeSettings(const QString &theme, int offsetMode, const QSize &size)
 {
     MXUserDefaults *defaults = MXUserDefaults::standard();
@@ -270,6 +365,11 @@ int main(int argc, char *argv[])
         {QStringLiteral("send"), QStringLiteral("Press the composer's send button.")},
         {QStringLiteral("preview"), QStringLiteral("Open the picture preview for a picture of this size."),
          QStringLiteral("WxH")},
+        {QStringLiteral("tabs"), QStringLiteral("Open four more tabs, one of them busy.")},
+        {QStringLiteral("facebook"), QStringLiteral("Show the social network's main tab and notifications button.")},
+        {QStringLiteral("scroller"), QStringLiteral("Scroller theme to use (\"Slate\", \"Sky\", ...)."), QStringLiteral("name")},
+        {QStringLiteral("filter"), QStringLiteral("Open the filter bar and type this."), QStringLiteral("text")},
+        {QStringLiteral("popup"), QStringLiteral("Open a pop-up: log, miner, trends or notifications."), QStringLiteral("which")},
         {QStringLiteral("shot"), QStringLiteral("Save the window's picture here before quitting."), QStringLiteral("file")},
         {QStringLiteral("quit-after"), QStringLiteral("Quit after this long."), QStringLiteral("ms")},
     });
@@ -282,12 +382,29 @@ int main(int argc, char *argv[])
     scriptService(service, freshened(TestFixtures::read(QStringLiteral("preview_home_timeline.json")), 3, kMinutesBetweenPosts));
     writeSettings(options.value(QStringLiteral("theme")), options.value(QStringLiteral("offset-mode")).toInt(),
                   windowSize);
+    if (options.isSet(QStringLiteral("facebook")))
+        MXUserDefaults::standard()->setObject(QStringLiteral("facebookTab"), 1);
+    if (options.isSet(QStringLiteral("scroller")))
+        MXUserDefaults::standard()->setObject(QStringLiteral("selectedScrollerTheme"), options.value(QStringLiteral("scroller")));
+    if (options.isSet(QStringLiteral("tabs")))
+        scriptMoreTabs(service, freshened(TestFixtures::read(QStringLiteral("preview_home_timeline.json")), 5, 11));
     if (!storeAccount())
         return 1;
     QNetworkAccessManager network;
     fetchAvatarsFrom(service.baseUrl(), &network);
 
     MXMurmex hub;
+    if (options.isSet(QStringLiteral("tabs")) && hub.mainController())
+        openMoreTabs(hub.mainController());
+    if (options.isSet(QStringLiteral("filter"))) {
+        QTimer::singleShot(kComposeAfterMs, &hub, [&] {
+            MXWindowController *window = hub.mainController();
+            window->toggleBottomBar();
+            QTest::keyClicks(window->bottomBar()->filterField(), options.value(QStringLiteral("filter")));
+        });
+    }
+    if (options.isSet(QStringLiteral("popup")))
+        QTimer::singleShot(kComposeAfterMs, &hub, [&] { openPopUp(hub.mainController(), options.value(QStringLiteral("popup"))); });
     if (options.isSet(QStringLiteral("newer-after"))) {
         QTimer::singleShot(options.value(QStringLiteral("newer-after")).toInt(), &hub, [&] {
             const QJsonArray newer =
@@ -343,7 +460,9 @@ int main(int argc, char *argv[])
         QTimer::singleShot(options.value(QStringLiteral("quit-after")).toInt(), &hub, [&] {
             const QString shot = options.value(QStringLiteral("shot"));
             QWidget *window = shown ? shown.data() : (hub.mainController() ? hub.mainController()->window() : nullptr);
-            if (!shot.isEmpty() && window)
+            if (!shot.isEmpty() && window && !shown && hub.mainController())
+                windowWithPopUps(hub.mainController()).save(shot);
+            else if (!shot.isEmpty() && window)
                 window->grab().save(shot);
             if (options.isSet(QStringLiteral("send")))
                 printRequests(service, QStringLiteral("/1/statuses/update.json"));

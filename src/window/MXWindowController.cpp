@@ -20,6 +20,7 @@
 #include "core/MXLogController.h"
 #include "core/MXNetworkController.h"
 #include "core/MXStatusBarController.h"
+#include "core/MXTheme.h"
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
 #include "net/MXStringValue.h"
@@ -197,6 +198,7 @@ void MXWindowController::buildWindow()
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     installScroller();
+    paintListBackground();
     m_listStack->addWidget(m_emptyState);
     m_listStack->addWidget(m_scrollArea);
 
@@ -259,9 +261,12 @@ QWidget *MXWindowController::buildFooter(QWidget *parent)
     m_segmentButton = new MXSegmentedControl({tr("Miner"), tr("Trends"), tr("Log")}, m_footerGrad);
     m_segmentButton->setObjectName(QStringLiteral("segmentButton"));
     connect(m_segmentButton, &MXSegmentedControl::activated, this, &MXWindowController::toggleSegmentView);
+    // The segments stand in the middle, so their pop-up fits over the window.
     row->addWidget(m_notificationsButton);
     row->addStretch(1);
     row->addWidget(m_segmentButton);
+    row->addStretch(1);
+    row->addSpacing(MXNotificationsButton::kWidth);
     return m_footerGrad;
 }
 
@@ -989,6 +994,23 @@ void MXWindowController::updateTheme()
 {
     for (MXTab *tab : std::as_const(m_tabArray))
         tab->updateTheme();
+    paintListBackground();
+}
+
+// Where no row stands (below a short list, beside the rows) the list area
+// shows the timeline theme's background.
+void MXWindowController::paintListBackground()
+{
+    MXMurmex *hub = murmex();
+    const std::shared_ptr<MXTheme> theme = hub ? hub->currentTheme() : nullptr;
+    if (!m_scrollArea || !theme)
+        return;
+    QPalette colours = m_scrollArea->viewport()->palette();
+    colours.setColor(QPalette::Window, theme->tableBGColor());
+    m_scrollArea->viewport()->setPalette(colours);
+    m_scrollArea->viewport()->setBackgroundRole(QPalette::Window);
+    m_scrollArea->viewport()->setAutoFillBackground(true);
+    m_scrollArea->verticalScrollBar()->update();
 }
 
 void MXWindowController::prepResize()

@@ -186,6 +186,7 @@ private:
     void buildWindow();
     QWidget *buildFooter(QWidget *parent);
     void installScroller();
+    void paintListBackground();
     MXTab *makeTab(qint32 kind, const QString &query) const;
     MXTab *addMadeTab(MXTab *tab, const QString &label, const QString &icon, bool select);
     // The tab bar selected another cell (the tab switch).
