@@ -53,7 +53,7 @@ QJsonObject status(int n)
     };
     const QJsonObject user{{QStringLiteral("screen_name"), QStringLiteral("user_%1").arg(n % 13)},
                            {QStringLiteral("name"), QStringLiteral("User Number %1").arg(n % 13)},
-                           {QStringLiteral("profile_image_url"), QStringLiteral("http://img.example/%1.png").arg(n)}};
+                           {QStringLiteral("profile_image_url"), QStringLiteral("http://127.0.0.1:9/%1.png").arg(n)}};
     return QJsonObject{
         {QStringLiteral("id"), qint64(1234567890123456000) + n},
         {QStringLiteral("text"), texts.at(n % texts.size()).arg(n)},

@@ -6,9 +6,16 @@
 //                    [--resize WxH@MS] [--newer-after MS]
 //                    [--compose empty|reply|long|picture [--send]]
 //                    [--preview WxH]
+//                    [--read-before MINUTES] [--segment N]
+//                    [--select ROW] [--hover ROW] [--user NAME] [--link PATH]
+//                    [--shot FILE] [--miner-shot FILE] [--trends-shot FILE]
+//                    [--tray-shot FILE] [--quit-after MS]
 //                    [--tabs] [--facebook] [--scroller NAME] [--filter TEXT]
 //                    [--popup log|miner|trends|notifications]
-//                    [--shot FILE --quit-after MS]
+//
+// The fake service also answers the trends and the short-link expansions; the
+// meetup links of the recorded posts stand in for short links, the archive
+// links for pictures, and the video site is the one they name.
 //
 // --compose opens the composer from the "New Tweet" menu item (a reply the
 // way a row's reply button does) and fills it; --send then presses its send
@@ -17,38 +24,49 @@
 // With either, --shot saves that window instead of the main one.
 //
 // --tabs opens four more tabs: bob's timeline (with unread posts), a search
-// whose answer never comes (busy), alice's favourites and anna's timeline.
-// --facebook shows the social network's main tab and the notifications
-// button; --scroller picks the scroller theme; --filter opens the filter bar
-// and types the text; --popup opens a footer pop-up, which the shot shows
-// over the main window. The service reports its request allowance, and the
-// mentions feed fails, so the log console has a red line.
+// whose answer never comes (busy), alice's favourites (whose fetch fails, for
+// a red line in the log console) and anna's timeline. --facebook shows the
+// social network's main tab and the notifications button; --scroller picks
+// the scroller theme; --filter opens the filter bar and types the text;
+// --popup opens a footer pop-up, which the shot shows over the main window.
+// The service reports its request allowance with the home timeline.
+//
+// Rows are counted from the newest (0). The direct messages and mentions
+// are made from the recorded statuses; a user tab shows that user's
+// recorded statuses with a profile.
 //
 // It needs a session keyring (run it under dbus-run-session with an unlocked
 // gnome-keyring, as the test command does) and leaves the user's own
 // settings alone: everything lives in a temporary HOME.
+#include "PreviewStart.h"
 #include "support/TestFixtures.h"
 #include "net/MXEndpoints.h"
 #include "core/MXMurmex.h"
 #include "core/MXBuiltInResources.h"
 #include "core/MXPreferencesController.h"
+#include "core/MXStatusBarController.h"
 #include "platform/MXPropertyList.h"
 #include "platform/MXSecretKeychainStore.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
 #include "support/TempHome.h"
-#include "timelines/MXListViewController.h"
+#include "support/TestHub.h"
+#include "timelines/MXListController.h"
+#include "timelines/MXListObjectController.h"
 #include "timelines/MXTab.h"
 #include "window/MXPostWindow.h"
-#include "window/MXModifierKeys.h"
 #include "window/MXPreview.h"
+#include "timelines/MXTabContentView.h"
+#include "timelines/MXTwitterTab.h"
+#include "window/MXMinerController.h"
 #include "window/MXFilterBar.h"
+#include "window/MXModifierKeys.h"
 #include "window/MXNotificationsPopUp.h"
 #include "window/MXWindowController.h"
-#include "window/controls/MXDragImageView.h"
 #include "window/controls/MXFilterField.h"
 #include "window/controls/MXNotificationsButton.h"
 #include "window/controls/MXSegmentedControl.h"
+#include "window/controls/MXDragImageView.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -66,19 +84,19 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMainWindow>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QEnterEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <cstdio>
 
 namespace {
 
 const QString kHome = QStringLiteral("/1/statuses/home_timeline.json");
-const QString kAvatars = QStringLiteral("/avatars/");
 constexpr int kMinutesBetweenPosts = 7;
 constexpr int kMinutesBetweenNewerPosts = 1;
 constexpr int kAvatarSide = 96;
@@ -132,25 +150,83 @@ QString avatarFile(const QString &url)
     return QFileInfo(QUrl(url).path()).fileName();
 }
 
+// The recorded answer with its avatars served by the fake service.
+QByteArray recorded(const QString &name, const QString &base)
+{
+    return TestFixtures::read(name).replace("http://a0.twimg.example", base.toUtf8());
+}
+
 void serveAvatars(FakeWebService &service, const QJsonArray &statuses)
 {
     for (const QJsonValue &value : statuses) {
         for (const QJsonObject &status : {value.toObject(), value.toObject().value(QLatin1String("retweeted_status")).toObject()}) {
             const QString url = status.value(QLatin1String("user")).toObject().value(QLatin1String("profile_image_url")).toString();
-            if (!url.isEmpty())
-                service.setResponse("GET", kAvatars + avatarFile(url),
-                                    FakeResponse::withBody("image/png", avatarPicture(avatarFile(url))));
+            if (url.isEmpty())
+                continue;
+            service.setResponse("GET", QUrl(url).path(), FakeResponse::withBody("image/png", avatarPicture(avatarFile(url))));
+            // The larger picture of a user tab's header.
+            const QString bigger = MXTabContentView::biggerAvatarURL(url);
+            service.setResponse("GET", QUrl(bigger).path(),
+                                FakeResponse::withBody("image/png", avatarPicture(avatarFile(url))));
         }
     }
 }
 
-// The service's request allowance, as it reports it with every answer.
+// The row that many places below the newest of the shown list.
+QWidget *rowFromNewest(MXMurmex &hub, int fromNewest)
+{
+    MXTab *tab = hub.mainController() ? hub.mainController()->twitterTab() : nullptr;
+    MXListController *list = tab ? tab->listController() : nullptr;
+    MXListObjectController *item = list ? list->itemAt(list->count() - 1 - fromNewest) : nullptr;
+    return item ? item->view() : nullptr;
+}
+
+// Direct messages from the authors of the first statuses.
+QJsonArray messagesFrom(const QJsonArray &timeline, int count)
+{
+    QJsonArray messages;
+    for (qsizetype i = 0; i < timeline.size() && messages.size() < count; ++i) {
+        QJsonObject status = timeline.at(i).toObject();
+        if (status.contains(QLatin1String("retweeted_status")))
+            continue;
+        status.insert(QStringLiteral("sender"), status.take(QStringLiteral("user")));
+        for (const char *key : {"source", "in_reply_to_status_id", "in_reply_to_screen_name"})
+            status.remove(QLatin1String(key));
+        status.insert(QStringLiteral("text"), QStringLiteral("About tomorrow: are we still on for the review at ten?"));
+        messages.append(status);
+    }
+    return messages;
+}
+
+// The statuses of one user, with a profile for the header.
+QJsonArray statusesOf(const QJsonArray &timeline, const QString &user)
+{
+    QJsonArray own;
+    for (const QJsonValue &value : timeline) {
+        QJsonObject status = value.toObject();
+        QJsonObject author = status.value(QLatin1String("user")).toObject();
+        if (author.value(QLatin1String("screen_name")).toString() != user)
+            continue;
+        author.insert(QStringLiteral("statuses_count"), 4821);
+        author.insert(QStringLiteral("friends_count"), 212);
+        author.insert(QStringLiteral("followers_count"), 1960);
+        author.insert(QStringLiteral("favourites_count"), 87);
+        author.insert(QStringLiteral("description"), QStringLiteral("Writes compilers, sails small boats."));
+        author.insert(QStringLiteral("location"), QStringLiteral("Arlington"));
+        author.insert(QStringLiteral("url"), QStringLiteral("http://example.org/") + user);
+        status.insert(QStringLiteral("user"), author);
+        own.append(status);
+    }
+    return own;
+}
+
+// The service's request allowance, as it reports it with an answer.
 FakeResponse withAllowance(FakeResponse answer)
 {
     const QByteArray reset = QByteArray::number(QDateTime::currentSecsSinceEpoch() + 40 * 60);
     answer.headers.append(qMakePair(QByteArray("X-Ratelimit-Limit"), QByteArray("350")));
     answer.headers.append(qMakePair(QByteArray("X-Ratelimit-Remaining"), QByteArray("120")));
-    answer.headers.append(qMakePair(QByteArray("X-Ratelimit-Reset"), QByteArray(reset)));
+    answer.headers.append(qMakePair(QByteArray("X-Ratelimit-Reset"), reset));
     return answer;
 }
 
@@ -158,35 +234,59 @@ void scriptService(FakeWebService &service, const QJsonArray &timeline)
 {
     service.enqueueResponse("GET", kHome, withAllowance(FakeResponse::json(QJsonDocument(timeline).toJson())));
     service.setResponse("GET", kHome, withAllowance(FakeResponse::json("[]")));
+    service.enqueueResponse("GET", QStringLiteral("/1/direct_messages.json"),
+                            FakeResponse::json(QJsonDocument(messagesFrom(timeline, 3)).toJson()));
     service.setResponse("GET", QStringLiteral("/1/direct_messages.json"), FakeResponse::json("[]"));
-    // A feed that fails, for the log console's red line.
-    service.setResponse("GET", QStringLiteral("/1/statuses/mentions.json"),
-                        FakeResponse::text("Bad gateway", 502));
+    QJsonArray mentions;
+    for (qsizetype i = 1; i < timeline.size(); i += 4)
+        mentions.append(timeline.at(i));
+    service.enqueueResponse("GET", QStringLiteral("/1/statuses/mentions.json"),
+                            FakeResponse::json(QJsonDocument(mentions).toJson()));
+    service.setResponse("GET", QStringLiteral("/1/statuses/mentions.json"), FakeResponse::json("[]"));
+    service.setResponse("GET", QStringLiteral("/1/friendships/exists.json"), FakeResponse::text("true"));
     service.setResponse("GET", QStringLiteral("/1/alice/lists/subscriptions.json"), FakeResponse::json("{\"lists\":[]}"));
     service.setResponse("GET", QStringLiteral("/1/alice/lists.json"), FakeResponse::json("{\"lists\":[]}"));
     service.setResponse("GET", QStringLiteral("/1/saved_searches.json"), FakeResponse::json("[]"));
     serveAvatars(service, timeline);
+    for (const char *stage : {"weekly", "daily", "current"}) {
+        const QString name = QStringLiteral("trends_%1.json").arg(QLatin1String(stage));
+        service.setResponse("GET", QStringLiteral("/trends/%1.json").arg(QLatin1String(stage)),
+                            FakeResponse::json(TestFixtures::read(name)));
+    }
+    service.setHandler("GET", QStringLiteral("/v3/expand"), [](const RecordedRequest &request) {
+        QJsonArray expand;
+        for (const QString &link : request.query().allQueryItemValues(QStringLiteral("shortUrl"), QUrl::FullyDecoded))
+            expand.append(QJsonObject{{QStringLiteral("short_url"), link},
+                                      {QStringLiteral("long_url"), QStringLiteral("http://long.example.com/expanded/")
+                                                                       + QUrl(link).path().mid(1)}});
+        const QJsonObject answer{{QStringLiteral("status_code"), 200},
+                                 {QStringLiteral("data"), QJsonObject{{QStringLiteral("expand"), expand}}}};
+        return FakeResponse::json(QJsonDocument(answer).toJson());
+    });
 }
 
-// The first start's settings, with the look and window size asked for.
-// What --tabs opens: bob's posts, a search that never answers, and two empty
-// feeds.
-void scriptMoreTabs(FakeWebService &service, const QJsonArray &posts)
+// Which of the recorded posts' links play the short links, pictures and
+// videos the miner sorts out.
+void assignLinkRoles()
 {
-    service.setHandler("GET", QStringLiteral("/1/statuses/user_timeline.json"), [posts](const RecordedRequest &request) {
-        const bool bob = request.query().queryItemValue(QStringLiteral("id")) == QLatin1String("bob");
-        return FakeResponse::json(bob && !request.query().hasQueryItem(QStringLiteral("since_id"))
-                                      ? QJsonDocument(posts).toJson()
-                                      : QByteArray("[]"));
-    });
+    MXEndpoints::setUrl(MXEndpoints::Shortener1, QStringLiteral("http://meetup.example.com"));
+    MXEndpoints::setUrl(MXEndpoints::Image1, QStringLiteral("http://archive.example.org"));
+    MXEndpoints::setUrl(MXEndpoints::Video, QStringLiteral("http://video.example.org"));
+}
+
+// What --tabs opens besides user timelines: a search that never answers and
+// favourites that fail.
+void scriptMoreTabs(FakeWebService &service)
+{
     FakeResponse never = FakeResponse::json("[]");
     never.stallMs = 10 * 60 * 1000;
     service.setResponse("GET", QStringLiteral("/search.json"), never);
-    service.setResponse("GET", QStringLiteral("/1/favorites.json"), FakeResponse::json("[]"));
+    service.setResponse("GET", QStringLiteral("/1/favorites.json"), FakeResponse::text("Bad gateway", 502));
 }
 
 void openMoreTabs(MXWindowController *window)
 {
+    // In the background, as with Shift held: the main tab stays in front.
     MXModifierKeys::setOverride([] { return MXModifierKeys::State{Qt::ShiftModifier, true, false}; });
     window->addNewTab(MXWindowController::UserTab, QStringLiteral("bob"));
     window->doSearch(QStringLiteral("#qt"));
@@ -235,13 +335,22 @@ QImage windowWithPopUps(MXWindowController *window)
     return canvas;
 }
 
+// A view of the miner as its pop-up would show it.
+void grabView(QWidget *view, const QString &file)
+{
+    if (!view || file.isEmpty())
+        return;
+    view->resize(460, 560);
+    view->show();
+    view->grab().save(file);
+    view->hide();
+}
+
+// The first start's settings, with the look and window size asked for.
 void writeSettings(const QString &theme, int offsetMode, const QSize &size)
 {
     MXUserDefaults *defaults = MXUserDefaults::standard();
-    const auto seed = MXPropertyList::readFile(MXBuiltInResources::defaultsPath());
-    const QVariantMap values = seed.value.toMap();
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-        defaults->setObject(it.key(), it.value());
+    PreviewStart::seedSettings();
     if (!theme.isEmpty())
         defaults->setObject(QStringLiteral("selectedTheme"), theme);
     defaults->setObject(QStringLiteral("offsetMode"), offsetMode);
@@ -251,30 +360,6 @@ void writeSettings(const QString &theme, int offsetMode, const QSize &size)
     defaults->setObject(MXWindowController::frameKey(),
                         QStringLiteral("40 40 %1 %2").arg(size.width()).arg(size.height()));
     defaults->synchronize();
-}
-
-bool storeAccount()
-{
-    QString error;
-    MXSecretKeychainStore keyring;
-    if (keyring.store(MXPreferencesController::kKeychainService, QStringLiteral("tw-alice"), QStringLiteral("Twitter"),
-                      "preview-token,preview-secret", &error))
-        return true;
-    std::fprintf(stderr, "No session keyring to store the account in: %s\n", qPrintable(error));
-    return false;
-}
-
-// Avatars from the fake service, until the image cache fetches them.
-void fetchAvatarsFrom(const QString &base, QNetworkAccessManager *network)
-{
-    MXListViewController::setImageFetcher(
-        [base, network](const QString &url, QObject *context, std::function<void(const QImage &)> done) {
-            QNetworkReply *reply = network->get(QNetworkRequest(QUrl(base + kAvatars + avatarFile(url))));
-            QObject::connect(reply, &QNetworkReply::finished, context, [reply, done] {
-                done(QImage::fromData(reply->readAll()));
-                reply->deleteLater();
-            });
-        });
 }
 
 QAction *menuAction(MXMurmex &hub, const QString &title)
@@ -365,50 +450,59 @@ int main(int argc, char *argv[])
         {QStringLiteral("send"), QStringLiteral("Press the composer's send button.")},
         {QStringLiteral("preview"), QStringLiteral("Open the picture preview for a picture of this size."),
          QStringLiteral("WxH")},
+        {QStringLiteral("read-before"), QStringLiteral("Posts older than this many minutes count as read."),
+         QStringLiteral("minutes")},
+        {QStringLiteral("segment"), QStringLiteral("Show this segment of the main tab."), QStringLiteral("n")},
+        {QStringLiteral("select"), QStringLiteral("Select this row."), QStringLiteral("row")},
+        {QStringLiteral("hover"), QStringLiteral("Put the pointer over this row."), QStringLiteral("row")},
+        {QStringLiteral("user"), QStringLiteral("Open this user's tab."), QStringLiteral("name")},
+        {QStringLiteral("link"), QStringLiteral("Follow this path of the web site (\"/convo/a/b\")."), QStringLiteral("path")},
+        {QStringLiteral("shot"), QStringLiteral("Save the window's picture here before quitting."), QStringLiteral("file")},
+        {QStringLiteral("miner-shot"), QStringLiteral("Save the miner's links, before quitting."), QStringLiteral("file")},
+        {QStringLiteral("trends-shot"), QStringLiteral("Save the miner's trends, before quitting."), QStringLiteral("file")},
+        {QStringLiteral("tray-shot"), QStringLiteral("Save the tray icon, before quitting."), QStringLiteral("file")},
+        {QStringLiteral("quit-after"), QStringLiteral("Quit after this long."), QStringLiteral("ms")},
         {QStringLiteral("tabs"), QStringLiteral("Open four more tabs, one of them busy.")},
         {QStringLiteral("facebook"), QStringLiteral("Show the social network's main tab and notifications button.")},
         {QStringLiteral("scroller"), QStringLiteral("Scroller theme to use (\"Slate\", \"Sky\", ...)."), QStringLiteral("name")},
         {QStringLiteral("filter"), QStringLiteral("Open the filter bar and type this."), QStringLiteral("text")},
         {QStringLiteral("popup"), QStringLiteral("Open a pop-up: log, miner, trends or notifications."), QStringLiteral("which")},
-        {QStringLiteral("shot"), QStringLiteral("Save the window's picture here before quitting."), QStringLiteral("file")},
-        {QStringLiteral("quit-after"), QStringLiteral("Quit after this long."), QStringLiteral("ms")},
     });
     options.process(app);
     const QStringList size = options.value(QStringLiteral("size")).split(QLatin1Char('x'));
     const QSize windowSize(size.value(0).toInt(), size.value(1).toInt());
 
     FakeWebService service;
-    MXEndpoints::setAllHosts(service.baseUrl());
-    scriptService(service, freshened(TestFixtures::read(QStringLiteral("preview_home_timeline.json")), 3, kMinutesBetweenPosts));
+    TestHub::pointHostsAt(service.baseUrl());
+    assignLinkRoles();
     writeSettings(options.value(QStringLiteral("theme")), options.value(QStringLiteral("offset-mode")).toInt(),
                   windowSize);
     if (options.isSet(QStringLiteral("facebook")))
         MXUserDefaults::standard()->setObject(QStringLiteral("facebookTab"), 1);
     if (options.isSet(QStringLiteral("scroller")))
         MXUserDefaults::standard()->setObject(QStringLiteral("selectedScrollerTheme"), options.value(QStringLiteral("scroller")));
-    if (options.isSet(QStringLiteral("tabs")))
-        scriptMoreTabs(service, freshened(TestFixtures::read(QStringLiteral("preview_home_timeline.json")), 5, 11));
-    if (!storeAccount())
+    if (options.isSet(QStringLiteral("read-before"))) {
+        const qint64 minutes = options.value(QStringLiteral("read-before")).toLongLong();
+        MXUserDefaults::standard()->setDate(QStringLiteral("lastRead"),
+                                            QDateTime::currentDateTimeUtc().addSecs(-60 * minutes));
+        MXUserDefaults::standard()->synchronize();
+    }
+    if (!PreviewStart::storeAccount(QStringLiteral("tw-alice"), QStringLiteral("Twitter"), "preview-token,preview-secret"))
         return 1;
-    QNetworkAccessManager network;
-    fetchAvatarsFrom(service.baseUrl(), &network);
+    const QJsonArray recordedTimeline =
+        freshened(recorded(QStringLiteral("preview_home_timeline.json"), service.baseUrl()), 3, kMinutesBetweenPosts);
+    scriptService(service, recordedTimeline);
+    if (options.isSet(QStringLiteral("tabs")))
+        scriptMoreTabs(service);
 
     MXMurmex hub;
     if (options.isSet(QStringLiteral("tabs")) && hub.mainController())
         openMoreTabs(hub.mainController());
-    if (options.isSet(QStringLiteral("filter"))) {
-        QTimer::singleShot(kComposeAfterMs, &hub, [&] {
-            MXWindowController *window = hub.mainController();
-            window->toggleBottomBar();
-            QTest::keyClicks(window->bottomBar()->filterField(), options.value(QStringLiteral("filter")));
-        });
-    }
-    if (options.isSet(QStringLiteral("popup")))
-        QTimer::singleShot(kComposeAfterMs, &hub, [&] { openPopUp(hub.mainController(), options.value(QStringLiteral("popup"))); });
     if (options.isSet(QStringLiteral("newer-after"))) {
         QTimer::singleShot(options.value(QStringLiteral("newer-after")).toInt(), &hub, [&] {
             const QJsonArray newer =
-                freshened(TestFixtures::read(QStringLiteral("preview_home_timeline_newer.json")), 0, kMinutesBetweenNewerPosts);
+                freshened(recorded(QStringLiteral("preview_home_timeline_newer.json"), service.baseUrl()), 0,
+                          kMinutesBetweenNewerPosts);
             serveAvatars(service, newer);
             service.enqueueResponse("GET", kHome, FakeResponse::json(QJsonDocument(newer).toJson()));
             // What the two-minute refresh timer does.
@@ -456,6 +550,59 @@ int main(int argc, char *argv[])
             shown = preview;
         });
     }
+    // What the user does once the timeline stands.
+    constexpr int kLoadedMs = 1500;
+    if (options.isSet(QStringLiteral("segment"))) {
+        QTimer::singleShot(kLoadedMs, &hub, [&] {
+            MXTab *tab = hub.mainController() ? hub.mainController()->twitterTab() : nullptr;
+            if (tab && tab->contentView())
+                tab->contentView()->setActive(options.value(QStringLiteral("segment")).toInt());
+        });
+    }
+    if (options.isSet(QStringLiteral("select"))) {
+        QTimer::singleShot(kLoadedMs + 200, &hub, [&] {
+            MXTab *tab = hub.mainController() ? hub.mainController()->twitterTab() : nullptr;
+            if (MXListController *list = tab ? tab->listController() : nullptr)
+                list->setSelectedRow(int(list->count()) - 1 - options.value(QStringLiteral("select")).toInt());
+        });
+    }
+    if (options.isSet(QStringLiteral("hover"))) {
+        QTimer::singleShot(kLoadedMs + 400, &hub, [&] {
+            if (QWidget *row = rowFromNewest(hub, options.value(QStringLiteral("hover")).toInt())) {
+                QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+                QCoreApplication::sendEvent(row, &enter);
+            }
+        });
+    }
+    // Each user's own recorded statuses, for user tabs and exchanges.
+    service.setHandler("GET", QStringLiteral("/1/statuses/user_timeline.json"),
+                       [recordedTimeline](const RecordedRequest &request) {
+                           const QString user = request.queryValue(QStringLiteral("id"));
+                           return FakeResponse::json(QJsonDocument(statusesOf(recordedTimeline, user)).toJson());
+                       });
+    if (options.isSet(QStringLiteral("link"))) {
+        QTimer::singleShot(kLoadedMs, &hub, [&] {
+            if (hub.mainController())
+                hub.mainController()->linkClicked(
+                    QUrl(MXEndpoints::url(MXEndpoints::Web) + options.value(QStringLiteral("link"))));
+        });
+    }
+    if (options.isSet(QStringLiteral("user"))) {
+        const QString user = options.value(QStringLiteral("user"));
+        QTimer::singleShot(kLoadedMs, &hub, [&hub, user] {
+            if (hub.mainController())
+                hub.mainController()->addNewTab(MXWindowController::UserTab, user);
+        });
+    }
+    if (options.isSet(QStringLiteral("filter"))) {
+        QTimer::singleShot(kLoadedMs, &hub, [&] {
+            MXWindowController *window = hub.mainController();
+            window->toggleBottomBar();
+            QTest::keyClicks(window->bottomBar()->filterField(), options.value(QStringLiteral("filter")));
+        });
+    }
+    if (options.isSet(QStringLiteral("popup")))
+        QTimer::singleShot(kLoadedMs, &hub, [&] { openPopUp(hub.mainController(), options.value(QStringLiteral("popup"))); });
     if (options.isSet(QStringLiteral("quit-after"))) {
         QTimer::singleShot(options.value(QStringLiteral("quit-after")).toInt(), &hub, [&] {
             const QString shot = options.value(QStringLiteral("shot"));
@@ -466,6 +613,18 @@ int main(int argc, char *argv[])
                 window->grab().save(shot);
             if (options.isSet(QStringLiteral("send")))
                 printRequests(service, QStringLiteral("/1/statuses/update.json"));
+            if (MXMinerController *miner = hub.minerController()) {
+                // The first post selected, to show it below the list.
+                QTreeView *links = miner->dataTable();
+                links->selectionModel()->select(links->model()->index(0, 0),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                grabView(miner->mineView(), options.value(QStringLiteral("miner-shot")));
+                miner->trendBar()->setCurrentIndex(MXMinerController::DailySegment);
+                grabView(miner->trendView(), options.value(QStringLiteral("trends-shot")));
+            }
+            const QString tray = options.value(QStringLiteral("tray-shot"));
+            if (!tray.isEmpty() && hub.barController())
+                hub.barController()->picture(2.0).save(tray);
             QApplication::quit();
         });
     }

@@ -18,6 +18,7 @@ murmex_setting(MURMEX_IMAGE1_UPLOAD_URL  "https://api.image1.invalid"    "First 
 murmex_setting(MURMEX_IMAGE2_URL         "https://image2.invalid"        "Second image host")
 murmex_setting(MURMEX_IMAGE3_URL         "https://image3.invalid"        "Third image host")
 murmex_setting(MURMEX_SHORTENER1_URL     "http://short1.invalid"         "First URL shortener: short-link domain")
+murmex_setting(MURMEX_SHORTENER1_SECOND_URL "http://short1-second.invalid" "First URL shortener: second short-link domain")
 murmex_setting(MURMEX_SHORTENER1_API_URL "https://api.short1.invalid"    "First URL shortener: API")
 murmex_setting(MURMEX_SHORTENER2_URL     "http://short2.invalid"         "Second URL shortener")
 murmex_setting(MURMEX_VIDEO_URL          "http://video.invalid"          "Video site")
@@ -33,8 +34,13 @@ murmex_setting(MURMEX_IMAGE1_API_KEY         "" "First image host API key")
 murmex_setting(MURMEX_IMAGE2_API_KEY         "" "Second image host developer key")
 murmex_setting(MURMEX_DEFAULT_BOOKMARK_NAME  "" "Screen name of the default bookmark")
 
+murmex_setting(MURMEX_DEFAULT_AVATAR_URL "https://avatar.invalid/default_profile_normal.png" "Address of the microblogging service's default avatar picture")
+
 murmex_setting(MURMEX_BUNDLE_ID "org.murmex.Murmex" "Bundle identifier: names the settings file")
 murmex_setting(MURMEX_VERSION   "${PROJECT_VERSION}" "Version shown in the about panel")
+
+# Not a setting: where the build puts the web plugin of the sign-in sheets.
+set(MURMEX_PLUGIN_DIR ${CMAKE_BINARY_DIR}/plugins)
 
 set(MURMEX_SETTINGS_HEADER ${CMAKE_BINARY_DIR}/generated/BuildSettings.h)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildSettings.h.in ${MURMEX_SETTINGS_HEADER} @ONLY)

@@ -3,10 +3,10 @@
 #include <QIcon>
 #include <QString>
 
-// The interface pictures compiled into the program, by name ("SVReplyButton",
-// "userTabIcon"). Lookups are shared, so every row holds the same picture.
-// The image cache will lay the user's icon sets over these; until it does,
-// views ask here.
+// The pictures compiled into the program, by name ("comments", "plus"). The
+// interface images that an icon set may replace come through the image
+// controller; this serves the others, and those when no image controller
+// runs. Lookups are shared, so every row holds the same picture.
 class MXBuiltInImages
 {
 public:

@@ -419,11 +419,15 @@ void MXMurmex::showFacebookAlbums()
 {
     if (!m_mainController || !m_mainController->facebookTab())
         return;
-    auto *viewer = new MXAlbumViewer;
+    auto *viewer = new MXAlbumViewer(m_networkController ? m_networkController->facebookEngine() : nullptr);
     viewer->setUserID(m_collectionController->FBUID());
-    viewer->setWindowTitle(tr("Your Photos"));
-    centre(viewer);
-    viewer->show();
+    viewer->loadWindow();
+    QWidget *window = viewer->window();
+    window->setWindowTitle(tr("Your Photos"));
+    centre(window);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void MXMurmex::bookmark()

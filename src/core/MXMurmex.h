@@ -102,6 +102,9 @@ public:
     MXGoToWindow *goToWin() const { return m_goToWin; }
     MXAboutPanel *aboutWin() const { return m_aboutWin; }
 
+    // Puts a window in the middle of its screen.
+    static void centre(QWidget *window);
+
     // Points the previous-tab and next-tab items at the current main window.
     void setMenuTargets();
     // 0 installs the microblogging mouse-over menu, 1 the social network's.
@@ -140,7 +143,6 @@ private:
     static void sendRowKey(Qt::Key key);
     void installMenus(QMainWindow *window);
     void showNewMainWindow();
-    static void centre(QWidget *window);
 
     MXSharedListController *m_sharedListController = nullptr;
     MXLogController *m_logController = nullptr;

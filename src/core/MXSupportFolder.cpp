@@ -46,12 +46,7 @@ std::optional<QVariantMap> readDictionary(const QString &file)
 std::optional<qint64> versionOf(const QString &file)
 {
     const auto dictionary = readDictionary(file);
-    if (!dictionary || !dictionary->contains(kVersionKey))
-        return std::nullopt;
-    const double version = MXThemeObject::number(dictionary->value(kVersionKey), -1.0);
-    if (version < 0.0)
-        return std::nullopt;
-    return qint64(version);
+    return dictionary ? MXSupportFolder::themeVersion(*dictionary) : std::nullopt;
 }
 
 } // namespace
@@ -81,6 +76,14 @@ QString MXSupportFolder::iconSetsPath()
 QString MXSupportFolder::bookmarksPath()
 {
     return path() + QLatin1Char('/') + kBookmarks;
+}
+
+std::optional<qint64> MXSupportFolder::themeVersion(const QVariantMap &theme)
+{
+    const auto found = theme.constFind(kVersionKey);
+    if (found == theme.cend() || MXThemeObject::number(*found, -1.0) < 0.0)
+        return std::nullopt;
+    return MXThemeObject::wideInteger(*found);
 }
 
 bool MXSupportFolder::isUsableName(const QString &name)

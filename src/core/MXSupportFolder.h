@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QVariantMap>
+
+#include <optional>
 
 // The application-support folder: the user's themes, scroller themes, icon
 // sets and bookmarks. prepare() makes it and its subfolders and installs
@@ -20,6 +23,10 @@ public:
     static QString scrollersPath();
     static QString iconSetsPath();
     static QString bookmarksPath();
+
+    // The "version" of a theme file as a whole number (one beyond the qint64
+    // range gives its nearest end); nothing when it is missing or negative.
+    static std::optional<qint64> themeVersion(const QVariantMap &theme);
 
     // Whether a setting's value may name a file or folder.
     static bool isUsableName(const QString &name);

@@ -1,5 +1,8 @@
 #include "MXTheme.h"
 
+#include "MXMurmex.h"
+#include "MXSharedMurmex.h"
+
 #include "MXBuiltInResources.h"
 
 namespace {
@@ -11,11 +14,6 @@ constexpr float kFocusedGrey = 0.667f;
 QString textOf(const QVariant &value)
 {
     return value.typeId() == QMetaType::QString ? value.toString() : QString();
-}
-
-int integer(const QVariant &value)
-{
-    return int(MXThemeObject::number(value));
 }
 
 } // namespace
@@ -30,6 +28,15 @@ MXTheme::MXTheme(const std::optional<QVariantMap> &overlay)
 std::shared_ptr<MXTheme> MXTheme::builtIn()
 {
     return std::make_shared<MXTheme>();
+}
+
+std::shared_ptr<MXTheme> MXTheme::current()
+{
+    MXMurmex *hub = murmex();
+    if (std::shared_ptr<MXTheme> theme = hub ? hub->currentTheme() : nullptr)
+        return theme;
+    static const std::shared_ptr<MXTheme> fallback = builtIn();
+    return fallback;
 }
 
 QColor MXTheme::defaultSelectedColor()
@@ -78,7 +85,7 @@ void MXTheme::loadImage(const QVariantMap &image)
 void MXTheme::loadBorder(const QVariantMap &border)
 {
     m_borderColor = color(border);
-    m_borderWidth = float(number(border.value(QStringLiteral("width"))));
+    m_borderWidth = floatNumber(border.value(QStringLiteral("width")));
     m_borderRounding = integer(border.value(QStringLiteral("rounding")));
 }
 

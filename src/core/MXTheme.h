@@ -30,6 +30,9 @@ public:
     // the base theme alone.
     explicit MXTheme(const std::optional<QVariantMap> &overlay = std::nullopt);
     static std::shared_ptr<MXTheme> builtIn();
+    // The hub's current theme; the built-in look when no hub runs (a row or
+    // a view made on its own).
+    static std::shared_ptr<MXTheme> current();
 
     void loadTheme(const QVariantMap &dictionary) override;
 

@@ -1,5 +1,6 @@
 #include "MXThemeObject.h"
 
+#include "platform/MXNumber.h"
 #include "platform/MXPropertyList.h"
 
 #include <QFontDatabase>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcTheme, "murmex.theme", QtInfoMsg)
 
@@ -53,7 +55,7 @@ std::optional<int> angleOf(const QVariantMap &gradient)
     const auto angle = gradient.constFind(QStringLiteral("angle"));
     if (angle == gradient.cend())
         return std::nullopt;
-    return int(MXThemeObject::number(*angle));
+    return MXThemeObject::integer(*angle);
 }
 
 } // namespace
@@ -82,6 +84,28 @@ double MXThemeObject::number(const QVariant &value, double fallback)
         break;
     }
     return ok && std::isfinite(result) ? result : fallback;
+}
+
+int MXThemeObject::integer(const QVariant &value, int fallback)
+{
+    return MXNumber::saturated<int>(number(value, fallback));
+}
+
+qint64 MXThemeObject::wideInteger(const QVariant &value, qint64 fallback)
+{
+    // Whole numbers keep their exact value; a double cannot hold every qint64.
+    if (value.typeId() == QMetaType::LongLong)
+        return value.toLongLong();
+    if (value.typeId() == QMetaType::ULongLong)
+        return MXNumber::saturated<qint64>(double(value.toULongLong()));
+    return MXNumber::saturated<qint64>(number(value, double(fallback)));
+}
+
+float MXThemeObject::floatNumber(const QVariant &value, float fallback)
+{
+    const double result = number(value, fallback);
+    return float(std::clamp(result, double(std::numeric_limits<float>::lowest()),
+                            double(std::numeric_limits<float>::max())));
 }
 
 std::optional<QVariantMap> MXThemeObject::dictionary(const QVariant &value)

@@ -65,6 +65,12 @@ public:
     // A number of any property-list form (or numeric text); the fallback
     // when it is none or not finite.
     static double number(const QVariant &value, double fallback = 0.0);
+    // The same as a whole number, cut toward zero. A file may write any
+    // number, so one beyond the range of the type gives its nearest end.
+    static int integer(const QVariant &value, int fallback = 0);
+    static qint64 wideInteger(const QVariant &value, qint64 fallback = 0);
+    // The same as a float, held to the float range.
+    static float floatNumber(const QVariant &value, float fallback = 0.0f);
     // The dictionary, or nothing when the value is no dictionary.
     static std::optional<QVariantMap> dictionary(const QVariant &value);
     // Whether the system has a font family of exactly this name.

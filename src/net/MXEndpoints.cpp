@@ -26,6 +26,8 @@ QString builtUrl(MXEndpoints::Host host)
     case MXEndpoints::Video: return QStringLiteral(MURMEX_VIDEO_URL);
     case MXEndpoints::NewsShort: return QStringLiteral(MURMEX_NEWS_SHORT_URL);
     case MXEndpoints::HomePage: return QStringLiteral(MURMEX_HOME_PAGE_URL);
+    case MXEndpoints::DefaultAvatar: return QStringLiteral(MURMEX_DEFAULT_AVATAR_URL);
+    case MXEndpoints::Shortener1Second: return QStringLiteral(MURMEX_SHORTENER1_SECOND_URL);
     }
     return QString();
 }
@@ -72,6 +74,13 @@ QString MXEndpoints::url(Host host)
     return withoutTrailingSlash(it != urlOverrides().constEnd() ? *it : builtUrl(host));
 }
 
+QString MXEndpoints::domain(Host host)
+{
+    const QString base = url(host);
+    const qsizetype scheme = base.indexOf(QLatin1String("://"));
+    return scheme < 0 ? base : base.mid(scheme + 3);
+}
+
 QString MXEndpoints::credential(Credential which)
 {
     const auto it = credentialOverrides().constFind(which);
@@ -88,26 +97,41 @@ QString MXEndpoints::version()
     return QStringLiteral(MURMEX_VERSION);
 }
 
+int &MXEndpoints::changes()
+{
+    static int count = 0;
+    return count;
+}
+
+int MXEndpoints::generation()
+{
+    return changes();
+}
+
 void MXEndpoints::setUrl(Host host, const QString &base)
 {
     urlOverrides().insert(host, base);
+    ++changes();
 }
 
 void MXEndpoints::setAllHosts(const QString &base)
 {
-    for (int h = Api; h <= HomePage; ++h) {
+    for (int h = Api; h <= Shortener1Second; ++h) {
         const QString path = QUrl(builtUrl(Host(h))).path();
         urlOverrides().insert(h, withoutTrailingSlash(base) + withoutTrailingSlash(path));
     }
+    ++changes();
 }
 
 void MXEndpoints::setCredential(Credential which, const QString &value)
 {
     credentialOverrides().insert(which, value);
+    ++changes();
 }
 
 void MXEndpoints::reset()
 {
     urlOverrides().clear();
     credentialOverrides().clear();
+    ++changes();
 }

@@ -27,6 +27,8 @@ public:
         Video,
         NewsShort,
         HomePage,
+        DefaultAvatar,   // the microblogging service's default avatar picture (a whole address)
+        Shortener1Second,   // first URL shortener: its second short-link domain
     };
 
     enum Credential {
@@ -42,6 +44,9 @@ public:
 
     // Base address with scheme and no trailing slash.
     static QString url(Host host);
+    // The base address without its scheme ("bit.example" of
+    // "http://bit.example"): what a link names when it points there.
+    static QString domain(Host host);
     static QString credential(Credential which);
     static QString bundleIdentifier();
     static QString version();
@@ -55,8 +60,12 @@ public:
     static void setCredential(Credential which, const QString &value);
     // Back to what the build configured.
     static void reset();
+    // Goes up with every change above, so that whoever derives something
+    // from the addresses knows when to derive it again.
+    static int generation();
 
 private:
     static QHash<int, QString> &urlOverrides();
     static QHash<int, QString> &credentialOverrides();
+    static int &changes();
 };

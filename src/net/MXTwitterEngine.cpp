@@ -6,6 +6,7 @@
 #include "MXEndpoints.h"
 #include "MXLogSink.h"
 #include "MXRedaction.h"
+#include "MXTwitterAnswer.h"
 // The preferences header needs QWidget complete and does not include it.
 #include <QWidget>
 #include "MXTwitterRequest.h"
@@ -15,14 +16,10 @@
 
 #include <QDateTime>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QNetworkReply>
-#include <QStringDecoder>
 
 #include <optional>
-#include <zlib.h>
 
 Q_LOGGING_CATEGORY(lcSignIn, "murmex.signin")
 
@@ -35,7 +32,6 @@ const QString kClientVersion = QStringLiteral("1.0");
 const QString kTimelineCount = QStringLiteral("40");
 const QString kRecentStatusesCount = QStringLiteral("200");
 const QString kServiceWord = QStringLiteral("Twitter");
-const QString kEmptyArrayText = QStringLiteral("[]");
 constexpr int kNotModified = 304;
 constexpr int kFirstErrorStatus = 400;
 // Answer kinds that change how an answer is read.
@@ -43,9 +39,6 @@ constexpr qint32 kDirectMessagesAnswer = 4;
 constexpr qint32 kHeaderOnlyAnswer = 6;
 // The access-token answer holds the token, its secret, the user id and the name.
 constexpr int kAccessTokenFields = 4;
-// zlib: largest window, and 32 more to accept gzip as well as zlib headers.
-constexpr int kInflateWindowBits = 15 + 32;
-constexpr qsizetype kInflateChunk = 16384;
 
 // One web call: where it goes, what it carries, and its two codes.
 struct Route
@@ -188,81 +181,6 @@ QUrl strictUrl(const QString &text)
     return url.isValid() ? url : QUrl();
 }
 
-std::optional<QString> utf8Text(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
-
-// The whole stream, or nothing when it is not a complete gzip or zlib stream.
-QByteArray inflated(const QByteArray &bytes)
-{
-    z_stream stream{};
-    if (inflateInit2(&stream, kInflateWindowBits) != Z_OK)
-        return {};
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
-    stream.avail_in = uInt(bytes.size());
-    QByteArray out;
-    int result = Z_OK;
-    while (result == Z_OK) {
-        const qsizetype before = out.size();
-        out.resize(before + kInflateChunk);
-        stream.next_out = reinterpret_cast<Bytef *>(out.data() + before);
-        stream.avail_out = uInt(kInflateChunk);
-        result = inflate(&stream, Z_NO_FLUSH);
-        out.resize(out.size() - qsizetype(stream.avail_out));
-    }
-    inflateEnd(&stream);
-    return result == Z_STREAM_END ? out : QByteArray();
-}
-
-// The body as text: UTF-8 as it came, or, when it is not, UTF-8 after
-// inflating it (a compressed body the transport did not unpack). A null text
-// when neither works.
-QString answerText(const QByteArray &bytes)
-{
-    if (auto text = utf8Text(bytes))
-        return *text;
-    const QByteArray unpacked = inflated(bytes);
-    if (!unpacked.isEmpty()) {
-        if (auto text = utf8Text(unpacked))
-            return *text;
-    }
-    return QString();
-}
-
-QJsonValue arrayField(const QJsonValue &answer, const QString &name)
-{
-    const QJsonValue field = answer.toObject().value(name);
-    return field.isArray() ? field : QJsonValue(QJsonArray());
-}
-
-// The whole body is decoded; searches and list indexes hand over the array
-// they carry.
-QJsonValue decodedAnswer(const QString &text, qint32 type)
-{
-    if (text == kEmptyArrayText)
-        return QJsonArray();
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError)
-        return QJsonValue(QJsonValue::Undefined);
-    const QJsonValue answer = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
-    switch (type) {
-    case MXTwitterEngine::Search:
-    case MXTwitterEngine::UserMentionsSearch:
-        return arrayField(answer, QStringLiteral("results"));
-    case MXTwitterEngine::SubscribedLists:
-    case MXTwitterEngine::OwnLists:
-        return arrayField(answer, QStringLiteral("lists"));
-    default:
-        return answer;
-    }
-}
-
 MXError httpError(int status)
 {
     MXError error;
@@ -305,17 +223,13 @@ void deliverAnswer(const std::shared_ptr<MXTwitterRequest> &request, const QJson
     }
 }
 
-void deliverBody(const std::shared_ptr<MXTwitterRequest> &request, const QByteArray &body)
+MXError tooLargeError()
 {
-    if (auto *delegate = delegateOf(request))
-        delegate->requestSucceeded(request);
-    const QString text = answerText(body);
-    if (request->type() == MXTwitterEngine::FriendshipExists) {
-        if (auto *delegate = delegateOf(request))
-            delegate->stringReceived(text);
-        return;
-    }
-    deliverAnswer(request, decodedAnswer(text, request->type()));
+    MXError error;
+    error.domain = QStringLiteral("Murmex");
+    error.description = QStringLiteral("The answer unpacks to more than %1 MB.")
+                            .arg(MXTwitterAnswer::kMaxUnpackedBytes / (1024 * 1024));
+    return error;
 }
 
 std::optional<qint64> integerHeader(QNetworkReply *reply, const QByteArray &name)
@@ -463,6 +377,26 @@ void MXTwitterEngine::connectionDidFinishLoading(KPTwitterHTTPURLConnection *con
         deliverBody(request, body);
 }
 
+void MXTwitterEngine::deliverBody(const std::shared_ptr<MXTwitterRequest> &request, const QByteArray &body)
+{
+    const MXTwitterAnswer::Text answer = MXTwitterAnswer::text(body);
+    if (answer.tooLarge) {
+        const MXError error = tooLargeError();
+        MXLogSink::logErrorTo(m_log, QStringLiteral("**Error: %1 It is dropped.").arg(error.description));
+        if (auto *delegate = delegateOf(request))
+            delegate->requestFailed(request, error);
+        return;
+    }
+    if (auto *delegate = delegateOf(request))
+        delegate->requestSucceeded(request);
+    if (request->type() == FriendshipExists) {
+        if (auto *delegate = delegateOf(request))
+            delegate->stringReceived(answer.text);
+        return;
+    }
+    deliverAnswer(request, MXTwitterAnswer::decoded(answer.text, request->type()));
+}
+
 void MXTwitterEngine::connectionDidFailWithError(KPTwitterHTTPURLConnection *connection, const MXError &error)
 {
     const std::shared_ptr<MXTwitterRequest> request = takeCall(connection);
@@ -523,7 +457,7 @@ void MXTwitterEngine::setRequestTokenWithData(const MXOAuthFetcher::Ticket &tick
         qCDebug(lcSignIn, "request token refused, status %d", ticket.status);
         return;
     }
-    const std::optional<QString> text = utf8Text(data);
+    const std::optional<QString> text = MXTwitterAnswer::utf8Text(data);
     if (!text)
         return;
     m_requestToken = MXOAuthToken::fromFormEncoded(*text);
@@ -537,7 +471,7 @@ void MXTwitterEngine::setAccessTokenWithData(const MXOAuthFetcher::Ticket &ticke
         qCDebug(lcSignIn, "access token refused, status %d", ticket.status);
         return;
     }
-    const std::optional<QString> text = utf8Text(data);
+    const std::optional<QString> text = MXTwitterAnswer::utf8Text(data);
     if (!text)
         return;
     // Storing the account may drop this engine; it must do so later, but a

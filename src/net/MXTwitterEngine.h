@@ -111,6 +111,7 @@ private:
     void reportAllowance(QNetworkReply *reply) const;
     void endAtHeader(KPTwitterHTTPURLConnection *connection, int status);
     void failWithStatus(KPTwitterHTTPURLConnection *connection, int status);
+    void deliverBody(const std::shared_ptr<MXTwitterRequest> &request, const QByteArray &body);
 
     void setRequestTokenWithData(const MXOAuthFetcher::Ticket &ticket, const QByteArray &data);
     void setAccessTokenWithData(const MXOAuthFetcher::Ticket &ticket, const QByteArray &data);

@@ -11,10 +11,12 @@
 #include <plist/plist.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <locale.h>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -29,6 +31,26 @@ constexpr int kMaxDepth = 512;
 constexpr quint64 kMaxExpandedNodes = 4'000'000;
 // Seconds from 1970-01-01 to 2001-01-01, where property-list dates count from.
 constexpr qint64 kPlistEpochOffset = 978307200;
+// The years an XML date can spell with four digits: what the writer gives
+// and, so that nothing read is refused when saved, what the reader takes.
+constexpr int kFirstYear = 1;
+constexpr int kLastYear = 9999;
+
+bool isWritableDate(const QDateTime &date)
+{
+    if (!date.isValid())
+        return false;
+    const int year = date.toUTC().date().year();
+    return year >= kFirstYear && year <= kLastYear;
+}
+
+// XML cannot carry U+0000, and libplist cuts its strings at it.
+bool holdsNul(const QString &text)
+{
+    return text.contains(QChar(0));
+}
+
+const QString kNulError = QStringLiteral("the property list holds U+0000 in a key or string");
 
 struct PlistFree {
     void operator()(plist_t node) const { plist_free(node); }
@@ -85,27 +107,110 @@ quint64 readBigEndian(const uchar *bytes, int count)
     return value;
 }
 
+// Where an object of a binary plist keeps its payload, and how many units
+// (bytes, UTF-16 units or references) the payload holds.
+struct ObjectHeader {
+    int kind = 0;
+    quint64 count = 0;
+    quint64 payload = 0;
+};
+
+// Reads the marker of the object at `offset` and, when its low nibble is
+// 0xF, the integer that follows it. Nothing when the header does not fit
+// before `limit`.
+std::optional<ObjectHeader> objectHeader(const uchar *bytes, quint64 offset, quint64 limit)
+{
+    if (offset >= limit)
+        return std::nullopt;
+    ObjectHeader header{bytes[offset] >> 4, quint64(bytes[offset] & 0xF), offset + 1};
+    if (header.count != 0xF)
+        return header;
+    if (header.payload >= limit || (bytes[header.payload] >> 4) != 0x1)
+        return std::nullopt;
+    const int intSize = 1 << (bytes[header.payload] & 0xF);
+    if (intSize > 8 || header.payload + 1 + quint64(intSize) > limit)
+        return std::nullopt;
+    header.count = readBigEndian(bytes + header.payload + 1, intSize);
+    header.payload += 1 + quint64(intSize);
+    return header;
+}
+
+struct BinaryTrailer {
+    int offsetSize = 0;
+    int refSize = 0;
+    quint64 objectCount = 0;
+    quint64 topObject = 0;
+    quint64 tableOffset = 0;
+};
+
+constexpr quint64 kBinaryHeader = 8;
+constexpr quint64 kBinaryTrailer = 32;
+constexpr int kAsciiString = 0x5;
+constexpr int kUtf16String = 0x6;
+
+// The trailer, when it describes an offset table that lies inside the data
+// and sizes this reader reads as libplist does. libplist itself takes more
+// (references wider than 8 bytes, for one) without the checks below ever
+// having seen the objects, so a file whose trailer fails here is refused.
+std::optional<BinaryTrailer> binaryTrailer(const uchar *bytes, quint64 size)
+{
+    if (size < kBinaryHeader + kBinaryTrailer)
+        return std::nullopt;
+    const uchar *trailer = bytes + size - kBinaryTrailer;
+    BinaryTrailer t{trailer[6], trailer[7], readBigEndian(trailer + 8, 8), readBigEndian(trailer + 16, 8),
+                    readBigEndian(trailer + 24, 8)};
+    if (t.offsetSize < 1 || t.offsetSize > 8 || t.refSize < 1 || t.refSize > 8 || t.objectCount == 0
+        || t.topObject >= t.objectCount || t.tableOffset >= size - kBinaryTrailer
+        || t.objectCount > (size - kBinaryTrailer - t.tableOffset) / quint64(t.offsetSize))
+        return std::nullopt;
+    return t;
+}
+
+// libplist cannot hand out a dictionary key holding U+0000 (it aborts on an
+// assertion while the dictionary is walked), and cuts strings at one; XML
+// cannot carry the character at all. Every string object of the file is
+// looked at, reachable or not, so no path through the object graph can
+// bring one to libplist.
+QString checkBinaryStrings(const QByteArray &data, const BinaryTrailer &t)
+{
+    const auto *bytes = reinterpret_cast<const uchar *>(data.constData());
+    const quint64 size = quint64(data.size());
+    for (quint64 index = 0; index < t.objectCount; ++index) {
+        const quint64 offset = readBigEndian(bytes + t.tableOffset + index * quint64(t.offsetSize), t.offsetSize);
+        if (offset >= size || ((bytes[offset] >> 4) != kAsciiString && (bytes[offset] >> 4) != kUtf16String))
+            continue;
+        const std::optional<ObjectHeader> header = objectHeader(bytes, offset, size);
+        if (!header)
+            return QStringLiteral("the binary property list holds a string of unreadable length");
+        const quint64 unit = header->kind == kUtf16String ? 2 : 1;
+        const quint64 available = (size - header->payload) / unit;
+        const quint64 units = std::min(header->count, available);
+        for (quint64 i = 0; i < units; ++i) {
+            const uchar *at = bytes + header->payload + i * unit;
+            if (at[0] == 0 && (unit == 1 || at[1] == 0))
+                return kNulError;
+        }
+    }
+    return {};
+}
+
 // Walks the object graph of a binary plist without building it, so that
 // inputs which would crash libplist or exhaust memory are turned away first.
-// Structural faults are left for libplist to report.
+// Faults inside objects are left for libplist to report.
 QString checkBinaryShape(const QByteArray &data)
 {
     const auto *bytes = reinterpret_cast<const uchar *>(data.constData());
     const quint64 size = quint64(data.size());
-    constexpr quint64 kHeader = 8;
-    constexpr quint64 kTrailer = 32;
-    if (size < kHeader + kTrailer)
-        return {};
-    const uchar *trailer = bytes + size - kTrailer;
-    const int offsetSize = trailer[6];
-    const int refSize = trailer[7];
-    const quint64 objectCount = readBigEndian(trailer + 8, 8);
-    const quint64 topObject = readBigEndian(trailer + 16, 8);
-    const quint64 tableOffset = readBigEndian(trailer + 24, 8);
-    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8 || objectCount == 0
-        || topObject >= objectCount || tableOffset >= size - kTrailer
-        || objectCount > (size - kTrailer - tableOffset) / quint64(offsetSize))
-        return {};
+    const std::optional<BinaryTrailer> trailer = binaryTrailer(bytes, size);
+    if (!trailer)
+        return QStringLiteral("not a valid binary property list: its trailer or offset table is broken");
+    if (const QString strings = checkBinaryStrings(data, *trailer); !strings.isEmpty())
+        return strings;
+    const int offsetSize = trailer->offsetSize;
+    const int refSize = trailer->refSize;
+    const quint64 objectCount = trailer->objectCount;
+    const quint64 topObject = trailer->topObject;
+    const quint64 tableOffset = trailer->tableOffset;
 
     struct Container {
         quint64 index;
@@ -118,30 +223,18 @@ QString checkBinaryShape(const QByteArray &data)
     // Reads the header of object `index`; false when it holds no references.
     auto openContainer = [&](quint64 index, Container *out) {
         const quint64 offset = readBigEndian(bytes + tableOffset + index * quint64(offsetSize), offsetSize);
-        if (offset >= tableOffset)
+        const std::optional<ObjectHeader> header = objectHeader(bytes, offset, tableOffset);
+        if (!header || header->kind < 0xA || header->kind > 0xD)
             return false;
-        const int kind = bytes[offset] >> 4;
-        if (kind < 0xA || kind > 0xD)
-            return false;
-        quint64 count = bytes[offset] & 0xF;
-        quint64 refsStart = offset + 1;
-        if (count == 0xF) {
-            if (refsStart >= tableOffset || (bytes[refsStart] >> 4) != 0x1)
-                return false;
-            const int intSize = 1 << (bytes[refsStart] & 0xF);
-            if (intSize > 8 || refsStart + 1 + quint64(intSize) > tableOffset)
-                return false;
-            count = readBigEndian(bytes + refsStart + 1, intSize);
-            refsStart += 1 + quint64(intSize);
-        }
-        if (kind == 0xD) {
+        quint64 count = header->count;
+        if (header->kind == 0xD) {
             if (count > std::numeric_limits<quint64>::max() / 2)
                 return false;
             count *= 2;
         }
-        if (count > (tableOffset - refsStart) / quint64(refSize))
+        if (count > (tableOffset - header->payload) / quint64(refSize))
             return false;
-        *out = Container{index, refsStart, count, 0, 1, 1};
+        *out = Container{index, header->payload, count, 0, 1, 1};
         return true;
     };
 
@@ -205,6 +298,8 @@ QString checkBinaryShape(const QByteArray &data)
 // container nesting first.
 QString checkXmlShape(const QByteArray &data)
 {
+    if (data.contains('\0'))
+        return kNulError;
     const QByteArrayView text(data);
     int depth = 0;
     for (qsizetype at = text.indexOf('<'); at >= 0; at = text.indexOf('<', at + 1)) {
@@ -258,20 +353,25 @@ QDateTime dateFromXmlText(const QByteArray &xml)
     return QDateTime(date, time, Qt::UTC);
 }
 
-QVariant dateValue(plist_t node)
+// The date of a node; invalid when it has none (a NaN or infinite binary
+// date) or lies outside the years the writer can give back.
+QDateTime dateValue(plist_t node)
 {
     int32_t seconds = 0;
     int32_t micros = 0;
     plist_get_date_val(node, &seconds, &micros);
     // The node holds wider values than the int32 getter can hand out and
-    // saturates those; its XML text still has the real date.
+    // saturates those; its XML text still has the real date, or none at all
+    // when the binary date was not a number.
+    QDateTime date;
     if (seconds == std::numeric_limits<int32_t>::min() || seconds == std::numeric_limits<int32_t>::max()) {
-        const QDateTime wide = dateFromXmlText(nodeXml(node));
-        if (wide.isValid())
-            return wide;
+        date = dateFromXmlText(nodeXml(node));
+    } else {
+        const qint64 fraction = micros;
+        const qint64 millis = (kPlistEpochOffset + seconds) * 1000 + (fraction + (fraction >= 0 ? 500 : -500)) / 1000;
+        date = QDateTime::fromMSecsSinceEpoch(millis, Qt::UTC);
     }
-    const qint64 millis = (kPlistEpochOffset + seconds) * 1000 + (micros + (micros >= 0 ? 500 : -500)) / 1000;
-    return QDateTime::fromMSecsSinceEpoch(millis, Qt::UTC);
+    return isWritableDate(date) ? date : QDateTime();
 }
 
 QVariant integerValue(plist_t node)
@@ -287,56 +387,99 @@ QVariant integerValue(plist_t node)
     return quint64(raw);
 }
 
-QVariant toVariant(plist_t node, int depth, QString *error)
+// Turns a libplist tree into QVariants. A value the writer could not give
+// back (a date outside the years 1 to 9999) is left out of its dictionary or
+// array and noted, so that one such value does not stop every later save.
+class TreeReader
 {
-    if (depth > kMaxDepth) {
-        *error = QStringLiteral("the property list is nested more than %1 levels deep").arg(kMaxDepth);
-        return {};
+public:
+    QString error;
+    QStringList leftOut;
+
+    // Nothing when the value is left out or reading failed (error set).
+    std::optional<QVariant> read(plist_t node, int depth)
+    {
+        if (depth > kMaxDepth) {
+            error = QStringLiteral("the property list is nested more than %1 levels deep").arg(kMaxDepth);
+            return std::nullopt;
+        }
+        switch (plist_get_node_type(node)) {
+        case PLIST_BOOLEAN: {
+            uint8_t value = 0;
+            plist_get_bool_val(node, &value);
+            return bool(value);
+        }
+        case PLIST_UINT:
+            return integerValue(node);
+        case PLIST_UID: {
+            uint64_t value = 0;
+            plist_get_uid_val(node, &value);
+            return qint64(value);
+        }
+        case PLIST_REAL: {
+            double value = 0;
+            plist_get_real_val(node, &value);
+            return value;
+        }
+        case PLIST_STRING:
+        case PLIST_KEY: {
+            uint64_t length = 0;
+            const char *text = plist_get_string_ptr(node, &length);
+            return QString::fromUtf8(text, text ? qsizetype(length) : 0);
+        }
+        case PLIST_DATA: {
+            uint64_t length = 0;
+            const char *bytes = plist_get_data_ptr(node, &length);
+            return QByteArray(bytes, bytes ? qsizetype(length) : 0);
+        }
+        case PLIST_DATE:
+            return date(node);
+        case PLIST_ARRAY:
+            return array(node, depth);
+        case PLIST_DICT:
+            return dictionary(node, depth);
+        case PLIST_NONE:
+            break;
+        }
+        error = QStringLiteral("the property list holds a value of unknown type");
+        return std::nullopt;
     }
-    switch (plist_get_node_type(node)) {
-    case PLIST_BOOLEAN: {
-        uint8_t value = 0;
-        plist_get_bool_val(node, &value);
-        return bool(value);
+
+private:
+    std::optional<QVariant> date(plist_t node)
+    {
+        const QDateTime value = dateValue(node);
+        if (value.isValid())
+            return value;
+        const QString where = m_path.isEmpty() ? QStringLiteral("the top level") : m_path.join(QLatin1Char('/'));
+        const QString what = QStringLiteral("the date at %1 is not within the years %2 to %3")
+                                 .arg(where).arg(kFirstYear).arg(kLastYear);
+        if (m_path.isEmpty())
+            error = what;
+        else
+            leftOut.append(what + QStringLiteral("; it is left out"));
+        return std::nullopt;
     }
-    case PLIST_UINT:
-        return integerValue(node);
-    case PLIST_UID: {
-        uint64_t value = 0;
-        plist_get_uid_val(node, &value);
-        return qint64(value);
-    }
-    case PLIST_REAL: {
-        double value = 0;
-        plist_get_real_val(node, &value);
-        return value;
-    }
-    case PLIST_STRING:
-    case PLIST_KEY: {
-        uint64_t length = 0;
-        const char *text = plist_get_string_ptr(node, &length);
-        return QString::fromUtf8(text, text ? qsizetype(length) : 0);
-    }
-    case PLIST_DATA: {
-        uint64_t length = 0;
-        const char *bytes = plist_get_data_ptr(node, &length);
-        return QByteArray(bytes, bytes ? qsizetype(length) : 0);
-    }
-    case PLIST_DATE:
-        return dateValue(node);
-    case PLIST_ARRAY: {
+
+    std::optional<QVariant> array(plist_t node, int depth)
+    {
         QVariantList list;
         const uint32_t count = plist_array_get_size(node);
         list.reserve(qsizetype(count));
         for (uint32_t i = 0; i < count; ++i) {
-            QVariant item = toVariant(plist_array_get_item(node, i), depth + 1, error);
-            if (!error->isEmpty())
-                return {};
-            list.append(std::move(item));
+            m_path.append(QString::number(i));
+            std::optional<QVariant> item = read(plist_array_get_item(node, i), depth + 1);
+            m_path.removeLast();
+            if (!error.isEmpty())
+                return std::nullopt;
+            if (item)
+                list.append(std::move(*item));
         }
         return list;
     }
-    case PLIST_DICT: {
+
+    std::optional<QVariant> dictionary(plist_t node, int depth)
+    {
         QVariantMap map;
         plist_dict_iter iter = nullptr;
         plist_dict_new_iter(node, &iter);
@@ -350,22 +493,23 @@ QVariant toVariant(plist_t node, int depth, QString *error)
             }
             const QString name = QString::fromUtf8(key);
             std::free(key);
-            QVariant item = toVariant(value, depth + 1, error);
-            if (!error->isEmpty()) {
+            m_path.append(name);
+            std::optional<QVariant> item = read(value, depth + 1);
+            m_path.removeLast();
+            if (!error.isEmpty()) {
                 std::free(iter);
-                return {};
+                return std::nullopt;
             }
-            map.insert(name, std::move(item));
+            if (item)
+                map.insert(name, std::move(*item));
         }
         std::free(iter);
         return map;
     }
-    case PLIST_NONE:
-        break;
-    }
-    *error = QStringLiteral("the property list holds a value of unknown type");
-    return {};
-}
+
+    // Keys and indexes from the top to the value being read, for the notes.
+    QStringList m_path;
+};
 
 // Expects a value that normalized() has produced.
 plist_t toNode(const QVariant &value)
@@ -448,6 +592,10 @@ QVariant normalize(const QVariant &value, int depth, QString *error)
     case QMetaType::Double:
         return value.toDouble();
     case QMetaType::QString:
+        if (holdsNul(value.toString())) {
+            *error = QStringLiteral("a text holding U+0000 has no property-list form");
+            return {};
+        }
         return value.toString();
     case QMetaType::QByteArray:
         return value.toByteArray();
@@ -458,8 +606,9 @@ QVariant normalize(const QVariant &value, int depth, QString *error)
             return {};
         }
         const QDateTime utc = date.toUTC();
-        if (utc.date().year() < 1 || utc.date().year() > 9999) {
-            *error = QStringLiteral("the date %1 is outside the years 1 to 9999").arg(utc.toString(Qt::ISODate));
+        if (!isWritableDate(utc)) {
+            *error = QStringLiteral("the date %1 is outside the years %2 to %3")
+                         .arg(utc.toString(Qt::ISODate)).arg(kFirstYear).arg(kLastYear);
             return {};
         }
         // XML dates keep whole seconds; round down so that dates before
@@ -486,6 +635,10 @@ QVariant normalize(const QVariant &value, int depth, QString *error)
         QVariantMap map;
         const QVariantMap source = value.toMap();
         for (auto it = source.cbegin(); it != source.cend(); ++it) {
+            if (holdsNul(it.key())) {
+                *error = QStringLiteral("a key holding U+0000 has no property-list form");
+                return {};
+            }
             QVariant normalized = normalize(it.value(), depth + 1, error);
             if (!normalized.isValid())
                 return {};
@@ -528,16 +681,24 @@ QByteArray serialize(const QVariant &value, QString *error)
 
 MXPropertyList::ReadResult MXPropertyList::fromData(const QByteArray &data)
 {
+    ReadResult result = parse(data);
+    for (const QString &note : std::as_const(result.leftOut))
+        qWarning("Property list: %s.", qPrintable(note));
+    return result;
+}
+
+MXPropertyList::ReadResult MXPropertyList::parse(const QByteArray &data)
+{
     if (data.isEmpty())
-        return {{}, QStringLiteral("the data is empty")};
+        return {{}, QStringLiteral("the data is empty"), {}};
     if (quint64(data.size()) > std::numeric_limits<uint32_t>::max())
-        return {{}, QStringLiteral("the data is too large for a property list")};
+        return {{}, QStringLiteral("the data is too large for a property list"), {}};
 
     const uint32_t length = uint32_t(data.size());
     const bool binary = plist_is_binary(data.constData(), length) != 0;
     const QString shapeError = binary ? checkBinaryShape(data) : checkXmlShape(data);
     if (!shapeError.isEmpty())
-        return {{}, shapeError};
+        return {{}, shapeError, {}};
 
     plist_t parsed = nullptr;
     if (binary)
@@ -547,28 +708,30 @@ MXPropertyList::ReadResult MXPropertyList::fromData(const QByteArray &data)
     PlistPtr root(parsed);
     if (!root) {
         return {{}, binary ? QStringLiteral("not a valid binary property list")
-                           : QStringLiteral("not a valid XML property list")};
+                           : QStringLiteral("not a valid XML property list"), {}};
     }
-    QString error;
-    QVariant value = toVariant(root.get(), 0, &error);
-    if (!error.isEmpty())
-        return {{}, error};
-    return {value, {}};
+    TreeReader reader;
+    std::optional<QVariant> value = reader.read(root.get(), 0);
+    if (!reader.error.isEmpty() || !value)
+        return {{}, reader.error, {}};
+    return {std::move(*value), {}, reader.leftOut};
 }
 
 MXPropertyList::ReadResult MXPropertyList::readFile(const QString &path)
 {
     if (QFileInfo(path).isDir())
-        return {{}, QStringLiteral("%1: is a folder, not a file").arg(path)};
+        return {{}, QStringLiteral("%1: is a folder, not a file").arg(path), {}};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {{}, QStringLiteral("%1: %2").arg(path, file.errorString())};
+        return {{}, QStringLiteral("%1: %2").arg(path, file.errorString()), {}};
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return {{}, QStringLiteral("%1: %2").arg(path, file.errorString())};
-    ReadResult result = fromData(data);
+        return {{}, QStringLiteral("%1: %2").arg(path, file.errorString()), {}};
+    ReadResult result = parse(data);
     if (!result.ok())
         result.error = QStringLiteral("%1: %2").arg(path, result.error);
+    for (const QString &note : std::as_const(result.leftOut))
+        qWarning("%s: %s.", qPrintable(path), qPrintable(note));
     return result;
 }
 
@@ -616,4 +779,41 @@ QVariant MXPropertyList::normalized(const QVariant &value, QString *error)
     if (error)
         *error = reason;
     return result;
+}
+
+bool MXPropertyList::sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.typeId() != b.typeId())
+        return false;
+    switch (a.typeId()) {
+    case QMetaType::Double: {
+        const double x = a.toDouble();
+        const double y = b.toDouble();
+        return x == y || (std::isnan(x) && std::isnan(y));
+    }
+    case QMetaType::QVariantList: {
+        const QVariantList left = a.toList();
+        const QVariantList right = b.toList();
+        if (left.size() != right.size())
+            return false;
+        for (qsizetype i = 0; i < left.size(); ++i) {
+            if (!sameValue(left.at(i), right.at(i)))
+                return false;
+        }
+        return true;
+    }
+    case QMetaType::QVariantMap: {
+        const QVariantMap left = a.toMap();
+        const QVariantMap right = b.toMap();
+        if (left.size() != right.size())
+            return false;
+        for (auto it = left.cbegin(), other = right.cbegin(); it != left.cend(); ++it, ++other) {
+            if (it.key() != other.key() || !sameValue(it.value(), other.value()))
+                return false;
+        }
+        return true;
+    }
+    default:
+        return a == b;
+    }
 }

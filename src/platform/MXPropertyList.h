@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 // Reads and writes property lists (XML or binary in, XML out) as QVariant trees:
@@ -10,13 +11,17 @@
 // file as it was.
 //
 // Integers above the qint64 range come back as quint64. XML dates carry whole
-// seconds only, so writing drops milliseconds; years 1 to 9999 are accepted.
+// seconds only, so writing drops milliseconds. Reading and writing take the
+// same values: dates in the years 1 to 9999 (a date outside them, or one that
+// is not a number, is left out of what is read, with a warning), and no text
+// or key holding U+0000 (a file with one cannot be read).
 class MXPropertyList
 {
 public:
     struct ReadResult {
-        QVariant value;   // invalid when reading failed
-        QString error;    // empty on success
+        QVariant value;        // invalid when reading failed
+        QString error;         // empty on success
+        QStringList leftOut;   // one note per value left out, already logged
         bool ok() const { return error.isEmpty(); }
     };
 
@@ -33,4 +38,11 @@ public:
     // dates in UTC on whole seconds. Invalid, with *error set, when some part
     // of the value has no property-list form.
     static QVariant normalized(const QVariant &value, QString *error = nullptr);
+
+    // Equality that also looks at the type, so that true over 1 or 1.0 over
+    // 1 counts as a change, as it changes what the file says; NaN equals NaN.
+    static bool sameValue(const QVariant &a, const QVariant &b);
+
+private:
+    static ReadResult parse(const QByteArray &data);
 };

@@ -1,69 +1,18 @@
 #include "MXUserDefaults.h"
 
 #include "BuildSettings.h"
+#include "platform/MXNumber.h"
 #include "platform/MXPropertyList.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <cmath>
 #include <limits>
 #include <utility>
 
 namespace {
 
 MXUserDefaults *s_standard = nullptr;
-
-// Equality that also looks at the type, so that storing true over 1 or 1.0
-// over 1 counts as a change, as it changes what the file says.
-bool sameValue(const QVariant &a, const QVariant &b)
-{
-    if (a.typeId() != b.typeId())
-        return false;
-    switch (a.typeId()) {
-    case QMetaType::Double: {
-        const double x = a.toDouble();
-        const double y = b.toDouble();
-        return x == y || (std::isnan(x) && std::isnan(y));
-    }
-    case QMetaType::QVariantList: {
-        const QVariantList left = a.toList();
-        const QVariantList right = b.toList();
-        if (left.size() != right.size())
-            return false;
-        for (qsizetype i = 0; i < left.size(); ++i) {
-            if (!sameValue(left.at(i), right.at(i)))
-                return false;
-        }
-        return true;
-    }
-    case QMetaType::QVariantMap: {
-        const QVariantMap left = a.toMap();
-        const QVariantMap right = b.toMap();
-        if (left.size() != right.size())
-            return false;
-        for (auto it = left.cbegin(), other = right.cbegin(); it != left.cend(); ++it, ++other) {
-            if (it.key() != other.key() || !sameValue(it.value(), other.value()))
-                return false;
-        }
-        return true;
-    }
-    default:
-        return a == b;
-    }
-}
-
-qint64 integerFromDouble(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    // 2^63 is exactly representable; anything at or above it would overflow.
-    if (value >= 9223372036854775808.0)
-        return std::numeric_limits<qint64>::max();
-    if (value <= -9223372036854775808.0)
-        return std::numeric_limits<qint64>::min();
-    return qint64(value);
-}
 
 qint64 integerFrom(const QVariant &value)
 {
@@ -78,7 +27,7 @@ qint64 integerFrom(const QVariant &value)
                                                                      : qint64(number);
     }
     case QMetaType::Double:
-        return integerFromDouble(value.toDouble());
+        return MXNumber::saturated<qint64>(value.toDouble());
     case QMetaType::QString: {
         const QString text = value.toString().trimmed();
         bool ok = false;
@@ -86,7 +35,7 @@ qint64 integerFrom(const QVariant &value)
         if (ok)
             return number;
         const double real = text.toDouble(&ok);
-        return ok ? integerFromDouble(real) : 0;
+        return ok ? MXNumber::saturated<qint64>(real) : 0;
     }
     default:
         return 0;
@@ -165,7 +114,7 @@ bool MXUserDefaults::reload()
     QStringList changed;
     for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {
         const auto old = previous.constFind(it.key());
-        if (old == previous.cend() || !sameValue(*old, it.value()))
+        if (old == previous.cend() || !MXPropertyList::sameValue(*old, it.value()))
             changed.append(it.key());
     }
     for (auto it = previous.cbegin(); it != previous.cend(); ++it) {
@@ -251,7 +200,7 @@ void MXUserDefaults::setObject(const QString &key, const QVariant &value)
         return;
     }
     const auto existing = m_values.constFind(key);
-    if (existing != m_values.cend() && sameValue(*existing, stored))
+    if (existing != m_values.cend() && MXPropertyList::sameValue(*existing, stored))
         return;
     m_values.insert(key, stored);
     Q_EMIT valueChanged(key);

@@ -49,6 +49,47 @@ void MXAttributedText::addLink(const QTextCharFormat &linkStyle, const QString &
     m_runs.append({from, to - from, link, target, toolTip});
 }
 
+void MXAttributedText::replaceCharacters(qsizetype start, qsizetype length, const QString &text)
+{
+    const qsizetype from = qBound<qsizetype>(0, start, m_text.size());
+    const qsizetype to = qBound<qsizetype>(from, start + length, m_text.size());
+    const qsizetype delta = text.size() - (to - from);
+    m_text.replace(from, to - from, text);
+    QList<Run> kept;
+    for (Run run : std::as_const(m_runs)) {
+        const qsizetype end = run.start + run.length;
+        if (end <= from) {
+            kept.append(run);
+            continue;
+        }
+        if (run.start >= to) {
+            run.start += delta;
+            kept.append(run);
+            continue;
+        }
+        const bool link = !run.anchorHref.isEmpty();
+        if (!link && run.start <= from && end >= to) {
+            run.length += delta;
+            kept.append(run);
+            continue;
+        }
+        // Only the parts outside the replaced range stay.
+        if (run.start < from)
+            kept.append({run.start, from - run.start, run.format, run.anchorHref, run.toolTip});
+        if (end > to)
+            kept.append({from + text.size(), end - to, run.format, run.anchorHref, run.toolTip});
+    }
+    m_runs = kept;
+}
+
+void MXAttributedText::removeBackgrounds()
+{
+    for (Run &run : m_runs)
+        run.format.clearBackground();
+    m_runs.removeIf([](const Run &run) { return run.format.properties().isEmpty() && run.anchorHref.isEmpty()
+                                                 && run.toolTip.isEmpty(); });
+}
+
 QTextCharFormat MXAttributedText::formatAt(qsizetype position) const
 {
     QTextCharFormat merged;

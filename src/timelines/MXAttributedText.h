@@ -54,6 +54,13 @@ public:
     void addLink(const QTextCharFormat &linkStyle, const QString &target, const QString &toolTip, qsizetype start,
                  qsizetype length);
 
+    // Replaces the characters of a range. Links over the range lose it;
+    // other styles that span the whole range stretch over the new text; the
+    // runs behind it move with it.
+    void replaceCharacters(qsizetype start, qsizetype length, const QString &text);
+    // Drops every background colour (a filter's highlight).
+    void removeBackgrounds();
+
     // The format in force at one character, all runs over it merged.
     QTextCharFormat formatAt(qsizetype position) const;
     // The link target at one character, empty when none.

@@ -8,6 +8,7 @@
 #include "platform/MXShadow.h"
 #include "platform/MXUserDefaults.h"
 
+#include <QCache>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -68,6 +69,38 @@ QImage MXAvatarView::prepare(const QImage &picture, const MXTheme &theme, int si
     return shown;
 }
 
+namespace {
+
+// Many rows show one author: they share one prepared picture per look.
+constexpr int kPreparedPictures = 256;
+
+QString preparedKey(const QImage &picture, const MXTheme &theme, int size, bool plate, qreal ratio)
+{
+    const std::optional<MXTheme::Shadow> &shadow = theme.shadow();
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
+        .arg(picture.cacheKey())
+        .arg(size)
+        .arg(int(plate))
+        .arg(ratio)
+        .arg(theme.imageRounding())
+        .arg(theme.tableBGColor().rgba())
+        .arg(shadow ? shadow->color.rgba() : 0u)
+        .arg(shadow ? shadow->blur : -1.0);
+}
+
+} // namespace
+
+QImage MXAvatarView::preparedShared(const QImage &picture, const MXTheme &theme, int size, bool plate, qreal ratio)
+{
+    static QCache<QString, QImage> prepared(kPreparedPictures);
+    const QString key = preparedKey(picture, theme, size, plate, ratio);
+    if (const QImage *found = prepared.object(key))
+        return *found;
+    const QImage made = prepare(picture, theme, size, plate, ratio);
+    prepared.insert(key, new QImage(made));
+    return made;
+}
+
 void MXAvatarView::setImage(const QImage &picture)
 {
     const std::shared_ptr<MXTheme> t = theme();
@@ -79,7 +112,7 @@ void MXAvatarView::setImage(const QImage &picture)
     const auto *row = qobject_cast<MXListView *>(parentWidget());
     m_size = sizeFor(*t, row && row->comment());
     const bool plate = MXUserDefaults::standard()->integerForKey(QStringLiteral("offsetMode")) == MXListMetrics::kTailMode;
-    m_image = prepare(picture, *t, m_size, plate, devicePixelRatioF());
+    m_image = preparedShared(picture, *t, m_size, plate, devicePixelRatioF());
     update();
 }
 

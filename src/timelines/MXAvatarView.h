@@ -35,6 +35,8 @@ public:
     // The prepared canvas for a picture: (size + 4) square with the picture
     // at (2, 4) y-up, scaled to size x size. Exposed for tests.
     static QImage prepare(const QImage &picture, const MXTheme &theme, int size, bool plate, qreal ratio);
+    // The same, shared by every row that shows the picture in that look.
+    static QImage preparedShared(const QImage &picture, const MXTheme &theme, int size, bool plate, qreal ratio);
     // The drawn size for a theme in an item row or a comment row.
     static int sizeFor(const MXTheme &theme, bool comment);
 

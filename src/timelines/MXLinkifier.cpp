@@ -2,6 +2,8 @@
 
 #include "net/MXEndpoints.h"
 
+#include <QUrl>
+
 #include <optional>
 
 namespace MXLinkifier {
@@ -57,7 +59,7 @@ bool hasURLShape(const QString &text)
 QString sitePageOrEmpty(const QString &base, const QString &path)
 {
     const QString page = base + path;
-    return hasURLShape(page) ? page : QString();
+    return isAcceptedURL(page) ? page : QString();
 }
 
 // From the start up to the first white space or the end of the text.
@@ -105,7 +107,10 @@ bool isDelimiter(QChar c)
 
 bool isAcceptedURL(const QString &text)
 {
-    return hasURLShape(text);
+    // The shape rule alone lets through hosts that no URL can have (a label
+    // over 63 characters, a "'" in the host); the strict parser has the last
+    // word, as for every address the program sends.
+    return hasURLShape(text) && QUrl(text, QUrl::StrictMode).isValid();
 }
 
 QList<Match> findURLs(const QString &text)
@@ -183,6 +188,18 @@ QString formatIt(const QString &text)
             cleaned.replace(from, to);
     }
     return cleaned;
+}
+
+QString decodeTextEntities(const QString &text)
+{
+    if (!text.contains(QLatin1Char('&')))
+        return text;
+    QString decoded = text;
+    decoded.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    decoded.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    // Last, so that an escaped entity ("&amp;lt;") stays an entity's text.
+    decoded.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return decoded;
 }
 
 } // namespace MXLinkifier

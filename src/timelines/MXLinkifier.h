@@ -30,8 +30,8 @@ struct Match
 bool isDelimiter(QChar c);
 
 // Whether the text may stand as a link target: plain ASCII from the URL
-// character set of RFC 3986, "%" only before two hexadecimal digits, and at
-// most one "#". Such a text also parses as a URL in strict mode.
+// character set of RFC 3986, "%" only before two hexadecimal digits, at most
+// one "#", and a valid URL to Qt's strict parser.
 bool isAcceptedURL(const QString &text);
 
 // Every "http://" link, in text order. A link ends at white space, is cut
@@ -50,5 +50,9 @@ QList<Match> findTags(const QString &text);
 // The text with "&gt;", "&lt;", "<b>", "</b>", doubled line breaks and
 // "&quot;" turned into plain text, in that order; a null text gives "".
 QString formatIt(const QString &text);
+
+// A post's text as the service sends it, with "<", ">" and "&" escaped,
+// turned back into what was written: "&lt;", "&gt;" and then "&amp;".
+QString decodeTextEntities(const QString &text);
 
 } // namespace MXLinkifier

@@ -154,9 +154,8 @@ QWidget *MXListController::instantView()
     }
     m_frameRect.setHeight(y);
     MXTabContentView *content = contentViewOf(m_tab);
-    QWidget *shown = content ? content->currentView() : nullptr;
     // A short list hangs from the top of the visible area.
-    const double visibleHeight = shown ? double(shown->visibleRegion().boundingRect().height()) : 0.0;
+    const double visibleHeight = content ? double(content->visiblePartOfList().height()) : 0.0;
     if (m_frameRect.height() < visibleHeight)
         m_frameRect.moveTop(visibleHeight - m_frameRect.height());
     m_listView->resize(integral(m_frameRect).size().toSize());
@@ -415,8 +414,11 @@ void MXListController::scrollIntoView(QWidget *rowView)
     auto *area = document ? qobject_cast<QScrollArea *>(document->scrollArea()) : nullptr;
     if (!area)
         return;
+    // The first showing brings the selection into view once; after it only
+    // the arrow keys and a list switch may move the list, never a refresh
+    // while the user reads further down.
     if (m_initialLoad)
-        m_initialLoad = false;
+        m_initialLoad = m_needsAutoScroll = false;
     else if (m_needsAutoScroll)
         m_needsAutoScroll = false;
     else

@@ -66,8 +66,12 @@ QRectF MXListEnclosingView::rowFrame(const QWidget *row) const
 
 QAbstractScrollArea *MXListEnclosingView::scrollArea() const
 {
-    QWidget *viewport = parentWidget();
-    return viewport ? qobject_cast<QAbstractScrollArea *>(viewport->parentWidget()) : nullptr;
+    // The list stands in a document view inside the scroll view's viewport.
+    for (QWidget *above = parentWidget(); above; above = above->parentWidget()) {
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(above))
+            return area;
+    }
+    return nullptr;
 }
 
 void MXListEnclosingView::resizeEvent(QResizeEvent *event)

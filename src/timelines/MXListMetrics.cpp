@@ -1,6 +1,7 @@
 #include "MXListMetrics.h"
 
 #include "MXBubbleGeometry.h"
+#include "platform/MXNumber.h"
 
 #include <cmath>
 
@@ -70,9 +71,12 @@ MXListMetrics::Slices MXListMetrics::slices(float b, int imageSize, int cornerRa
     s.tailWidth = tailWidth(b, imageSize, offsetMode);
     s.tailStep = s.tailWidth > 0.0 ? MXBubbleGeometry::tailStep(s.tailWidth) : 0.0;
     const double endStep = s.tailWidth > 0.0 ? s.tailStep : kTaillessStep;
-    s.startHeight = int(std::floor(b + kStartSliceBase));
-    s.centerOffset = int(std::floor(b + kCenterSliceBase));
+    // A theme may give any border width and rounding; slices of absurd
+    // sizes stay absurd, but in range.
+    s.startHeight = MXNumber::saturated<int>(std::floor(b + kStartSliceBase));
+    s.centerOffset = MXNumber::saturated<int>(std::floor(b + kCenterSliceBase));
     s.centerHeight = kCenterFillHeight;
-    s.endHeight = int(std::floor(2.0 * endStep + 2.0 * double(b) + double(cornerRadius) + kEndSliceBase));
+    s.endHeight = MXNumber::saturated<int>(
+        std::floor(2.0 * endStep + 2.0 * double(b) + double(cornerRadius) + kEndSliceBase));
     return s;
 }

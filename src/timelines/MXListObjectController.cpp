@@ -2,23 +2,49 @@
 
 #include "MXLinkifier.h"
 #include "MXListController.h"
+#include "MXAvatarView.h"
 #include "MXListView.h"
 #include "MXListViewController.h"
 #include "MXRelativeTime.h"
+#include "MXRowButton.h"
 #include "MXSharedListController.h"
 #include "MXTab.h"
+#include "MXTimelineDelays.h"
 #include "MXTwitterDate.h"
 #include "core/MXCollectionController.h"
+#include "core/MXGrowlController.h"
+#include "core/MXImageController.h"
+#include "core/MXLogController.h"
+#include "core/MXNetworkController.h"
+#include "core/MXTheme.h"
+#include "net/MXFacebookEngine.h"
+#include "net/MXFacebookRequest.h"
+#include "net/MXTwitterEngine.h"
+#include "net/MXTwitterRequest.h"
 #include "net/MXEndpoints.h"
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
 #include "net/MXStringValue.h"
 #include "net/MXURLConnection.h"
 #include "platform/MXUserDefaults.h"
+#include "window/MXMinerController.h"
+#include "window/MXModifierKeys.h"
+#include "window/MXPostWindow.h"
+#include "window/MXWindowController.h"
 #include "window/controls/MXTextFieldCell.h"
+#include "window/controls/MXAnimatedButton.h"
+#include "window/controls/MXTextView.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLoggingCategory>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QNetworkRequest>
+#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcItem, "murmex.item")
 
@@ -26,7 +52,17 @@ const QString MXListObjectController::kSearchConnection = QStringLiteral("search
 
 namespace {
 
+using TwitterType = MXTwitterEngine::RequestType;
+
 const QString kPreferUsernamesKey = QStringLiteral("preferUsernames");
+// Post types of the composer.
+constexpr int kStatusPost = 10;
+constexpr int kReplyPost = 11;
+constexpr int kMessagePost = 12;
+constexpr int kSocialStatusPost = 20;
+constexpr int kCommentPost = 21;
+const QString kUnlikeParameters = QStringLiteral("&method=delete");
+const QColor kHighlight = Qt::yellow;
 const QString kDisplaySourceKey = QStringLiteral("displaySource");
 constexpr qint32 kSocialNetwork = 1;
 // The opening of a source anchor up to its address: <a href="
@@ -47,6 +83,36 @@ MXSharedListController *sharedList()
 {
     MXMurmex *hub = murmex();
     return hub ? hub->sharedListController() : nullptr;
+}
+
+MXWindowController *mainWindow()
+{
+    MXMurmex *hub = murmex();
+    return hub ? hub->mainController() : nullptr;
+}
+
+MXGrowlController *notifications()
+{
+    MXMurmex *hub = murmex();
+    return hub ? hub->growlController() : nullptr;
+}
+
+MXNetworkController *network()
+{
+    MXMurmex *hub = murmex();
+    return hub ? hub->networkController() : nullptr;
+}
+
+// The row takes the keyboard only from the list itself or from nothing,
+// never from the search or filter field.
+void focusRow(QWidget *row)
+{
+    if (!row)
+        return;
+    QWidget *focus = QApplication::focusWidget();
+    QWidget *list = row->parentWidget();
+    if (!focus || focus == row || (list && list->isAncestorOf(focus)))
+        row->setFocus();
 }
 
 QString signedInName(qint32 service)
@@ -148,7 +214,8 @@ void MXListObjectController::loadAsTwitter(const QJsonObject &details)
     readFlags(details);
     const bool reply = readReply(details);
     readDate(details);
-    setMainAttributesWithString(author.text);
+    // The service escapes "<", ">" and "&"; the row shows what was written.
+    setMainAttributesWithString(MXLinkifier::decodeTextEntities(author.text));
     if (showSource && !author.source.isEmpty() && !reply && !m_retweet)
         m_other = tweetSource(author.source);
     if (m_retweet)
@@ -202,9 +269,33 @@ void MXListObjectController::linkText()
     static const MXSharedListController::TextStyles kUnstyled;
     const MXSharedListController *shared = sharedList();
     const MXSharedListController::TextStyles &styles = shared ? shared->textStyles() : kUnstyled;
-    addMatches(m_storage, MXLinkifier::findURLs(plain), styles.link, styles.linkAnchor);
-    addMatches(m_storage, MXLinkifier::findMentions(plain), styles.reply, styles.replyAnchor);
-    addMatches(m_storage, MXLinkifier::findTags(plain), styles.hash, styles.hashAnchor);
+    const QList<MXLinkifier::Match> urls = MXLinkifier::findURLs(plain);
+    const QList<MXLinkifier::Match> mentions = MXLinkifier::findMentions(plain);
+    const QList<MXLinkifier::Match> tags = MXLinkifier::findTags(plain);
+    addMatches(m_storage, urls, styles.link, styles.linkAnchor);
+    addMatches(m_storage, mentions, styles.reply, styles.replyAnchor);
+    addMatches(m_storage, tags, styles.hash, styles.hashAnchor);
+    feedMiner(urls, mentions, tags);
+}
+
+// The miner gets the post with every link, mention and tag found in it.
+void MXListObjectController::feedMiner(const QList<MXLinkifier::Match> &urls,
+                                       const QList<MXLinkifier::Match> &mentions,
+                                       const QList<MXLinkifier::Match> &tags) const
+{
+    MXMurmex *hub = murmex();
+    MXMinerController *miner = hub ? hub->minerController() : nullptr;
+    if (!miner)
+        return;
+    QVariantList digs{m_name, QVariant::fromValue(m_storage)};
+    for (const MXLinkifier::Match &url : urls)
+        digs.append(QUrl(url.target));
+    for (const QList<MXLinkifier::Match> *words : {&mentions, &tags}) {
+        for (const MXLinkifier::Match &word : *words)
+            digs.append(word.text);
+    }
+    if (digs.size() > 2)
+        miner->addDigs(digs);
 }
 
 void MXListObjectController::loadAvatar(const QJsonObject &details)
@@ -218,6 +309,7 @@ void MXListObjectController::loadAvatar(const QJsonObject &details)
         user = details.value(QLatin1String("sender")).toObject();
     if (user.contains(QLatin1String("profile_image_url"))) {
         m_avatarURL = text(user, QLatin1String("profile_image_url"));
+        handleImage(m_avatarURL);
         return;
     }
     if (details.contains(QLatin1String("profile_image_url"))) {
@@ -231,8 +323,25 @@ void MXListObjectController::fetchSearchAvatar(const QString &url)
     MXURLRequest request;
     request.request = QNetworkRequest(QUrl(url));
     request.request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.request.setTransferTimeout(kAvatarTimeoutMs);
+    request.request.setTransferTimeout(MXTimelineDelays::scaled(kAvatarTimeoutMs));
     m_avatarConnection = MXURLConnection::start(request, this, kSearchConnection);
+}
+
+void MXListObjectController::handleImage(const QString &url)
+{
+    MXMurmex *hub = murmex();
+    if (MXImageController *images = hub ? hub->imageController() : nullptr)
+        images->requestImage(url, this, [this](const QImage &picture) { gotImage(picture); });
+}
+
+void MXListObjectController::gotImage(const QImage &picture)
+{
+    // A download that was no picture leaves the placeholder.
+    if (picture.isNull())
+        return;
+    m_avatarImage = picture;
+    if (m_viewController && m_viewController->avatar())
+        m_viewController->avatar()->setImage(picture);
 }
 
 QString MXListObjectController::tweetSource(const QString &source)
@@ -293,35 +402,550 @@ void MXListObjectController::setDate()
     }
 }
 
+// ---- Read state ----
+
 void MXListObjectController::checkRead()
 {
+    const bool wasRead = m_read;
     m_read = true;
-    if (!m_hasDate)
-        return;
     MXMurmex *hub = murmex();
-    if (!hub)
-        return;
-    QDateTime reference = hub->readDate();
-    if (m_message)
-        reference = hub->DMReadDate();
-    else if (service() == kSocialNetwork)
-        reference = hub->FBReadDate();
-    // Without a stored read date nothing has been read yet.
-    m_read = reference.isValid() && m_itemDate <= reference;
+    if (m_hasDate && hub) {
+        QDateTime reference = hub->readDate();
+        if (m_message)
+            reference = hub->DMReadDate();
+        else if (service() == kSocialNetwork)
+            reference = hub->FBReadDate();
+        // Without a stored read date nothing has been read yet.
+        m_read = reference.isValid() && m_itemDate <= reference;
+        MXGrowlController *alerts = notifications();
+        if (!m_read && !m_growled && !m_message && alerts && m_itemDate > alerts->lastGrowled()) {
+            m_growled = true;
+            // Bound to the item: a post dropped meanwhile announces nothing.
+            QTimer::singleShot(MXTimelineDelays::scaled(kGrowlDelayMs), this, &MXListObjectController::growl);
+        }
+    }
+    if (wasRead != m_read)
+        showReadState();
 }
+
+void MXListObjectController::showReadState()
+{
+    if (m_viewController && m_viewController->newTweet())
+        m_viewController->newTweet()->setVisible(!m_read);
+}
+
+void MXListObjectController::growl()
+{
+    const QString plain = m_storage.string();
+    MXGrowlController *alerts = notifications();
+    if (plain.isEmpty() || !alerts)
+        return;
+    // Social-network authors are known by their names, not their numbers.
+    alerts->newTweet(plain, m_avatarImage, service() == kSocialNetwork ? m_name : m_userID);
+}
+
+void MXListObjectController::markRead(QObject *sender)
+{
+    Q_UNUSED(sender);
+    MXMurmex *hub = murmex();
+    if (!m_read && m_hasDate && hub) {
+        const QDateTime past = m_itemDate.addSecs(kReadDateStepSecs);
+        if (m_message)
+            hub->setDMReadDate(past);
+        else if (service() == kSocialNetwork)
+            hub->setFBReadDate(past);
+        else
+            hub->setReadDate(past);
+        if (MXWindowController *window = mainWindow())
+            window->markRead();
+        else
+            hub->updateCount();
+    }
+    m_read = true;
+    showReadState();
+}
+
+// ---- Actions ----
+
+MXPostWindow *MXListObjectController::newComposer() const
+{
+    auto *composer = new MXPostWindow;
+    composer->loadWindow();
+    return composer;
+}
+
+void MXListObjectController::reply(QObject *sender)
+{
+    reply(sender, MXModifierKeys::current().modifiers);
+}
+
+void MXListObjectController::reply(QObject *sender, Qt::KeyboardModifiers modifiers)
+{
+    const bool microblog = service() != kSocialNetwork;
+    const bool fromControl = sender && sender != this;
+    if (modifiers.testFlag(Qt::ShiftModifier)) {
+        if (!fromControl) {
+            if (microblog)
+                retweet();
+            return;
+        }
+        // A quoted repost: a new status that starts with the post.
+        MXPostWindow *composer = newComposer();
+        composer->setReplyID(m_objectID);
+        composer->addToEditField(QStringLiteral("RT @%1 %2").arg(m_userID, m_storage.string()));
+        // A social-network quote is a status of that network.
+        composer->setType(microblog ? kStatusPost : kSocialStatusPost);
+        return;
+    }
+    if (fromControl && modifiers.testFlag(Qt::ControlModifier)) {
+        if (microblog)
+            retweet();
+        return;
+    }
+    replyComposer();
+}
+
+void MXListObjectController::replyComposer()
+{
+    MXPostWindow *composer = newComposer();
+    composer->setUser(m_name);
+    composer->setUserID(m_userID);
+    composer->setReplyID(m_objectID);
+    if (service() == kSocialNetwork)
+        composer->setType(kCommentPost);
+    else
+        composer->setType(m_message ? kMessagePost : kReplyPost);
+}
+
+void MXListObjectController::directMessage()
+{
+    if (service() == kSocialNetwork)
+        return;
+    MXPostWindow *composer = newComposer();
+    composer->setUser(m_name);
+    composer->setUserID(m_userID);
+    composer->setType(kMessagePost);
+}
+
+void MXListObjectController::sendTwitterRequest(qint32 type)
+{
+    auto request = std::make_shared<MXTwitterRequest>();
+    request->setType(type);
+    request->setDelegate(this);
+    if (type == TwitterType::Follow)
+        request->setTargetID(m_userID);
+    else
+        request->setTweetID(m_objectID);
+    MXNetworkController *net = network();
+    if (MXTwitterEngine *engine = net ? net->twitterEngine() : nullptr)
+        engine->sendRequest(request);
+}
+
+void MXListObjectController::retweet()
+{
+    if (service() != kSocialNetwork)
+        sendTwitterRequest(TwitterType::Repost);
+}
+
+void MXListObjectController::toggleFavorite()
+{
+    if (service() != kSocialNetwork)
+        sendTwitterRequest(m_alreadyFav ? TwitterType::Unfavorite : TwitterType::Favorite);
+}
+
+void MXListObjectController::follow()
+{
+    if (service() != kSocialNetwork)
+        sendTwitterRequest(TwitterType::Follow);
+}
+
+void MXListObjectController::like(QObject *sender)
+{
+    Q_UNUSED(sender);
+    if (service() != kSocialNetwork)
+        return;
+    auto request = std::make_shared<MXFacebookRequest>();
+    request->setType(MXFacebookEngine::Like);
+    request->setObjectID(m_objectID);
+    request->setDelegate(this);
+    // Decided by the post's state, not by the button's opacity mid-fade.
+    request->setParameters(m_alreadyLike ? kUnlikeParameters : QString());
+    MXNetworkController *net = network();
+    if (MXFacebookEngine *engine = net ? net->facebookEngine() : nullptr)
+        engine->sendRequest(request);
+}
+
+void MXListObjectController::openProfile()
+{
+    if (m_userID.isEmpty())
+        return;
+    const QString page = service() == kSocialNetwork
+        ? MXEndpoints::url(MXEndpoints::SocialWeb) + QStringLiteral("/profile.php?id=") + m_userID
+        : MXEndpoints::url(MXEndpoints::Web) + QLatin1Char('/') + m_userID;
+    QDesktopServices::openUrl(QUrl(page));
+}
+
+void MXListObjectController::actionMenu(QAction *item)
+{
+    if (item)
+        actionMenu(item->data().toInt());
+}
+
+void MXListObjectController::actionMenu(int tag)
+{
+    switch (tag) {
+    case ReplyTag:
+        reply(this);
+        break;
+    case DirectMessageTag:
+        directMessage();
+        break;
+    case FavoriteTag:
+        toggleFavorite();
+        break;
+    case FollowTag:
+        follow();
+        break;
+    case ProfileTag:
+        if (service() != kSocialNetwork)
+            openProfile();
+        break;
+    default:
+        break;
+    }
+}
+
+void MXListObjectController::setupMenu()
+{
+    if (service() == kSocialNetwork || !m_viewController)
+        return;
+    m_viewController->setActionMenuShown(true);
+    if (QMenu *menu = m_viewController->existingMenu())
+        titleMenu(menu);
+}
+
+void MXListObjectController::titleMenu(QMenu *menu)
+{
+    if (!menu)
+        return;
+    for (QAction *item : menu->actions()) {
+        const int tag = item->data().toInt();
+        if (tag == FavoriteTag)
+            item->setText(m_alreadyFav ? QStringLiteral("Remove as Favorite") : QStringLiteral("Mark as Favorite"));
+        else if (tag == DeleteTag) {
+            item->setText(QStringLiteral("Delete (disabled)"));
+            item->setEnabled(false);
+        }
+    }
+}
+
+// ---- Answers ----
+
+void MXListObjectController::requestSucceeded(const std::shared_ptr<MXTwitterRequest> &request)
+{
+    Q_UNUSED(request);
+}
+
+void MXListObjectController::stringReceived(const QString &string)
+{
+    Q_UNUSED(string);
+}
+
+void MXListObjectController::statusesReceived(const QJsonValue &statuses,
+                                              const std::shared_ptr<MXTwitterRequest> &request)
+{
+    Q_UNUSED(statuses);
+    const qint32 type = request ? request->type() : 0;
+    MXGrowlController *alerts = notifications();
+    if (type == TwitterType::Favorite || type == TwitterType::Unfavorite) {
+        // What the service did, so two quick clicks cannot leave it wrong.
+        m_alreadyFav = type == TwitterType::Favorite;
+        if (alerts)
+            alerts->newGrowl(m_alreadyFav ? QStringLiteral("Tweet Favorited")
+                                          : QStringLiteral("Tweet removed from Favorites"));
+    } else if (type == TwitterType::Repost) {
+        if (alerts)
+            alerts->newGrowl(QStringLiteral("Retweeted"));
+        m_hideSpecial = false;
+        m_other = QStringLiteral("You retweeted this.");
+        if (m_viewController && m_viewController->view()) {
+            m_viewController->specialIndicator()->show();
+            m_viewController->extraField()->setText(m_other);
+            m_viewController->setPositioning();
+        }
+    }
+    setupMenu();
+}
+
+void MXListObjectController::userInfoReceived(const QJsonValue &user, const std::shared_ptr<MXTwitterRequest> &request)
+{
+    Q_UNUSED(user);
+    Q_UNUSED(request);
+    if (MXGrowlController *alerts = notifications())
+        alerts->newGrowl(QStringLiteral("Now following user"));
+}
+
+void MXListObjectController::requestFailed(const std::shared_ptr<MXTwitterRequest> &request, const MXError &error)
+{
+    Q_UNUSED(request);
+    MXLogController::writeError(QStringLiteral("**Error: %1 ").arg(error.description));
+}
+
+void MXListObjectController::requestSucceeded(const QString &text, const std::shared_ptr<MXFacebookRequest> &request)
+{
+    Q_UNUSED(request);
+    if (text != QLatin1String("true"))
+        return;
+    m_alreadyLike = !m_alreadyLike;
+    if (m_viewController && m_viewController->likeButton())
+        m_viewController->likeButton()->setValue(m_alreadyLike ? 1.0 : 0.4, true);
+}
+
+// ---- Keys, clicks, hover, links ----
+
+namespace {
+
+// The digit keys of the row's shortcuts, and what Shift makes of them on a
+// common layout (Ctrl-Shift-1 reposts).
+int digitOf(const QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_1:
+    case Qt::Key_Exclam:
+        return 1;
+    case Qt::Key_2:
+    case Qt::Key_At:
+        return 2;
+    case Qt::Key_3:
+    case Qt::Key_NumberSign:
+        return 3;
+    case Qt::Key_4:
+    case Qt::Key_Dollar:
+        return 4;
+    case Qt::Key_6:
+    case Qt::Key_AsciiCircum:
+        return 6;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+bool MXListObjectController::handlesShortcut(const QKeyEvent *event) const
+{
+    if (!event->modifiers().testFlag(Qt::ControlModifier))
+        return false;
+    const int digit = digitOf(event);
+    if (digit == 2 || digit == 4)
+        return service() != kSocialNetwork;
+    return digit != 0 || event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete;
+}
+
+void MXListObjectController::keyDown(QKeyEvent *event)
+{
+    if (!event)
+        return;
+    if (event->modifiers().testFlag(Qt::ControlModifier)) {
+        // Every Ctrl key that reaches the row stops here.
+        event->accept();
+        const bool microblog = service() != kSocialNetwork;
+        switch (digitOf(event)) {
+        case 1:
+            reply(this, event->modifiers());
+            break;
+        case 2:
+            directMessage();
+            break;
+        case 3:
+            if (microblog)
+                toggleFavorite();
+            else
+                like(this);
+            break;
+        case 4:
+            follow();
+            break;
+        case 6:
+            openProfile();
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    if ((event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) && m_parent) {
+        m_parent->keyDown(event);
+        return;
+    }
+    event->ignore();
+}
+
+void MXListObjectController::mouseDown(QMouseEvent *event)
+{
+    if (!event || !m_parent)
+        return;
+    m_parent->setSelectedRow(m_row);
+    if (event->type() != QEvent::MouseButtonDblClick || !m_viewController || !view())
+        return;
+    QWidget *hit = view()->childAt(event->position().toPoint());
+    MXWindowController *window = mainWindow();
+    if (!hit || !window)
+        return;
+    if (hit == m_viewController->avatar() || hit == m_viewController->userField()) {
+        window->addNewTab(service() == kSocialNetwork ? MXWindowController::WallTab : MXWindowController::UserTab,
+                          m_userID);
+    } else if (hit == m_viewController->extraField() && !m_sourceURL.isEmpty()) {
+        window->linkClicked(QUrl(m_sourceURL));
+    }
+}
+
+void MXListObjectController::mouseEntered()
+{
+    QWidget *row = view();
+    if (!m_parent || !row)
+        return;
+    focusRow(row);
+    if (auto *bubble = qobject_cast<MXListView *>(row)) {
+        MXMurmex *hub = murmex();
+        if (std::shared_ptr<MXTheme> theme = hub ? hub->currentTheme() : nullptr)
+            bubble->setBackgroundColor(theme->focusedBGColor());
+    }
+}
+
+void MXListObjectController::mouseExited()
+{
+    if (!m_parent)
+        return;
+    if (MXListObjectController *selected = m_parent->itemAt(m_parent->selectedRow()))
+        focusRow(selected->view());
+    if (auto *bubble = qobject_cast<MXListView *>(view()))
+        bubble->setBackgroundColor(QColor());
+}
+
+bool MXListObjectController::textViewClickedOnLink(MXTextView *textView, const QString &link)
+{
+    if (m_parent) {
+        auto *bubble = qobject_cast<MXListView *>(view());
+        if (!bubble || !bubble->isSelected())
+            m_parent->setSelectedRow(m_row);
+    }
+    const QString shortener = QUrl(MXEndpoints::url(MXEndpoints::Shortener1)).host();
+    if (!shortener.isEmpty() && link.contains(shortener + QLatin1Char('/')) && MXModifierKeys::leftShiftAlone()) {
+        expandShortLink(textView, link);
+        return true;
+    }
+    if (MXWindowController *window = mainWindow())
+        window->linkClicked(QUrl(link));
+    return true;
+}
+
+// Shift-click on a short link writes the long address into the post.
+void MXListObjectController::expandShortLink(MXTextView *textView, const QString &link)
+{
+    const qsizetype start = m_storage.string().indexOf(link);
+    if (start < 0)
+        return;
+    qsizetype end = start;
+    const QString plain = m_storage.string();
+    while (end < plain.size() && !plain.at(end).isSpace())
+        ++end;
+    MXMurmex *hub = murmex();
+    MXMinerController *miner = hub ? hub->minerController() : nullptr;
+    // Unknown links come back as they were; keep their text exactly.
+    const QUrl shortLink(link);
+    const QUrl big = miner ? miner->bigSize(shortLink) : shortLink;
+    const QString expanded = big == shortLink ? link : big.toString(QUrl::FullyEncoded);
+    m_storage.replaceCharacters(start, end - start, expanded);
+    static const MXSharedListController::TextStyles kUnstyled;
+    const MXSharedListController *shared = sharedList();
+    const MXSharedListController::TextStyles &styles = shared ? shared->textStyles() : kUnstyled;
+    m_storage.addLink(styles.linkAnchor, expanded, QString(), start, expanded.size());
+    if (textView)
+        textView->setText(m_storage);
+    // The row's height changes with its text.
+    if (MXWindowController *window = mainWindow())
+        window->doneSizing();
+}
+
+// ---- Filter ----
 
 bool MXListObjectController::containsText(const QString &text)
 {
-    const bool found = m_storage.string().contains(text, Qt::CaseInsensitive)
-        || m_name.contains(text, Qt::CaseInsensitive) || m_other.contains(text, Qt::CaseInsensitive)
-        || m_date.contains(text, Qt::CaseInsensitive);
-    m_dimmed = !found;
+    restoreText();
+    const qsizetype inText = m_storage.string().indexOf(text, 0, Qt::CaseInsensitive);
+    if (inText >= 0) {
+        QTextCharFormat highlight;
+        highlight.setBackground(kHighlight);
+        m_storage.addAttributes(highlight, inText, text.size());
+        if (m_viewController && m_viewController->mainTextView())
+            m_viewController->mainTextView()->setText(m_storage);
+    }
+    const bool inName = m_name.contains(text, Qt::CaseInsensitive);
+    const bool inOther = m_other.contains(text, Qt::CaseInsensitive);
+    const bool inDate = m_date.contains(text, Qt::CaseInsensitive);
+    if (m_viewController && m_viewController->view()) {
+        if (inName)
+            m_viewController->userField()->setBackgroundColor(kHighlight);
+        if (inOther)
+            m_viewController->extraField()->setBackgroundColor(kHighlight);
+        if (inDate)
+            m_viewController->dateField()->setBackgroundColor(kHighlight);
+    }
+    const bool found = inText >= 0 || inName || inOther || inDate;
+    if (!found) {
+        m_dimmed = true;
+        setRowOpacity(kDimmedOpacity);
+    } else if (m_dimmed) {
+        restoreAlpha();
+    }
     return found;
+}
+
+void MXListObjectController::setRowOpacity(double opacity)
+{
+    if (m_viewController)
+        m_viewController->fadeTo(opacity);
+}
+
+void MXListObjectController::restoreAlpha()
+{
+    m_dimmed = false;
+    setRowOpacity(1.0);
+}
+
+void MXListObjectController::restoreText()
+{
+    m_storage.removeBackgrounds();
+    if (m_viewController)
+        m_viewController->restoreText();
 }
 
 void MXListObjectController::restoreAttributes()
 {
-    m_dimmed = false;
+    restoreAlpha();
+    restoreText();
+}
+
+bool MXListObjectController::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        mouseDown(static_cast<QMouseEvent *>(event));
+        return true;
+    case QEvent::KeyPress:
+        keyDown(static_cast<QKeyEvent *>(event));
+        return event->isAccepted();
+    case QEvent::ShortcutOverride: {
+        // The row's own Ctrl keys win over the menus while a row has focus.
+        auto *key = static_cast<QKeyEvent *>(event);
+        key->setAccepted(handlesShortcut(key));
+        return key->isAccepted();
+    }
+    default:
+        return QObject::event(event);
+    }
 }
 
 QString MXListObjectController::content() const
@@ -347,6 +971,13 @@ QWidget *MXListObjectController::prepareView()
         m_viewController = std::make_unique<MXListViewController>();
         m_viewController->setObject(this);
         m_viewController->loadView();
+        connect(m_viewController.get(), &MXListViewController::mouseEntered, this,
+                &MXListObjectController::mouseEntered);
+        connect(m_viewController.get(), &MXListViewController::mouseExited, this,
+                &MXListObjectController::mouseExited);
+        setupMenu();
+        if (m_dimmed)
+            m_viewController->fadeTo(kDimmedOpacity);
     }
     m_inView = true;
     m_viewController->setTrackingRect();
@@ -390,8 +1021,9 @@ void MXListObjectController::connectionDidReceiveData(MXURLConnection *connectio
 
 void MXListObjectController::connectionDidFinishLoading(MXURLConnection *connection)
 {
+    // The row may already stand: the picture goes straight into it.
     if (connection->identifier() == kSearchConnection)
-        m_avatarImage = QImage::fromData(connection->data());
+        gotImage(QImage::fromData(connection->data()));
     connection->close();
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "MXAttributedText.h"
+#include "net/KPTwitterEngineDelegate.h"
+#include "net/MXFacebookDelegate.h"
+#include "MXLinkifier.h"
 #include "net/MXURLConnectionDelegate.h"
 
 #include <QDateTime>
@@ -14,9 +17,17 @@
 
 #include <memory>
 
+class MXFacebookRequest;
 class MXListController;
 class MXListViewController;
+class MXPostWindow;
+class MXTextView;
+class MXTwitterRequest;
 class MXURLConnection;
+class QAction;
+class QKeyEvent;
+class QMenu;
+class QMouseEvent;
 class QWidget;
 
 // One post of a timeline: a status, a repost, a search hit or a direct
@@ -24,11 +35,37 @@ class QWidget;
 // everything its row shows: author, display name, relative time, the text
 // with its links, mentions and tags, the extra line and the avatar address.
 // The list that holds it owns it; it refers to that list weakly.
-class MXListObjectController : public QObject, public MXURLConnectionDelegate
+//
+// It also answers what the user does on its row: reply, direct message,
+// repost, favourite, follow and like, through composers and requests of its
+// own; the keys, clicks, hover and links of the row; and it decides whether
+// it is read against the hub's read dates.
+class MXListObjectController : public QObject,
+                               public MXURLConnectionDelegate,
+                               public KPTwitterEngineDelegate,
+                               public MXFacebookDelegate
 {
     Q_OBJECT
 public:
+    // Tags of the row's actions menu.
+    enum MenuTag : int {
+        ReplyTag = 1,
+        DirectMessageTag = 2,
+        FavoriteTag = 3,
+        FollowTag = 4,
+        ProfileTag = 5,
+        DeleteTag = 51,
+    };
+
     static constexpr float kInitialRowHeight = 150.0f;
+    // A new unread post is handed to the desktop notifications this much
+    // after it was found unread.
+    static constexpr int kGrowlDelayMs = 3000;
+    // Marking a post read moves its kind's read date just past it.
+    static constexpr int kReadDateStepSecs = 1;
+    // A filtered-out row is dimmed to this, with the platform's fade.
+    static constexpr double kDimmedOpacity = 0.25;
+    static constexpr int kFadeMs = 250;
     // A search hit's avatar comes through a connection of the item's own.
     static constexpr int kAvatarTimeoutMs = 15000;
     static const QString kSearchConnection;
@@ -47,16 +84,56 @@ public:
     void setAttributes();
     // Replaces the text and gives it the theme's main style.
     void setMainAttributesWithString(const QString &text);
+    // The avatar through the image cache: at once when cached, else when its
+    // download ends.
+    void handleImage(const QString &url);
+    // An avatar arrived; a null picture leaves the placeholder.
+    void gotImage(const QImage &picture);
 
     // Sets the row height from the measured height of the text.
     void rowHeightForWidth(float textHeight);
     // Recomputes the relative-time text.
     void setDate();
-    // Reads the item again against the hub's read dates.
+    // Reads the item again against the hub's read dates; a post found
+    // unread and newer than the last alert is handed to the desktop
+    // notifications a moment later, once.
     void checkRead();
-    // Whether the filter text is in the post, name, extra line or date;
-    // a post without a match is dimmed until restoreAttributes().
+    void growl();
+    // The row's unread marker: the read date of the post's kind moves just
+    // past it, and every tab reads its posts again.
+    void markRead(QObject *sender = nullptr);
+
+    // Actions. A sender that is a control (not the item itself) reads the
+    // modifier keys held: Shift quotes the post in a new status, Ctrl
+    // reposts it.
+    void reply(QObject *sender);
+    void directMessage();
+    void retweet();
+    void toggleFavorite();
+    void follow();
+    void like(QObject *sender = nullptr);
+    void openProfile();
+    // An item of the actions menu, by its tag.
+    void actionMenu(QAction *item);
+    void actionMenu(int tag);
+    // Titles the actions menu for the favourite state and puts it on the row.
+    void setupMenu();
+    void titleMenu(QMenu *menu);
+
+    // Events the row passes on.
+    void keyDown(QKeyEvent *event);
+    void mouseDown(QMouseEvent *event);
+    void mouseEntered();
+    void mouseExited();
+    // A link of the text was clicked; always handled.
+    bool textViewClickedOnLink(MXTextView *textView, const QString &link);
+
+    // Whether the filter text is in the post, name, extra line or date: the
+    // first match is highlighted and a post without one is dimmed, until
+    // restoreAttributes().
     bool containsText(const QString &text);
+    void restoreAlpha();
+    void restoreText();
     void restoreAttributes();
     bool isDimmed() const { return m_dimmed; }
     // What a screen reader says for the row.
@@ -111,7 +188,8 @@ public:
     bool read() const { return m_read; }
     void setRead(bool read) { m_read = read; }
     bool message() const { return m_message; }
-    bool retweet() const { return m_retweet; }
+    // The post is a repost (the action is retweet()).
+    bool isRetweet() const { return m_retweet; }
     bool isSelf() const { return m_isSelf; }
     void setIsSelf(bool isSelf) { m_isSelf = isSelf; }
     bool hideSpecial() const { return m_hideSpecial; }
@@ -120,6 +198,17 @@ public:
     bool alreadyFollow() const { return m_alreadyFollow; }
     bool alreadyLike() const { return m_alreadyLike; }
     void setAlreadyLike(bool like) { m_alreadyLike = like; }
+    bool growled() const { return m_growled; }
+
+    // Answers to the item's own requests.
+    void requestSucceeded(const std::shared_ptr<MXTwitterRequest> &request) override;
+    void requestFailed(const std::shared_ptr<MXTwitterRequest> &request, const MXError &error) override;
+    void statusesReceived(const QJsonValue &statuses, const std::shared_ptr<MXTwitterRequest> &request) override;
+    void userInfoReceived(const QJsonValue &user, const std::shared_ptr<MXTwitterRequest> &request) override;
+    void stringReceived(const QString &string) override;
+    void requestSucceeded(const QString &text, const std::shared_ptr<MXFacebookRequest> &request) override;
+
+    bool event(QEvent *event) override;
 
 protected:
     void connectionDidReceiveData(MXURLConnection *connection, const QByteArray &data) override;
@@ -135,8 +224,18 @@ private:
     void readRepostLine(const QJsonObject &details);
     void readDate(const QJsonObject &details);
     void linkText();
+    void feedMiner(const QList<MXLinkifier::Match> &urls, const QList<MXLinkifier::Match> &mentions,
+                   const QList<MXLinkifier::Match> &tags) const;
     void loadAvatar(const QJsonObject &details);
     void fetchSearchAvatar(const QString &url);
+    void reply(QObject *sender, Qt::KeyboardModifiers modifiers);
+    void replyComposer();
+    MXPostWindow *newComposer() const;
+    void sendTwitterRequest(qint32 type);
+    bool handlesShortcut(const QKeyEvent *event) const;
+    void expandShortLink(MXTextView *textView, const QString &link);
+    void setRowOpacity(double opacity);
+    void showReadState();
 
     QPointer<MXListController> m_parent;
     std::unique_ptr<MXListViewController> m_viewController;
@@ -169,5 +268,6 @@ private:
     bool m_alreadyFollow = false;
     bool m_isSelf = false;
     bool m_hideSpecial = false;
+    bool m_growled = false;
     bool m_dimmed = false;
 };

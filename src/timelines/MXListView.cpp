@@ -155,6 +155,17 @@ void MXListView::forward(QEvent *event)
         event->ignore();
 }
 
+bool MXListView::event(QEvent *event)
+{
+    // The controller may claim a key before a menu shortcut takes it.
+    if (event->type() == QEvent::ShortcutOverride && m_controller) {
+        QCoreApplication::sendEvent(m_controller, event);
+        if (event->isAccepted())
+            return true;
+    }
+    return QWidget::event(event);
+}
+
 void MXListView::mousePressEvent(QMouseEvent *event)
 {
     forward(event);

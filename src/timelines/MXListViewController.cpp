@@ -9,19 +9,24 @@
 #include "MXRowButton.h"
 #include "MXSharedListController.h"
 #include "MXTab.h"
-#include "core/MXBuiltInImages.h"
+#include "MXTimelineDelays.h"
+#include "core/MXImageController.h"
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
 #include "net/MXStringValue.h"
 #include "core/MXTheme.h"
 #include "platform/MXUserDefaults.h"
 #include "window/MXWindowController.h"
+#include "window/controls/MXAnimatedButton.h"
 #include "window/controls/MXTextFieldCell.h"
 #include "window/controls/MXTextView.h"
 
+#include <QAction>
+#include <QGraphicsOpacityEffect>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
+#include <QPropertyAnimation>
 #include <QUrl>
 
 namespace {
@@ -29,22 +34,6 @@ namespace {
 const QString kOffsetModeKey = QStringLiteral("offsetMode");
 constexpr qint32 kMicroblogging = 0;
 constexpr int kIndicatorSize = 16;
-
-MXListViewController::ImageFetcher &imageFetcher()
-{
-    static MXListViewController::ImageFetcher fetcher;
-    return fetcher;
-}
-
-std::shared_ptr<MXTheme> currentTheme()
-{
-    MXMurmex *hub = murmex();
-    if (std::shared_ptr<MXTheme> theme = hub ? hub->currentTheme() : nullptr)
-        return theme;
-    // Without a hub (a row made on its own) the built-in look serves.
-    static const std::shared_ptr<MXTheme> builtIn = MXTheme::builtIn();
-    return builtIn;
-}
 
 MXSharedListController *sharedList()
 {
@@ -65,11 +54,6 @@ qint32 serviceOf(const MXListObjectController *item)
 }
 
 } // namespace
-
-void MXListViewController::setImageFetcher(ImageFetcher fetcher)
-{
-    imageFetcher() = std::move(fetcher);
-}
 
 MXListViewController::MXListViewController(QObject *parent)
     : QObject(parent)
@@ -104,8 +88,28 @@ MXListView *MXListViewController::view() const
 
 QMenu *MXListViewController::menu()
 {
-    if (!m_menu)
+    if (!m_menu) {
+        // The row's actions, by the tags the item reads; the item titles the
+        // favourite and delete items.
         m_menu = new QMenu;
+        const std::pair<int, QString> items[] = {
+            {MXListObjectController::ReplyTag, tr("Reply")},
+            {MXListObjectController::DirectMessageTag, tr("Direct Message")},
+            {MXListObjectController::FavoriteTag, tr("Mark as Favorite")},
+            {MXListObjectController::FollowTag, tr("Follow")},
+            {MXListObjectController::ProfileTag, tr("View Profile")},
+        };
+        for (const auto &[tag, title] : items)
+            m_menu->addAction(title)->setData(tag);
+        m_menu->addSeparator();
+        m_menu->addAction(tr("Delete"))->setData(int(MXListObjectController::DeleteTag));
+        connect(m_menu, &QMenu::triggered, this, [this](QAction *item) {
+            if (m_object)
+                m_object->actionMenu(item);
+        });
+        if (m_object)
+            m_object->titleMenu(m_menu);
+    }
     return m_menu;
 }
 
@@ -128,7 +132,7 @@ void MXListViewController::makeWidgets()
     m_specialIndicator->resize(kIndicatorSize, kIndicatorSize);
     m_newTweet = new MXRowButton(m_view);
     m_replyButton = new MXRowButton(m_view);
-    m_likeButton = new MXRowButton(m_view);
+    m_likeButton = new MXAnimatedButton(m_view);
     m_actionMenu = new MXRowButton(m_view);
     // Named as the row's outlets, for finding them from outside the row.
     const std::pair<QWidget *, const char *> outlets[] = {
@@ -146,7 +150,22 @@ void MXListViewController::makeWidgets()
     for (const auto &[widget, name] : outlets)
         widget->setObjectName(QLatin1String(name));
     m_newTweet->setToolTip(tr("Mark as read"));
+    // The buttons act on the item.
+    connect(m_newTweet, &QAbstractButton::clicked, this, [this] {
+        if (m_object)
+            m_object->markRead(m_newTweet);
+    });
+    connect(m_replyButton, &QAbstractButton::clicked, this, [this] {
+        if (m_object)
+            m_object->reply(m_replyButton);
+    });
+    connect(m_likeButton, &QAbstractButton::clicked, this, [this] {
+        if (m_object)
+            m_object->like(m_likeButton);
+    });
     connect(m_actionMenu, &QAbstractButton::clicked, this, &MXListViewController::actionMenu);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this, &MXListViewController::showContextMenu);
     connect(m_mainTextView, &MXTextView::linkClicked, this, &MXListViewController::followLink);
     connect(m_view, &MXListView::entered, this, &MXListViewController::entered);
     connect(m_view, &MXListView::left, this, &MXListViewController::exited);
@@ -156,7 +175,7 @@ void MXListViewController::awakeFromNib()
 {
     if (!m_view)
         return;
-    const std::shared_ptr<MXTheme> theme = currentTheme();
+    const std::shared_ptr<MXTheme> theme = MXTheme::current();
     m_view->setController(m_object);
     m_view->setTargetTheme(theme);
     m_view->resetColors();
@@ -182,19 +201,19 @@ void MXListViewController::bindColors(const MXTheme &theme)
 
 void MXListViewController::bindButtons(qint32 service)
 {
-    m_newTweet->setImage(MXBuiltInImages::icon(QStringLiteral("SVUnreadButton")));
+    m_newTweet->setImage(MXImageController::interfaceImage(QStringLiteral("SVUnreadButton")));
     if (service == kMicroblogging) {
         m_extraField->setAlignment(Qt::AlignLeft);
-        m_actionMenu->setImage(MXBuiltInImages::icon(QStringLiteral("SVActionsButton")));
+        m_actionMenu->setImage(MXImageController::interfaceImage(QStringLiteral("SVActionsButton")));
         m_actionMenu->show();
-        m_replyButton->setImage(MXBuiltInImages::icon(QStringLiteral("SVReplyButton")));
+        m_replyButton->setImage(MXImageController::interfaceImage(QStringLiteral("SVReplyButton")));
         m_likeButton->hide();
         return;
     }
     m_extraField->setAlignment(Qt::AlignRight);
     m_actionMenu->hide();
-    m_replyButton->setImage(MXBuiltInImages::icon(QStringLiteral("SVCommentButton")));
-    m_likeButton->setImage(MXBuiltInImages::icon(QStringLiteral("SVThumbsUpButton")));
+    m_replyButton->setImage(MXImageController::interfaceImage(QStringLiteral("SVCommentButton")));
+    m_likeButton->setImage(MXImageController::interfaceImage(QStringLiteral("SVThumbsUpButton")));
     m_likeButton->show();
     setLikes();
 }
@@ -214,32 +233,19 @@ void MXListViewController::bindContent()
         m_extraField->setText(m_object->other());
     m_mainTextView->setText(m_object->textContent());
     m_specialIndicator->setPixmap(
-        MXBuiltInImages::icon(QStringLiteral("retweetIndicator")).pixmap(kIndicatorSize, kIndicatorSize));
+        MXImageController::interfaceImage(QStringLiteral("retweetIndicator")).pixmap(kIndicatorSize, kIndicatorSize));
     m_specialIndicator->setVisible(!m_object->hideSpecial());
 }
 
 void MXListViewController::bindAvatar()
 {
-    if (!m_object)
-        return;
-    m_avatar->setImage(m_object->avatarImage());
-    const QString url = m_object->avatarURL();
-    if (!m_object->avatarImage().isNull() || url.isEmpty() || m_fetchingAvatar || !imageFetcher())
-        return;
-    m_fetchingAvatar = true;
-    imageFetcher()(url, this, [this](const QImage &picture) {
-        m_fetchingAvatar = false;
-        if (picture.isNull() || !m_object)
-            return;
-        m_object->setAvatarImage(picture);
-        if (m_view)
-            m_avatar->setImage(picture);
-    });
+    if (m_object)
+        m_avatar->setImage(m_object->avatarImage());
 }
 
 MXRowLayout::Metrics MXListViewController::metrics() const
 {
-    const std::shared_ptr<MXTheme> theme = currentTheme();
+    const std::shared_ptr<MXTheme> theme = MXTheme::current();
     MXRowLayout::Metrics m;
     m.borderWidth = theme->borderWidth();
     m.imageSize = m_imageSize;
@@ -381,7 +387,7 @@ void MXListViewController::setLikes()
         m_likeButton->hide();
         return;
     }
-    m_likeButton->setOpacity(liked ? kLikedOpacity : kNotLikedOpacity);
+    m_likeButton->setValue(liked ? kLikedOpacity : kNotLikedOpacity, false);
     m_object->setAlreadyLike(liked);
     if (!summary.isEmpty())
         m_extraField->setText(summary);
@@ -415,23 +421,69 @@ void MXListViewController::restoreText()
     if (!m_view)
         return;
     m_mainTextView->removeBackgroundHighlight();
-    const QColor row = currentTheme()->tweetBGColor();
+    const QColor row = MXTheme::current()->tweetBGColor();
     for (MXTextFieldCell *field : {m_userField, m_dateField, m_extraField})
         field->setBackgroundColor(row);
 }
 
 void MXListViewController::followLink(const QString &target)
 {
-    MXMurmex *hub = murmex();
-    if (MXWindowController *window = hub ? hub->mainController() : nullptr)
-        window->linkClicked(QUrl(target));
+    if (m_object)
+        m_object->textViewClickedOnLink(m_mainTextView, target);
 }
 
 void MXListViewController::actionMenu()
 {
-    if (!m_actionMenu || !m_menu || m_menu->isEmpty())
+    if (QMenu *shown = m_actionMenu ? contextMenu() : nullptr)
+        shown->popup(m_actionMenu->mapToGlobal(QPoint(0, m_actionMenu->height())));
+}
+
+QMenu *MXListViewController::contextMenu()
+{
+    // Forty rows keep forty menus only once each has been opened.
+    return m_actionMenuShown ? menu() : nullptr;
+}
+
+void MXListViewController::showContextMenu(const QPoint &position)
+{
+    if (QMenu *shown = m_view ? contextMenu() : nullptr)
+        shown->popup(m_view->mapToGlobal(position));
+}
+
+double MXListViewController::rowOpacity() const
+{
+    auto *effect = m_view ? qobject_cast<QGraphicsOpacityEffect *>(m_view->graphicsEffect()) : nullptr;
+    return effect ? effect->opacity() : 1.0;
+}
+
+void MXListViewController::fadeTo(double opacity)
+{
+    if (!m_view)
         return;
-    m_menu->popup(m_actionMenu->mapToGlobal(QPoint(0, m_actionMenu->height())));
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_view->graphicsEffect());
+    if (!effect) {
+        if (opacity >= 1.0)
+            return;
+        // Rows draw without an effect except while they are dimmed.
+        effect = new QGraphicsOpacityEffect(m_view);
+        effect->setOpacity(1.0);
+        m_view->setGraphicsEffect(effect);
+    }
+    // A new fade starts where the last one stopped.
+    if (m_fade)
+        m_fade->stop();
+    auto *fade = new QPropertyAnimation(effect, "opacity", effect);
+    m_fade = fade;
+    fade->setDuration(MXTimelineDelays::scaled(MXListObjectController::kFadeMs));
+    fade->setEndValue(opacity);
+    if (opacity >= 1.0) {
+        QPointer<MXListView> row = m_view;
+        connect(fade, &QAbstractAnimation::finished, row, [row, effect] {
+            if (row && row->graphicsEffect() == effect)
+                row->setGraphicsEffect(nullptr);
+        });
+    }
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void MXListViewController::prepRelease()
@@ -439,7 +491,8 @@ void MXListViewController::prepRelease()
     clearTrackingRect();
     if (m_view) {
         m_mainTextView->disconnect(this);
-        for (MXRowButton *button : {m_newTweet, m_replyButton, m_likeButton, m_actionMenu})
+        for (QAbstractButton *button : {static_cast<QAbstractButton *>(m_newTweet), static_cast<QAbstractButton *>(m_replyButton),
+                                        static_cast<QAbstractButton *>(m_likeButton), static_cast<QAbstractButton *>(m_actionMenu)})
             button->disconnect();
         m_view->setController(nullptr);
         m_view->setParent(nullptr);
@@ -452,7 +505,8 @@ void MXListViewController::prepRelease()
     m_mainTextView = nullptr;
     m_avatar = nullptr;
     m_specialIndicator = nullptr;
-    m_newTweet = m_replyButton = m_likeButton = m_actionMenu = nullptr;
+    m_newTweet = m_replyButton = m_actionMenu = nullptr;
+    m_likeButton = nullptr;
 }
 
 QString MXListViewController::content() const

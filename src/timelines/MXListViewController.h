@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class MXAnimatedButton;
 class MXAvatarView;
 class MXListObjectController;
 class MXListView;
@@ -18,6 +19,7 @@ class MXTextView;
 class MXTheme;
 class QLabel;
 class QMenu;
+class QPropertyAnimation;
 
 // The row of one post: name, relative time, text with live links, extra
 // line, avatar, indicator, unread marker and the reply, like and actions
@@ -28,13 +30,6 @@ class MXListViewController : public QObject
 {
     Q_OBJECT
 public:
-    // Where avatars come from until the image cache delivers them to items:
-    // called with the picture's address; done() may run later, and never
-    // after the context is gone.
-    using ImageFetcher =
-        std::function<void(const QString &url, QObject *context, std::function<void(const QImage &)> done)>;
-    static void setImageFetcher(ImageFetcher fetcher);
-
     explicit MXListViewController(QObject *parent = nullptr);
     ~MXListViewController() override;
 
@@ -65,6 +60,13 @@ public:
     QWidget *window() const;
     // The actions button was pressed: the item's actions menu opens.
     void actionMenu();
+    // The actions menu becomes the row's menu on a right click and behind
+    // the actions button; it is made when first shown.
+    void setActionMenuShown(bool shown) { m_actionMenuShown = shown; }
+    QMenu *contextMenu();
+    // Fades the whole row to the opacity (a filtered-out row is dimmed).
+    void fadeTo(double opacity);
+    double rowOpacity() const;
 
     int imageSize() const { return m_imageSize; }
     MXTextFieldCell *userField() const { return m_userField; }
@@ -75,10 +77,11 @@ public:
     QLabel *specialIndicator() const { return m_specialIndicator; }
     MXRowButton *newTweet() const { return m_newTweet; }
     MXRowButton *replyButton() const { return m_replyButton; }
-    MXRowButton *likeButton() const { return m_likeButton; }
+    MXAnimatedButton *likeButton() const { return m_likeButton; }
     MXRowButton *actionMenuButton() const { return m_actionMenu; }
-    // The actions menu, made when first asked for.
+    // The actions menu, made when first asked for (the item titles it).
     QMenu *menu();
+    QMenu *existingMenu() const { return m_menu; }
 
     // The frames setPositioning() gives, y-up, for the row's size now.
     MXRowLayout::Frames layoutFrames() const;
@@ -111,6 +114,7 @@ private:
     void followLink(const QString &target);
     void entered();
     void exited();
+    void showContextMenu(const QPoint &position);
 
     QPointer<MXListObjectController> m_object;
     QPointer<MXListView> m_view;
@@ -122,10 +126,11 @@ private:
     QLabel *m_specialIndicator = nullptr;
     MXRowButton *m_newTweet = nullptr;
     MXRowButton *m_replyButton = nullptr;
-    MXRowButton *m_likeButton = nullptr;
+    MXAnimatedButton *m_likeButton = nullptr;
     MXRowButton *m_actionMenu = nullptr;
     QMenu *m_menu = nullptr;
+    QPointer<QPropertyAnimation> m_fade;
     int m_imageSize = 0;
     bool m_tracking = false;
-    bool m_fetchingAvatar = false;
+    bool m_actionMenuShown = false;
 };

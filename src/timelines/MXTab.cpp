@@ -2,6 +2,7 @@
 
 #include "MXListController.h"
 #include "MXListObjectController.h"
+#include "MXListViewController.h"
 #include "MXTabContentView.h"
 #include "MXTimelineDelays.h"
 #include "core/MXMurmex.h"
@@ -152,11 +153,13 @@ void MXTab::updateCount()
 
 void MXTab::updateTheme()
 {
-    // Rows take the new theme when they lay themselves out again; the items
-    // themselves hold nothing drawn.
-    if (m_listController) {
-        for (MXListObjectController *item : m_listController->controllerArray())
-            item->setPositioning();
+    // Each row binds itself again: it takes the current theme, reads its
+    // colours from it and lays itself out anew.
+    if (!m_listController)
+        return;
+    for (MXListObjectController *item : m_listController->controllerArray()) {
+        if (MXListViewController *row = item->viewController())
+            row->awakeFromNib();
     }
 }
 

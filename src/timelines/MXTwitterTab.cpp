@@ -6,14 +6,17 @@
 #include "MXTimelineDelays.h"
 #include "MXTwitterDate.h"
 #include "core/MXCollectionController.h"
+#include "core/MXGrowlController.h"
 #include "core/MXLogController.h"
 #include "core/MXMurmex.h"
 #include "core/MXNetworkController.h"
 #include "core/MXSharedMurmex.h"
+#include "core/MXTrends.h"
 #include "net/MXTwitterEngine.h"
 #include "net/MXTwitterRequest.h"
 #include "platform/MXNotificationCenter.h"
 #include "platform/MXUserDefaults.h"
+#include "window/MXMinerController.h"
 #include "window/MXWindowController.h"
 
 #include <QJsonObject>
@@ -103,6 +106,16 @@ MXTwitterTab::MXTwitterTab(const QString &query, qint32 code, QObject *parent)
             if (contentView())
                 contentView()->setString(headerText());
         });
+}
+
+MXTwitterTab::MXTwitterTab(Bare, QObject *parent)
+    : MXTab(QString(), parent)
+{
+}
+
+void MXTwitterTab::setMainTimeline(std::unique_ptr<MXListController> list)
+{
+    m_mainTimeline = std::move(list);
 }
 
 MXTwitterTab::~MXTwitterTab()
@@ -326,8 +339,8 @@ void MXTwitterTab::updateIndexes()
 
 void MXTwitterTab::updateTrends()
 {
-    // A trends fetch for the miner starts here once the program has a trends
-    // fetcher; until then the timer only keeps the schedule.
+    // The fetcher owns itself and hands the trends to the miner.
+    new MXTrends;
 }
 
 // ---- Segments, lists, sizes ----
@@ -457,6 +470,13 @@ void MXTwitterTab::handleNewData(const QJsonArray &statuses, const std::shared_p
                                  MXListController *target)
 {
     Q_UNUSED(request);
+    // Whatever came, the new items' alerts go out a little later and the
+    // miner sorts what they fed it.
+    MXMurmex *hub = murmex();
+    if (MXGrowlController *growl = hub ? hub->growlController() : nullptr)
+        QTimer::singleShot(MXTimelineDelays::scaled(kShowNewDelayMs), growl, &MXGrowlController::showNew);
+    if (MXMinerController *miner = hub ? hub->minerController() : nullptr)
+        QTimer::singleShot(MXTimelineDelays::scaled(kSortContentsDelayMs), miner, &MXMinerController::sortContents);
     if (!target)
         return;
     // Two fetches of one feed can overlap (the first refresh and a sign-in,
@@ -568,8 +588,12 @@ void MXTwitterTab::requestSucceeded(const std::shared_ptr<MXTwitterRequest> &req
     default:
         break;
     }
-    if (!notice.isEmpty())
+    if (!notice.isEmpty()) {
+        MXMurmex *hub = murmex();
+        if (MXGrowlController *growl = hub ? hub->growlController() : nullptr)
+            growl->newSticky(notice);
         MXLogController::write(notice);
+    }
     setIsProcessing(false);
 }
 

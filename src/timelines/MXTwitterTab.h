@@ -29,6 +29,9 @@ public:
     static constexpr int kHeaderTextDelayMs = 100;
     static constexpr int kRetryDelayMs = 5000;
     static constexpr int kRecountDelayMs = 5000;
+    // After each batch: the miner sorts, the desktop notices go out.
+    static constexpr int kSortContentsDelayMs = 1000;
+    static constexpr int kShowNewDelayMs = 5000;
     // Timer intervals, each times the "refreshRate" setting except trends.
     static constexpr int kTimelineIntervalMs = 120000;
     static constexpr int kFavoritesIntervalMs = 210000;
@@ -86,6 +89,16 @@ public:
                                 const std::shared_ptr<MXTwitterRequest> &request) override;
     void searchesReceived(const QJsonValue &results, const std::shared_ptr<MXTwitterRequest> &request) override;
 
+protected:
+    // For tabs with a construction of their own: a microblogging tab with
+    // nothing set up, no lists, timers or content view.
+    struct Bare
+    {
+    };
+    MXTwitterTab(Bare, QObject *parent = nullptr);
+    void setMainTimeline(std::unique_ptr<MXListController> list);
+    std::unique_ptr<MXListController> newList();
+
 private:
     void setUpSecondaryTab(qint32 code);
     void setUpMainTab();
@@ -93,7 +106,6 @@ private:
     QString headerText() const;
     void firstFetch();
     QString signedInUser() const;
-    std::unique_ptr<MXListController> newList();
     void rebuildLists();
     void rebuildMainTabLists();
     std::shared_ptr<MXTwitterRequest> makeRequest(qint32 type) const;

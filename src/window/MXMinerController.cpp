@@ -1,12 +1,702 @@
 #include "MXMinerController.h"
 
+#include "DataMinerNode.h"
+#include "DataMinerRecord.h"
+#include "MXWindowController.h"
+#include "core/MXLogController.h"
+#include "core/MXMurmex.h"
+#include "core/MXSharedMurmex.h"
+#include "net/MXEndpoints.h"
+#include "net/MXStringValue.h"
+#include "net/MXURLConnection.h"
+#include "net/MXURLEscaping.h"
+#include "timelines/MXTimelineDelays.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QNetworkRequest>
+#include <QStandardItemModel>
+#include <QStringDecoder>
+#include <QTabBar>
+#include <QTextBrowser>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+const QString MXMinerController::kCurrentTrendContext = QStringLiteral("Currently trending topic.");
+const QString MXMinerController::kDailyTrendContext =
+    QStringLiteral("Trending topic for the selected time period from today.");
+const QString MXMinerController::kWeeklyTrendContext =
+    QStringLiteral("Trending topic for the selected day from the past week.");
+
+namespace {
+
+const QString kLinksType = QStringLiteral("links");
+const QString kPicturesType = QStringLiteral("pictures");
+const QString kVideosType = QStringLiteral("videos");
+const QString kTagsType = QStringLiteral("taggers");
+const QString kMentionsType = QStringLiteral("users mentioned");
+const QString kTrendsType = QStringLiteral("trends");
+
+const QStringList kDataHeaders = {QStringLiteral("Displaying Links"), QStringLiteral("Displaying Images"),
+                                  QStringLiteral("Displaying Videos"), QStringLiteral("Displaying Mentions"),
+                                  QStringLiteral("Displaying Tags")};
+
+constexpr int kContextHeight = 90;
+constexpr int kNameColumnWidth = 140;
+
+std::unique_ptr<DataMinerNode> makeNode(const QString &type, bool reverse = false)
+{
+    auto node = std::make_unique<DataMinerNode>(type);
+    node->setReverse(reverse);
+    return node;
+}
+
+// A domain the settings leave empty would be found in every link.
+void addPattern(QStringList &patterns, MXEndpoints::Host host, const QString &after = QString())
+{
+    const QString domain = MXEndpoints::domain(host);
+    if (!domain.isEmpty())
+        patterns.append(domain + after);
+}
+
+bool containsAny(const QString &text, const QStringList &patterns)
+{
+    return std::any_of(patterns.begin(), patterns.end(), [&text](const QString &p) { return text.contains(p); });
+}
+
+QString linkText(const QUrl &url)
+{
+    return url.toString(QUrl::FullyEncoded);
+}
+
+QString credentialsQuery()
+{
+    return QStringLiteral("&login=%1&apiKey=%2")
+        .arg(encodeQueryValue(MXEndpoints::credential(MXEndpoints::ShortenerLogin)),
+             encodeQueryValue(MXEndpoints::credential(MXEndpoints::ShortenerApiKey)));
+}
+
+QModelIndex selectedRow(const QTreeView *table)
+{
+    if (!table || !table->selectionModel())
+        return QModelIndex();
+    const QModelIndexList rows = table->selectionModel()->selectedRows(0);
+    return rows.isEmpty() ? QModelIndex() : rows.first();
+}
+
+QTreeView *makeOutline(QStandardItemModel *&model, const QStringList &headers, QWidget *parent)
+{
+    auto *table = new QTreeView(parent);
+    model = new QStandardItemModel(0, 2, table);
+    model->setHorizontalHeaderLabels(headers);
+    table->setModel(model);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setExpandsOnDoubleClick(false);
+    table->setUniformRowHeights(true);
+    table->setAlternatingRowColors(true);
+    table->header()->setStretchLastSection(true);
+    table->setColumnWidth(0, kNameColumnWidth);
+    return table;
+}
+
+QTabBar *makeSegments(const QStringList &titles, QWidget *parent)
+{
+    auto *bar = new QTabBar(parent);
+    bar->setDrawBase(false);
+    bar->setExpanding(false);
+    bar->setDocumentMode(true);
+    for (const QString &title : titles)
+        bar->addTab(title);
+    return bar;
+}
+
+bool isPrintableKey(const QKeyEvent *key)
+{
+    return !key->text().isEmpty() && key->text().at(0).isPrint()
+        && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
+} // namespace
+
 MXMinerController::MXMinerController(QObject *parent)
     : QObject(parent)
 {
+    resetDigNodes();
+    resetTrendNodes();
+    buildViews();
+
+    m_hourlyClear.setInterval(MXTimelineDelays::scaled(kHourlyClearMs));
+    connect(&m_hourlyClear, &QTimer::timeout, this, &MXMinerController::clear);
+    m_hourlyClear.start();
+    m_runQueueTimer.setSingleShot(true);
+    connect(&m_runQueueTimer, &QTimer::timeout, this, &MXMinerController::runQueue);
+    m_displayTimer.setSingleShot(true);
+    connect(&m_displayTimer, &QTimer::timeout, this, &MXMinerController::display);
+
+    changeSelection(this);
+}
+
+MXMinerController::~MXMinerController()
+{
+    // Nothing the views say while they go reaches the half-gone miner.
+    for (QWidget *view : {m_mineView.data(), m_trendView.data()}) {
+        if (!view)
+            continue;
+        for (QObject *part : view->findChildren<QObject *>()) {
+            part->removeEventFilter(this);
+            part->disconnect(this);
+        }
+        delete view;
+    }
+    for (const QPointer<MXURLConnection> &connection : std::as_const(m_connections)) {
+        if (connection)
+            connection->close();
+    }
+}
+
+void MXMinerController::resetDigNodes()
+{
+    m_mineArray = makeNode(kLinksType);
+    m_picArray = makeNode(kPicturesType);
+    m_tubeArray = makeNode(kVideosType);
+    m_hashArray = makeNode(kTagsType, true);
+    m_userArray = makeNode(kMentionsType, false);
+}
+
+void MXMinerController::resetTrendNodes()
+{
+    m_currentTrends = makeNode(kTrendsType);
+    m_dailyTrends = makeNode(kTrendsType);
+    m_weeklyTrends = makeNode(kTrendsType);
+}
+
+// ---- Views ----
+
+void MXMinerController::buildViews()
+{
+    m_mineView = new QWidget;
+    m_mineView->setObjectName(QStringLiteral("mineView"));
+    auto *mineLayout = new QVBoxLayout(m_mineView);
+    m_dataBar = makeSegments({tr("Links"), tr("Images"), tr("Videos"), tr("Mentions"), tr("Tags")}, m_mineView);
+    m_selectedText = new QLabel(kDataHeaders.first(), m_mineView);
+    m_dataTable = makeOutline(m_dataModel, {tr("From"), tr("Found")}, m_mineView);
+    m_contextView = new QTextBrowser(m_mineView);
+    m_contextView->setOpenLinks(false);
+    m_contextView->setFixedHeight(kContextHeight);
+    m_contextView->setStyleSheet(QStringLiteral("QTextBrowser { padding: 5px 2px; }"));
+    m_contextViewport = m_contextView->viewport();
+    m_contextViewport->installEventFilter(this);
+    mineLayout->addWidget(m_dataBar, 0, Qt::AlignHCenter);
+    mineLayout->addWidget(m_selectedText);
+    mineLayout->addWidget(m_dataTable, 1);
+    mineLayout->addWidget(m_contextView);
+
+    m_trendView = new QWidget;
+    m_trendView->setObjectName(QStringLiteral("trendView"));
+    auto *trendLayout = new QVBoxLayout(m_trendView);
+    m_trendBar = makeSegments({tr("Current"), tr("Today"), tr("This Week")}, m_trendView);
+    m_trendTable = makeOutline(m_trendModel, {tr("Rank or Time"), tr("Topic")}, m_trendView);
+    trendLayout->addWidget(m_trendBar, 0, Qt::AlignHCenter);
+    trendLayout->addWidget(m_trendTable, 1);
+
+    for (QTreeView *table : {m_dataTable, m_trendTable})
+        table->installEventFilter(this);
+    connect(m_dataBar, &QTabBar::currentChanged, this, [this] { changeSelection(m_dataBar); });
+    connect(m_trendBar, &QTabBar::currentChanged, this, [this] { changeSelection(m_trendBar); });
+    connect(m_dataTable, &QTreeView::doubleClicked, this, &MXMinerController::openLink);
+    connect(m_trendTable, &QTreeView::doubleClicked, this, &MXMinerController::openTrend);
+    connect(m_dataTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { showContextOf(selectedRow(m_dataTable)); });
+    connect(m_contextView, &QTextBrowser::anchorClicked, this, &MXMinerController::follow);
 }
 
 QWidget *MXMinerController::firstResponderForView(QWidget *view) const
 {
-    Q_UNUSED(view);
+    if (view && view == m_mineView)
+        return m_dataTable;
+    if (view && view == m_trendView)
+        return m_trendTable;
     return nullptr;
+}
+
+bool MXMinerController::eventFilter(QObject *watched, QEvent *event)
+{
+    // The context view shows the post as it is, without link tool tips.
+    if (watched == m_contextViewport)
+        return event->type() == QEvent::ToolTip;
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    // No type-select: typed letters find nothing in either outline.
+    if (isPrintableKey(key))
+        return true;
+    // The keyboard moves the data outline's selection only while its window
+    // has the keyboard.
+    return watched == m_dataTable && m_mineView && !m_mineView->window()->isActiveWindow();
+}
+
+DataMinerNode *MXMinerController::displayedData() const
+{
+    switch (m_dataBar ? m_dataBar->currentIndex() : -1) {
+    case LinksSegment: return m_mineArray.get();
+    case PicturesSegment: return m_picArray.get();
+    case VideosSegment: return m_tubeArray.get();
+    case MentionsSegment: return m_userArray.get();
+    case TagsSegment: return m_hashArray.get();
+    default: return nullptr;
+    }
+}
+
+DataMinerNode *MXMinerController::displayedTrends() const
+{
+    switch (m_trendBar ? m_trendBar->currentIndex() : -1) {
+    case CurrentSegment: return m_currentTrends.get();
+    case DailySegment: return m_dailyTrends.get();
+    case WeeklySegment: return m_weeklyTrends.get();
+    default: return nullptr;
+    }
+}
+
+void MXMinerController::changeSelection(QObject *sender)
+{
+    if (!m_mineView || !m_trendView)
+        return;
+    if (sender == m_dataBar) {
+        display();
+        const int segment = m_dataBar->currentIndex();
+        if (segment >= 0 && segment < kDataHeaders.size())
+            m_selectedText->setText(kDataHeaders.at(segment));
+    } else if (sender == m_trendBar) {
+        reloadOutline(m_trendTable, m_trendModel, displayedTrends(), false);
+    } else {
+        display();
+        reloadOutline(m_trendTable, m_trendModel, displayedTrends(), false);
+    }
+}
+
+void MXMinerController::display()
+{
+    if (m_mineView)
+        reloadOutline(m_dataTable, m_dataModel, displayedData(), true);
+}
+
+QString MXMinerController::cellText(const QVariant &value, bool dataColumn, bool expandLinks) const
+{
+    if (value.metaType().id() == QMetaType::QUrl) {
+        const QUrl url = value.toUrl();
+        const auto expanded = m_bigURLS.constFind(url);
+        if (dataColumn && expandLinks && expanded != m_bigURLS.cend())
+            return linkText(*expanded);
+        return linkText(url);
+    }
+    if (value.metaType() == QMetaType::fromType<MXAttributedText>())
+        return value.value<MXAttributedText>().string();
+    return value.toString();
+}
+
+// Fills the outline's model with a copy of the node's rows, keeping the
+// groups that were open and the selected row.
+void MXMinerController::reloadOutline(QTreeView *table, QStandardItemModel *model, const DataMinerNode *root,
+                                      bool expandLinks)
+{
+    QSet<QString> open;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        if (table->isExpanded(index))
+            open.insert(index.data(KeyRole).toString());
+    }
+    const QString selected = selectedRow(table).data(KeyRole).toString();
+
+    auto makeRow = [&](const DataMinerEntry *entry, const QString &parentKey) {
+        const QString name = cellText(entry->objectForKey(DataMinerRecord::kNameKey), false, expandLinks);
+        const QString data = cellText(entry->objectForKey(DataMinerRecord::kDataKey), true, expandLinks);
+        auto *first = new QStandardItem(name);
+        auto *second = new QStandardItem(data);
+        first->setData(entry->expand(), GroupRole);
+        first->setData(parentKey + QLatin1Char('\x1f') + name + QLatin1Char('\x1f') + data, KeyRole);
+        if (!entry->expand()) {
+            first->setData(entry->objectForKey(DataMinerRecord::kContextKey), ContextRole);
+            first->setData(entry->objectForKey(DataMinerRecord::kDataKey), DataRole);
+        }
+        return QList<QStandardItem *>{first, second};
+    };
+
+    model->removeRows(0, model->rowCount());
+    if (!root)
+        return;
+    for (qsizetype i = 0; i < root->count(); ++i) {
+        const DataMinerEntry *entry = root->objectAtIndex(i);
+        QList<QStandardItem *> row = makeRow(entry, QString());
+        for (qsizetype j = 0; j < entry->count(); ++j)
+            row.first()->appendRow(makeRow(entry->objectAtIndex(j), row.first()->data(KeyRole).toString()));
+        model->appendRow(row);
+    }
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        if (open.contains(index.data(KeyRole).toString()))
+            table->setExpanded(index, true);
+    }
+    if (selected.isEmpty())
+        return;
+    const QModelIndexList found = model->match(model->index(0, 0), KeyRole, selected, 1,
+                                               Qt::MatchExactly | Qt::MatchRecursive);
+    if (!found.isEmpty())
+        table->selectionModel()->select(found.first(),
+                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void MXMinerController::showContextOf(const QModelIndex &index)
+{
+    if (!m_contextView)
+        return;
+    if (!index.isValid()) {
+        m_contextView->setPlainText(QStringLiteral(" "));
+        return;
+    }
+    if (index.data(GroupRole).toBool())
+        return;
+    index.data(ContextRole).value<MXAttributedText>().fillDocument(m_contextView->document());
+}
+
+// ---- Opening entries ----
+
+QUrl MXMinerController::targetOf(const QVariant &data)
+{
+    if (data.metaType().id() == QMetaType::QUrl)
+        return data.toUrl();
+    const QString text = data.toString();
+    const QString web = MXEndpoints::url(MXEndpoints::Web);
+    if (text.startsWith(QLatin1Char('@')))
+        return QUrl(web + QLatin1Char('/') + text.mid(1));
+    if (text.startsWith(QLatin1Char('#')))
+        return QUrl(web + QStringLiteral("/search?q=") + text);
+    // A picture or video filed by its text.
+    return QUrl(text);
+}
+
+void MXMinerController::follow(const QUrl &url)
+{
+    MXMurmex *hub = murmex();
+    if (MXWindowController *window = hub ? hub->mainController() : nullptr; window && url.isValid())
+        window->linkClicked(url);
+}
+
+// The selected leaf's "data"; a selected group opens in its outline instead.
+QVariant MXMinerController::openSelected(QTreeView *table)
+{
+    const QModelIndex index = selectedRow(table);
+    if (index.isValid() && index.data(GroupRole).toBool())
+        table->expand(index);
+    if (!index.isValid() || index.data(GroupRole).toBool())
+        return QVariant();
+    return index.data(DataRole);
+}
+
+void MXMinerController::openLink()
+{
+    const QVariant data = openSelected(m_dataTable);
+    if (data.isValid())
+        follow(targetOf(data));
+}
+
+void MXMinerController::openTrend()
+{
+    const QVariant data = openSelected(m_trendTable);
+    if (data.isValid())
+        follow(QUrl(MXEndpoints::url(MXEndpoints::Web) + QStringLiteral("/search?q=")
+                    + encodeURLLegally(data.toString())));
+}
+
+// ---- Filing ----
+
+MXMinerController::LinkPatterns MXMinerController::LinkPatterns::current()
+{
+    LinkPatterns patterns;
+    addPattern(patterns.shortLinks, MXEndpoints::Shortener1);
+    addPattern(patterns.shortLinks, MXEndpoints::Shortener1Second);
+    addPattern(patterns.shortLinks, MXEndpoints::NewsShort);
+    addPattern(patterns.videos, MXEndpoints::Video, QStringLiteral("/v/"));
+    addPattern(patterns.videos, MXEndpoints::Video, QStringLiteral("/watch?v"));
+    addPattern(patterns.pictures, MXEndpoints::Image1);
+    addPattern(patterns.pictures, MXEndpoints::Image2);
+    patterns.firstShortener = MXEndpoints::domain(MXEndpoints::Shortener1);
+    patterns.generation = MXEndpoints::generation();
+    return patterns;
+}
+
+// Read again only when the addresses changed: every link of every post is
+// tested against them.
+const MXMinerController::LinkPatterns &MXMinerController::linkPatterns()
+{
+    if (m_linkPatterns.generation != MXEndpoints::generation())
+        m_linkPatterns = LinkPatterns::current();
+    return m_linkPatterns;
+}
+
+bool MXMinerController::LinkPatterns::isShortLink(const QString &linkText) const
+{
+    return containsAny(linkText, shortLinks);
+}
+
+MXMinerController::Kind MXMinerController::LinkPatterns::kindOf(const QString &linkText) const
+{
+    if (containsAny(linkText, videos))
+        return Kind::Video;
+    if (containsAny(linkText, pictures))
+        return Kind::Picture;
+    return Kind::Link;
+}
+
+DataMinerNode *MXMinerController::nodeFor(Kind kind) const
+{
+    switch (kind) {
+    case Kind::Video: return m_tubeArray.get();
+    case Kind::Picture: return m_picArray.get();
+    case Kind::Link: break;
+    }
+    return m_mineArray.get();
+}
+
+void MXMinerController::addDigs(const QVariantList &digs)
+{
+    if (digs.size() < 2)
+        return;
+    const QString name = digs.at(0).toString();
+    const QVariant &post = digs.at(1);
+    const MXAttributedText context = post.metaType() == QMetaType::fromType<MXAttributedText>()
+        ? post.value<MXAttributedText>()
+        : MXAttributedText(post.toString());
+    const LinkPatterns &patterns = linkPatterns();
+    for (qsizetype i = 2; i < digs.size(); ++i) {
+        const QVariant &dig = digs.at(i);
+        if (dig.metaType().id() == QMetaType::QUrl) {
+            fileLink(dig.toUrl(), name, context, patterns);
+            continue;
+        }
+        if (dig.metaType().id() != QMetaType::QString)
+            continue;
+        const QString word = dig.toString();
+        if (word.startsWith(QLatin1Char('@')))
+            m_userArray->addObject({word, name, context});
+        else if (word.startsWith(QLatin1Char('#')))
+            m_hashArray->addObject({word, name, context});
+    }
+    m_displayTimer.start(MXTimelineDelays::scaled(kDisplayDelayMs));
+}
+
+void MXMinerController::fileLink(const QUrl &url, const QString &name, const MXAttributedText &context,
+                                 const LinkPatterns &patterns)
+{
+    const QString text = linkText(url);
+    if (!patterns.isShortLink(text)) {
+        nodeFor(patterns.kindOf(text))->addObject({url, name, context});
+        return;
+    }
+    m_queue.append(url);
+    m_mineArray->addObject({url, name, context});
+    if (m_queue.size() > kQueueSendSize) {
+        m_runQueueTimer.stop();
+        runQueue();
+    } else {
+        m_runQueueTimer.start(MXTimelineDelays::scaled(kRunQueueDelayMs));
+    }
+}
+
+void MXMinerController::newDig(const QUrl &url, const QString &name, const MXAttributedText &context)
+{
+    if (m_mineDict.contains(url))
+        return;
+    m_mineDict.insert(url, Recorded{name, context});
+    QTimer::singleShot(MXTimelineDelays::scaled(kRecordedDigDelayMs), this, [this, url] { addDig(url); });
+}
+
+void MXMinerController::addDig(const QUrl &url)
+{
+    if (url.isEmpty())
+        return;
+    // Cleared in the meantime: nobody to file it under.
+    const auto recorded = m_mineDict.constFind(url);
+    if (recorded == m_mineDict.cend()) {
+        display();
+        return;
+    }
+    const QString text = linkText(url);
+    const LinkPatterns &patterns = linkPatterns();
+    if (patterns.firstShortener.isEmpty() || !text.contains(patterns.firstShortener)) {
+        nodeFor(patterns.kindOf(text))->addObject({url, recorded->name, recorded->context});
+    } else if (const Kind kind = patterns.kindOf(text); kind != Kind::Link) {
+        nodeFor(kind)->addObject({text, recorded->name, recorded->context});
+    } else {
+        const QUrl unescaped(QUrl::fromPercentEncoding(text.toUtf8()));
+        if (unescaped.isValid() && !unescaped.isEmpty())
+            m_mineArray->addObject({unescaped, recorded->name, recorded->context});
+    }
+    display();
+}
+
+void MXMinerController::otherDig(const QString &word, const QString &name, const MXAttributedText &context)
+{
+    if (word.isNull())
+        return;
+    if (word.startsWith(QLatin1Char('@')))
+        m_userArray->addObject({word, name, context});
+    else if (word.startsWith(QLatin1Char('#')))
+        m_hashArray->addObject({word, name, context});
+}
+
+QUrl MXMinerController::bigSize(const QUrl &url) const
+{
+    return m_bigURLS.value(url, url);
+}
+
+void MXMinerController::sortContents()
+{
+    // Whichever links node is current when the delay is over gets sorted.
+    QTimer::singleShot(MXTimelineDelays::scaled(kLinksSortDelayMs), this, [this] { m_mineArray->sortContents(); });
+    for (DataMinerNode *node : {m_picArray.get(), m_userArray.get(), m_hashArray.get(), m_tubeArray.get()})
+        node->sortContents();
+    QTimer::singleShot(MXTimelineDelays::scaled(kSortedDisplayDelayMs), this, &MXMinerController::display);
+}
+
+void MXMinerController::clear()
+{
+    resetDigNodes();
+    m_mineDict.clear();
+    m_bigURLS.clear();
+    display();
+}
+
+// ---- Trends ----
+
+void MXMinerController::clearTrends()
+{
+    resetTrendNodes();
+}
+
+void MXMinerController::addCurrent(const QStringList &trends)
+{
+    // Current trends are named by their rank, so each stays a single row.
+    const MXAttributedText context(kCurrentTrendContext);
+    for (qsizetype i = 0; i < trends.size(); ++i)
+        m_currentTrends->addObject({trends.at(i), QString::number(i + 1), context});
+    changeSelection(this);
+}
+
+void MXMinerController::addDaily(const QStringList &trends, const QString &key)
+{
+    addTrends(m_dailyTrends.get(), trends, key, kDailyTrendContext);
+}
+
+void MXMinerController::addWeekly(const QStringList &trends, const QString &key)
+{
+    addTrends(m_weeklyTrends.get(), trends, key, kWeeklyTrendContext);
+}
+
+// The trends of one day or time slot share its key and so form one group.
+void MXMinerController::addTrends(DataMinerNode *node, const QStringList &trends, const QString &key,
+                                  const QString &context)
+{
+    const MXAttributedText text(context);
+    for (const QString &trend : trends)
+        node->addObject({trend, key, text});
+}
+
+// ---- Short-link expansion ----
+
+void MXMinerController::runQueue()
+{
+    if (m_queue.isEmpty())
+        return;
+    QString query = QStringLiteral("/v3/expand?format=json");
+    for (const QUrl &link : std::as_const(m_queue))
+        query += QStringLiteral("&shortUrl=") + encodeQueryValue(linkText(link));
+    query += credentialsQuery();
+    m_queue.clear();
+    startExpansion(query, kBatchExpandTimeoutMs, QString(), true);
+}
+
+void MXMinerController::newURL(const QUrl &url)
+{
+    const QString text = linkText(url);
+    const QString query = QStringLiteral("/expand?version=2.0.1&shortUrl=") + encodeQueryValue(text)
+        + credentialsQuery() + QStringLiteral("&format=json");
+    startExpansion(query, kSingleExpandTimeoutMs, text, false);
+}
+
+// The address carries the shortener's key: it is never logged, and the
+// connection's identifier, which is the address itself for a batch, stays
+// inside the miner.
+void MXMinerController::startExpansion(const QString &query, int timeoutMs, const QString &identifier, bool tracked)
+{
+    const QString address = MXEndpoints::url(MXEndpoints::Shortener1Api) + query;
+    MXURLRequest request;
+    request.request = QNetworkRequest(QUrl(address));
+    request.request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.request.setTransferTimeout(timeoutMs);
+    const QString id = identifier.isNull() ? address : identifier;
+    MXURLConnection *connection = MXURLConnection::start(request, this, id);
+    if (tracked)
+        m_connections.insert(id, connection);
+}
+
+void MXMinerController::connectionDidReceiveData(MXURLConnection *connection, const QByteArray &data)
+{
+    connection->appendData(data);
+}
+
+void MXMinerController::connectionDidFinishLoading(MXURLConnection *connection)
+{
+    readExpansion(connection->data());
+    m_connections.remove(connection->identifier());
+    connection->close();
+    display();
+}
+
+void MXMinerController::readExpansion(const QByteArray &reply)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(reply);
+    if (utf8.hasError())
+        return;
+    const QJsonObject answer = QJsonDocument::fromJson(text.toUtf8()).object();
+    const QJsonValue status = answer.value(QLatin1String("status_code"));
+    if (stringValue(status).toLongLong() != 200) {
+        MXLogController::write(QStringLiteral("%1 : %2").arg(
+            stringValue(status), stringValue(answer.value(QLatin1String("status_message")))));
+        return;
+    }
+    const QJsonArray entries =
+        answer.value(QLatin1String("data")).toObject().value(QLatin1String("expand")).toArray();
+    for (const QJsonValue &value : entries) {
+        const QJsonObject entry = value.toObject();
+        const QString shortURL = entry.value(QLatin1String("short_url")).toString();
+        const QString longURL = entry.value(QLatin1String("long_url")).toString();
+        if (shortURL.isEmpty() || longURL.isEmpty())
+            continue;
+        m_bigURLS.insert(QUrl(encodeURLLegally(shortURL)), QUrl(encodeURLLegally(longURL)));
+    }
+}
+
+void MXMinerController::connectionDidFailWithError(MXURLConnection *connection, const MXError &error)
+{
+    MXLogController::write(MXEndpoints::domain(MXEndpoints::Shortener1) + QStringLiteral(" connection error."));
+    if (error.isTimeout()) {
+        QPointer<MXURLConnection> again(connection);
+        QTimer::singleShot(MXTimelineDelays::scaled(kExpandRetryDelayMs), this, [again] {
+            if (again)
+                again->start();
+        });
+        return;
+    }
+    m_connections.remove(connection->identifier());
+    connection->close();
 }

@@ -9,6 +9,10 @@
 #include "MXTabSlide.h"
 #include "MXWindowToolbar.h"
 #include "controls/MXFilterField.h"
+#include "MXAlbumViewer.h"
+#include "core/MXNetworkController.h"
+#include "MXLinkRouter.h"
+#include "MXPreview.h"
 #include "controls/MXGradientBox.h"
 #include "controls/MXNotificationsButton.h"
 #include "controls/MXResizeInformer.h"
@@ -21,8 +25,10 @@
 #include "core/MXNetworkController.h"
 #include "core/MXStatusBarController.h"
 #include "core/MXTheme.h"
+#include "core/MXImageController.h"
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
+#include "core/MXStatusBarController.h"
 #include "net/MXStringValue.h"
 #include "net/MXTwitterEngine.h"
 #include "net/MXTwitterRequest.h"
@@ -34,6 +40,7 @@
 #include "timelines/MXTab.h"
 #include "timelines/MXTabContentView.h"
 #include "timelines/MXTimelineDelays.h"
+#include "timelines/MXTwitterConversationTab.h"
 #include "timelines/MXTwitterTab.h"
 
 #include <QAction>
@@ -44,6 +51,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPropertyAnimation>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -58,8 +66,6 @@ const QString kTwitterTabKey = QStringLiteral("twitterTab");
 const QString kFacebookTabKey = QStringLiteral("facebookTab");
 const QString kNotificationsCount = QStringLiteral("Update Notifications Count");
 const QString kCloseWindowShortcutKey = QStringLiteral("closeWindowShortcut");
-const QString kCustomScrollerKey = QStringLiteral("customScroller");
-const QString kScrollerThemeChanged = QStringLiteral("Scroller theme changed");
 
 constexpr qint32 kSocialNetwork = 1;
 constexpr qint32 kWallRequest = 0;
@@ -138,9 +144,7 @@ MXWindowController::MXWindowController(QObject *parent)
 MXWindowController::~MXWindowController()
 {
     MXNotificationCenter::defaultCenter()->removeObserver(this);
-    // The shown list's view belongs to its list, not to the scroll area.
-    if (m_scrollArea && m_scrollArea->widget())
-        m_scrollArea->takeWidget();
+    // Each tab's view goes with its tab.
     qDeleteAll(m_tabArray);
     m_tabArray.clear();
     delete m_window;
@@ -190,17 +194,11 @@ void MXWindowController::buildWindow()
     m_emptyState->setAlignment(Qt::AlignCenter);
     m_emptyState->setWordWrap(true);
     m_emptyState->setEnabled(false);
-    m_scrollArea = new QScrollArea(m_listView);
-    m_scrollArea->setFrameShape(QFrame::NoFrame);
-    m_scrollArea->setWidgetResizable(false);
-    m_scrollArea->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // Rows are the list area less 17 points wide: no sideways scrolling.
-    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    installScroller();
-    paintListBackground();
+    // A tab without a view of its own (a plain tab) shows an empty area.
+    m_blank = new QWidget(m_listView);
+    m_blank->setObjectName(QStringLiteral("blankTab"));
     m_listStack->addWidget(m_emptyState);
-    m_listStack->addWidget(m_scrollArea);
+    m_listStack->addWidget(m_blank);
 
     m_bottomBar = new MXFilterBar(central);
     connect(m_bottomBar->filterField(), &QLineEdit::textEdited, this, [this](const QString &text) {
@@ -231,17 +229,6 @@ void MXWindowController::buildWindow()
     connect(m_resizeInformer, &MXResizeInformer::viewDidEndLiveResize, this, &MXWindowController::doneSizing);
 }
 
-// The themed scroller when the settings ask for one, else the standard one.
-void MXWindowController::installScroller()
-{
-    if (!m_scrollArea)
-        return;
-    const bool themed = MXUserDefaults::standard()->integerForKey(kCustomScrollerKey) == 1;
-    if (themed == bool(qobject_cast<MXCustomScroller *>(m_scrollArea->verticalScrollBar())))
-        return;
-    m_scrollArea->setVerticalScrollBar(themed ? new MXCustomScroller : new QScrollBar(Qt::Vertical));
-}
-
 QWidget *MXWindowController::buildFooter(QWidget *parent)
 {
     m_footerGrad = new MXGradientBox(parent);
@@ -258,9 +245,18 @@ QWidget *MXWindowController::buildFooter(QWidget *parent)
     m_notificationsButton->setObjectName(QStringLiteral("notificationsButton"));
     m_notificationsButton->setCheckable(true);
     connect(m_notificationsButton, &QAbstractButton::clicked, this, &MXWindowController::toggleNotifications);
-    m_segmentButton = new MXSegmentedControl({tr("Miner"), tr("Trends"), tr("Log")}, m_footerGrad);
+    m_segmentButton = new MXSegmentedControl({tr("Miner"), tr("Trends"), tr("Log")}, false, m_footerGrad);
     m_segmentButton->setObjectName(QStringLiteral("segmentButton"));
-    connect(m_segmentButton, &MXSegmentedControl::activated, this, &MXWindowController::toggleSegmentView);
+    // Light on the dark footer.
+    QPalette footer = m_segmentButton->palette();
+    footer.setColor(QPalette::Button, grey(0.3));
+    footer.setColor(QPalette::ButtonText, grey(0.85));
+    footer.setColor(QPalette::Highlight, grey(0.55));
+    footer.setColor(QPalette::HighlightedText, Qt::white);
+    footer.setColor(QPalette::Mid, grey(0.2));
+    footer.setColor(QPalette::Dark, grey(0.12));
+    m_segmentButton->setPalette(footer);
+    connect(m_segmentButton, &MXSegmentedControl::activated, this, [this] { toggleSegmentView(); });
     // The segments stand in the middle, so their pop-up fits over the window.
     row->addWidget(m_notificationsButton);
     row->addStretch(1);
@@ -287,14 +283,6 @@ void MXWindowController::awakeFromNib()
 
     MXNotificationCenter::defaultCenter()->observe(kNotificationsCount, this, [this](const QVariant &count) {
         setNotificationsCount(count.toString());
-    });
-    MXNotificationCenter::defaultCenter()->observe(kScrollerThemeChanged, this, [this](const QVariant &) {
-        if (m_scrollArea)
-            m_scrollArea->verticalScrollBar()->update();
-    });
-    connect(defaults, &MXUserDefaults::valueChanged, this, [this](const QString &key) {
-        if (key == kCustomScrollerKey)
-            installScroller();
     });
     m_notificationsButton->setTitle(QStringLiteral("0"));
     m_notificationsButton->setOpacity(kDimmedCount);
@@ -346,14 +334,8 @@ MXTab *MXWindowController::makeTab(qint32 kind, const QString &query) const
         return new MXTwitterTab(query, Request::Favorites);
     case ListTab:
         return new MXTwitterTab(query, Request::ListStatuses);
-    case InteractionsTab: {
-        // The two users' exchange needs a tab of its own; until then the
-        // tab stands with its query and feed and fetches nothing.
-        auto *tab = new MXTab(QString());
-        tab->setQuery(query);
-        tab->setRequest(Request::UserRecentStatuses);
-        return tab;
-    }
+    case InteractionsTab:
+        return new MXTwitterConversationTab(query, Request::UserRecentStatuses);
     case TwitterMainTab:
         return new MXTwitterTab(QString(), kMainTabRequest);
     case FacebookMainTab:
@@ -406,7 +388,11 @@ void MXWindowController::addUserTab(const QString &query, int request)
 MXTab *MXWindowController::addMadeTab(MXTab *tab, const QString &label, const QString &icon, bool select)
 {
     tab->setTitle(label);
-    if (!icon.isEmpty())
+    // The icon set's pictures come through the image cache; "comments" is
+    // the program's own.
+    if (MXImageController::iconNames().contains(icon))
+        tab->setIcon(MXImageController::interfaceImage(icon));
+    else if (!icon.isEmpty())
         tab->setIcon(MXBuiltInImages::icon(icon));
     addTab(tab, select);
     return tab;
@@ -418,13 +404,6 @@ void MXWindowController::addTab(MXTab *tab, bool select)
         return;
     tab->setParent(this);
     m_tabArray.append(tab);
-    // The shown tab may change its list (a sign-in, a rebuild): show the new one.
-    auto refresh = [this, tab] {
-        if (tab == m_shownTab)
-            hostShownView();
-    };
-    connect(tab, &MXTab::isProcessingChanged, this, refresh);
-    connect(tab, &MXTab::objectCountChanged, this, refresh);
     if (m_tabBar) {
         const int index = m_tabBar->addTab(tab, tab->label());
         if (select)
@@ -509,14 +488,17 @@ void MXWindowController::tabSelected(int index)
         before = m_listView->grab();
     delete m_slide.data();
 
-    // Out of the scroll area first: a tab in the background drops its list's view.
-    if (m_scrollArea && m_scrollArea->widget())
-        m_scrollArea->takeWidget();
-    for (qsizetype i = 0; i < m_tabArray.size(); ++i)
-        m_tabArray.at(i)->setIsFront(i == index);
+    // The tabs behind let their lists go; the new one stands in the list
+    // area before it shows its list.
+    for (qsizetype i = 0; i < m_tabArray.size(); ++i) {
+        if (i != index)
+            m_tabArray.at(i)->setIsFront(false);
+    }
     m_shownTab = next;
     m_lastTab = qMax(0, index);
     hostShownView();
+    if (next)
+        next->setIsFront(true);
     updateEmptyState();
     if (m_window)
         m_window->setWindowTitle(next ? next->label() : QStringLiteral("Murmex"));
@@ -564,36 +546,19 @@ void MXWindowController::animationDidEnd()
         list->insertViews();
 }
 
-QWidget *MXWindowController::viewOf(MXTab *tab) const
-{
-    if (!tab)
-        return nullptr;
-    if (MXTabContentView *content = tab->contentView(); content && content->currentView())
-        return content->currentView();
-    MXListController *list = tab->listController();
-    return list ? list->listView() : nullptr;
-}
-
+// The shown tab's content stands in the list area.
 void MXWindowController::hostShownView()
 {
-    if (!m_scrollArea)
+    if (!m_listStack)
         return;
-    QWidget *view = viewOf(m_shownTab);
-    if (view == m_scrollArea->widget())
+    QWidget *view = m_shownTab ? m_shownTab->view() : nullptr;
+    if (!view) {
+        m_listStack->setCurrentWidget(m_tabArray.isEmpty() ? static_cast<QWidget *>(m_emptyState) : m_blank);
         return;
-    if (m_scrollArea->widget())
-        m_scrollArea->takeWidget();
-    if (!view)
-        return;
-    m_scrollArea->setWidget(view);
-    view->show();
-    // A list dropped and made again (a rebuild) is hosted once it exists.
-    connect(view, &QObject::destroyed, this, &MXWindowController::hostedViewDestroyed, Qt::UniqueConnection);
-}
-
-void MXWindowController::hostedViewDestroyed()
-{
-    QTimer::singleShot(0, this, &MXWindowController::hostShownView);
+    }
+    if (m_listStack->indexOf(view) < 0)
+        m_listStack->addWidget(view);
+    m_listStack->setCurrentWidget(view);
 }
 
 void MXWindowController::selectTab(const MXTab *tab)
@@ -606,6 +571,11 @@ void MXWindowController::selectTab(const MXTab *tab)
 QRect MXWindowController::superFrame() const
 {
     return m_listView ? m_listView->geometry() : QRect();
+}
+
+QMenu *MXWindowController::searchCellMenu() const
+{
+    return m_toolbar ? m_toolbar->searchCellMenu() : nullptr;
 }
 
 MXSearchFieldCell *MXWindowController::searchField() const
@@ -805,9 +775,8 @@ void MXWindowController::tabViewWillCloseTabViewItem(int index)
     MXTab *tab = m_tabArray.takeAt(index);
     if (tab == m_shownTab) {
         // The last tab: the list area empties.
-        if (m_scrollArea && m_scrollArea->widget())
-            m_scrollArea->takeWidget();
         m_shownTab = nullptr;
+        hostShownView();
     }
     if (index < m_lastTab)
         --m_lastTab;
@@ -994,28 +963,13 @@ void MXWindowController::updateTheme()
 {
     for (MXTab *tab : std::as_const(m_tabArray))
         tab->updateTheme();
-    paintListBackground();
-}
-
-// Where no row stands (below a short list, beside the rows) the list area
-// shows the timeline theme's background.
-void MXWindowController::paintListBackground()
-{
-    MXMurmex *hub = murmex();
-    const std::shared_ptr<MXTheme> theme = hub ? hub->currentTheme() : nullptr;
-    if (!m_scrollArea || !theme)
-        return;
-    QPalette colours = m_scrollArea->viewport()->palette();
-    colours.setColor(QPalette::Window, theme->tableBGColor());
-    m_scrollArea->viewport()->setPalette(colours);
-    m_scrollArea->viewport()->setBackgroundRole(QPalette::Window);
-    m_scrollArea->viewport()->setAutoFillBackground(true);
-    m_scrollArea->verticalScrollBar()->update();
 }
 
 void MXWindowController::prepResize()
 {
-    // Nothing to freeze: rows keep their width until the resize ends.
+    // A picture of the list stands in for it until the resize ends.
+    if (MXTabContentView *content = m_shownTab ? m_shownTab->contentView() : nullptr)
+        content->prepResize();
 }
 
 void MXWindowController::doneSizing()
@@ -1027,8 +981,10 @@ void MXWindowController::doneSizing()
     for (MXTab *tab : std::as_const(m_tabArray))
         tab->adjustSizes();
     // The themed scroller leaves its knob out while the window is resized.
-    if (m_scrollArea)
-        m_scrollArea->verticalScrollBar()->update();
+    if (MXTabContentView *content = m_shownTab ? m_shownTab->contentView() : nullptr) {
+        if (QScrollArea *scroll = content->scrollView())
+            scroll->verticalScrollBar()->update();
+    }
 }
 
 void MXWindowController::setNotificationsCount(const QString &count)
@@ -1041,7 +997,46 @@ void MXWindowController::setNotificationsCount(const QString &count)
 
 void MXWindowController::linkClicked(const QUrl &url)
 {
-    QDesktopServices::openUrl(url);
+    const MXLinkRouter::Route route = MXLinkRouter::route(url);
+    switch (route.action) {
+    case MXLinkRouter::Route::Preview: {
+        auto *preview = new MXPreview;
+        preview->setService(route.previewService);
+        preview->loadWindow();
+        preview->setURL(route.value);
+        break;
+    }
+    case MXLinkRouter::Route::Tab:
+        addNewTab(route.tabKind, route.value);
+        break;
+    case MXLinkRouter::Route::Albums:
+        // Albums are the social network's: only while its main tab is open.
+        if (facebookTab())
+            openAlbums(route.value, route.albumID);
+        break;
+    case MXLinkRouter::Route::Browser:
+        QDesktopServices::openUrl(route.url);
+        break;
+    case MXLinkRouter::Route::Nothing:
+        break;
+    }
+}
+
+void MXWindowController::openAlbums(const QString &userID, const QString &albumID)
+{
+    MXMurmex *hub = murmex();
+    MXNetworkController *network = hub ? hub->networkController() : nullptr;
+    auto *viewer = new MXAlbumViewer(network ? network->facebookEngine() : nullptr);
+    viewer->setUserID(userID);
+    if (!albumID.isEmpty())
+        viewer->setTargetAlbum(albumID);
+    viewer->loadWindow();
+    QWidget *window = viewer->window();
+    window->setWindowTitle(QStringLiteral("%1's Photos").arg(userID));
+    MXMurmex::centre(window);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 // ---- Window frame ----
@@ -1077,6 +1072,10 @@ void MXWindowController::restoreFrame()
 
 void MXWindowController::updateEmptyState()
 {
-    if (m_listStack)
-        m_listStack->setCurrentWidget(m_tabArray.isEmpty() ? static_cast<QWidget *>(m_emptyState) : m_scrollArea);
+    if (!m_listStack)
+        return;
+    if (m_tabArray.isEmpty())
+        m_listStack->setCurrentWidget(m_emptyState);
+    else if (m_listStack->currentWidget() == m_emptyState)
+        hostShownView();
 }

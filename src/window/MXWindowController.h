@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 
 class MXFilterBar;
@@ -26,6 +27,7 @@ class MXWindowToolbar;
 class QAction;
 class QLabel;
 class QMainWindow;
+class QMenu;
 class QScrollArea;
 class QStackedLayout;
 
@@ -127,10 +129,13 @@ public:
     // pop-up.
     void updateBookmarks(const QList<QAction *> &items, int index);
     QList<QAction *> bookmarkItems() const { return m_bookmarkItems; }
-    // The current trends: the search menu is built afresh with them.
+    // The current trends arrived: they replace the old ones in the search
+    // menu and below the tray's counts.
     void updateTrendsMenu(const QStringList &trends);
+    // Rebuilds the search menu: its fixed items, then one item per trend.
     void updateSearchCellMenu();
     QStringList trendsArray() const { return m_trendsArray; }
+    QMenu *searchCellMenu() const;
     // The account menu the network controller builds, now and whenever it
     // builds it again.
     void watchAccountMenu(MXNetworkController *network);
@@ -176,6 +181,11 @@ public Q_SLOTS:
     void doneSizing();
     void doSearch(const QString &text);
     void addUserTab(const QString &query, int request);
+    // The photo-album viewer of a social-network user, on one album when
+    // one is named.
+    void openAlbums(const QString &userID, const QString &albumID);
+    // Every link followed inside the program: a picture preview, a search,
+    // a user's or two users' tab, a photo album, a wall or the browser.
     void linkClicked(const QUrl &url);
     // The notifications panel's unread total, as text.
     void setNotificationsCount(const QString &count);
@@ -185,8 +195,6 @@ private:
     void followCollections();
     void buildWindow();
     QWidget *buildFooter(QWidget *parent);
-    void installScroller();
-    void paintListBackground();
     MXTab *makeTab(qint32 kind, const QString &query) const;
     MXTab *addMadeTab(MXTab *tab, const QString &label, const QString &icon, bool select);
     // The tab bar selected another cell (the tab switch).
@@ -198,8 +206,6 @@ private:
     void showPopUp(MXNotificationsPopUp *popUp);
     void showListAtOnce(MXTab *tab);
     void hostShownView();
-    void hostedViewDestroyed();
-    QWidget *viewOf(MXTab *tab) const;
     void selectTab(const MXTab *tab);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void saveFrame();
@@ -211,7 +217,7 @@ private:
     QWidget *m_listView = nullptr;
     QStackedLayout *m_listStack = nullptr;
     QLabel *m_emptyState = nullptr;
-    QScrollArea *m_scrollArea = nullptr;
+    QWidget *m_blank = nullptr;
     MXGradientBox *m_footerGrad = nullptr;
     MXNotificationsButton *m_notificationsButton = nullptr;
     MXSegmentedControl *m_segmentButton = nullptr;

@@ -54,6 +54,12 @@ bool writePlist(const QString &path, const QVariant &value)
     return MXPropertyList::writeFile(path, value);
 }
 
+// An input that once broke a reader, kept with the fuzz targets' corpus.
+QByteArray corpusFile(const QString &relative)
+{
+    return readBytes(QStringLiteral(MURMEX_SOURCE_DIR "/tests/fuzz/") + relative);
+}
+
 QString settingsFile()
 {
     return MXUserDefaults::standardFilePath();
@@ -118,6 +124,8 @@ private Q_SLOTS:
     void missingPiecesComeBack();
     void corruptBookmarksKeepTheirBytes_data();
     void corruptBookmarksKeepTheirBytes();
+    void brokenSettingsFileStillStarts_data();
+    void brokenSettingsFileStillStarts();
     void seedsFillOnlyMissingKeys_data();
     void seedsFillOnlyMissingKeys();
     void themeFromSettings_data();
@@ -322,6 +330,7 @@ void TestFirstRun::corruptBookmarksKeepTheirBytes_data()
     QTest::newRow("a dictionary, not a list") << dictionary << false;
     QTest::newRow("empty file") << QByteArray() << false;
     QTest::newRow("an earlier corrupt file is kept too") << QByteArray("garbage") << true;
+    QTest::newRow("a key holding U+0000") << corpusFile("bookmarks/bookmarks-utf16-nul-key.bplist") << false;
 }
 
 void TestFirstRun::corruptBookmarksKeepTheirBytes()
@@ -349,6 +358,42 @@ void TestFirstRun::corruptBookmarksKeepTheirBytes()
     m_hub->collectionController()->setBookmarks({MXBookmark()});
     QCOMPARE(readPlist(file).toList().size(), 1);
     QCOMPARE(readBytes(aside), bytes);
+}
+
+void TestFirstRun::brokenSettingsFileStillStarts_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("readable");
+    // Each once ended the program at every start, or stopped every save.
+    QTest::newRow("a key holding U+0000") << corpusFile("settings/settings-key-with-nul.bplist") << false;
+    QTest::newRow("a UTF-16 key holding U+0000") << corpusFile("settings/settings-key-with-nul-utf16.bplist")
+                                                 << false;
+    QTest::newRow("a read date in year 33689") << corpusFile("settings/settings-date-year-33689.bplist") << true;
+}
+
+void TestFirstRun::brokenSettingsFileStillStarts()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, readable);
+    QVERIFY(!bytes.isEmpty());
+    QVERIFY(writeBytes(settingsFile(), bytes));
+    start();
+
+    QVERIFY(!m_hub->readDate().isValid());
+    QVERIFY(m_hub->currentTheme());
+    if (!readable) {
+        // Kept for the user to repair, and never written over.
+        QCOMPARE(readBytes(settingsFile()), bytes);
+        return;
+    }
+    // The date is dropped; the seeds and later writes are saved.
+    const Map settings = storedSettings();
+    QCOMPARE(settings.value("twitterTab"), QVariant(true));
+    QVERIFY(!settings.contains("lastRead"));
+    const QDateTime read = QDateTime::fromString("2026-03-01T10:00:00Z", Qt::ISODate);
+    m_hub->setReadDate(read);
+    m_hub->updateCount();
+    QCOMPARE(storedSettings().value("lastRead").toDateTime(), read);
 }
 
 void TestFirstRun::seedsFillOnlyMissingKeys_data()

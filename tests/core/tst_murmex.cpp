@@ -69,6 +69,8 @@ private Q_SLOTS:
 
 private:
     MXMurmex *makeHub();
+    // The browser's address, or the newest tab the link router opened.
+    QString whatOpened() const;
     std::unique_ptr<TempHome> m_home;
     MXMurmex *m_hub = nullptr;
     std::unique_ptr<UrlCatcher> m_catcher;
@@ -98,6 +100,17 @@ MXMurmex *TestMurmex::makeHub()
 {
     m_hub = new MXMurmex;
     return m_hub;
+}
+
+QString TestMurmex::whatOpened() const
+{
+    if (!m_catcher->opened.isEmpty())
+        return QStringLiteral("browser ") + m_catcher->opened.last().toString(QUrl::FullyEncoded);
+    const QList<MXTab *> tabs = m_hub->mainController()->tabArray();
+    if (tabs.isEmpty() || tabs.last()->mainTab())
+        return QString();
+    const MXTab *tab = tabs.last();
+    return (tab->request() == 50 ? QStringLiteral("search tab ") : QStringLiteral("user tab ")) + tab->query();
 }
 
 void TestMurmex::secondHubStopsTheProgram_data()
@@ -158,10 +171,10 @@ void TestMurmex::laterControllersSeeEarlierOnes()
 void TestMurmex::goTo_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("opened");   // empty: refused
-    QTest::newRow("user") << "@alice" << "http://web.test/alice";
-    QTest::newRow("search word") << "qt" << "http://web.test/search?q=qt";
-    QTest::newRow("address") << "http://example.com/x" << "http://example.com/x";
+    QTest::addColumn<QString>("opened");   // what the link router opened; empty: refused
+    QTest::newRow("user") << "@alice" << "user tab alice";
+    QTest::newRow("search word") << "qt" << "search tab qt";
+    QTest::newRow("address") << "http://example.com/x" << "browser http://example.com/x";
     QTest::newRow("two words") << "a b" << "";
     QTest::newRow("empty") << "" << "";
     QTest::newRow("non-ASCII") << QStringLiteral("caf\u00e9") << "";
@@ -183,8 +196,7 @@ void TestMurmex::goTo()
         QCOMPARE(window->help()->text(), QStringLiteral("Error - invalid text"));
         QVERIFY(window->isVisible());
     } else {
-        QCOMPARE(m_catcher->opened.size(), 1);
-        QCOMPARE(m_catcher->opened.first().toString(QUrl::FullyEncoded), opened);
+        QCOMPARE(whatOpened(), opened);
         QCOMPARE(window->help()->text(), QStringLiteral("(Type  first to go to a user)"));
         QVERIFY(!window->isVisible());
     }
@@ -196,14 +208,14 @@ void TestMurmex::goToFromMenuItemUsesItsTitle()
     m_hub->goToWin()->field()->setText(QStringLiteral("ignored"));
     QAction item(QStringLiteral("@bob"));
     m_hub->goTo(&item);
-    QCOMPARE(m_catcher->opened.size(), 1);
-    QCOMPARE(m_catcher->opened.first().toString(), QStringLiteral("http://web.test/bob"));
+    QCOMPARE(whatOpened(), QStringLiteral("user tab bob"));
 }
 
 void TestMurmex::updateCountWritesReadDatesEveryTime()
 {
     makeHub();
-    const int trayUpdates = m_hub->barController()->updateCount();
+    MXUserDefaults::standard()->setObject(QStringLiteral("showStatusBar"), 1);
+    m_hub->setTwCount(4);
     m_hub->setReadDate(at("2026-12-01T10:00:00Z"));
     m_hub->setDMReadDate(at("2026-12-02T11:30:00Z"));
     m_hub->setFBReadDate(at("2026-12-03T12:45:00Z"));
@@ -220,7 +232,7 @@ void TestMurmex::updateCountWritesReadDatesEveryTime()
         QCOMPARE(values.value(QStringLiteral("lastRead")).toDateTime(), at("2026-12-01T10:00:00Z"));
         QCOMPARE(values.value(QStringLiteral("lastReadDM")).toDateTime(), at("2026-12-02T11:30:00Z"));
         QCOMPARE(values.value(QStringLiteral("lastReadFB")).toDateTime(), at("2026-12-03T12:45:00Z"));
-        QCOMPARE(m_hub->barController()->updateCount(), trayUpdates + round + 1);
+        QCOMPARE(m_hub->barController()->menu()->actions().first()->text(), QStringLiteral("Unread Tweets: 4"));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "core/MXBuiltInResources.h"
 #include "core/MXScrollerTheme.h"
+#include "core/MXSupportFolder.h"
 #include "core/MXTheme.h"
 #include "platform/MXPropertyList.h"
 
@@ -7,6 +8,8 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QTest>
+
+#include <limits>
 
 namespace {
 
@@ -130,6 +133,36 @@ QVariantMap readResource(const QString &path)
     return result.ok() ? result.value.toMap() : QVariantMap();
 }
 
+// A theme file that once broke the reader, kept with the fuzz corpus.
+QVariantMap corpusTheme(const char *name)
+{
+    return readResource(QStringLiteral(MURMEX_SOURCE_DIR "/tests/fuzz/theme/") + QLatin1String(name));
+}
+
+// The whole numbers a theme file gives, by name, for the range table.
+QVariant wholeNumber(const QVariantMap &file, const QString &name)
+{
+    const MXTheme theme(file);
+    const MXScrollerTheme scroller(file);
+    if (name == QLatin1String("imageSize"))
+        return theme.imageSize();
+    if (name == QLatin1String("imageRounding"))
+        return theme.imageRounding();
+    if (name == QLatin1String("borderRounding"))
+        return theme.borderRounding();
+    if (name == QLatin1String("borderWidth"))
+        return theme.borderWidth();
+    if (name == QLatin1String("rowAngle"))
+        return theme.gradients() ? QVariant(theme.gradients()->angle) : QVariant();
+    if (name == QLatin1String("scrollerAngle"))
+        return scroller.angle();
+    if (name == QLatin1String("version")) {
+        const std::optional<qint64> version = MXSupportFolder::themeVersion(file);
+        return version ? QVariant(*version) : QVariant();
+    }
+    qFatal("unknown number %s", qPrintable(name));
+}
+
 } // namespace
 
 class TestTheme : public QObject
@@ -153,6 +186,8 @@ private Q_SLOTS:
     void builtInScrollerFiles_data();
     void builtInScrollerFiles();
     void chromeCarriesTheBaseVersion();
+    void numbersBeyondTheirTypeAreHeldToIt_data();
+    void numbersBeyondTheirTypeAreHeldToIt();
 };
 
 // The table below proves a rule only where the base differs from what the
@@ -429,6 +464,56 @@ void TestTheme::chromeCarriesTheBaseVersion()
     const QVariantMap chrome = readResource(MXBuiltInResources::themePath("Chrome.plist"));
     QVERIFY(standard.value("version").isValid());
     QCOMPARE(chrome.value("version"), standard.value("version"));
+}
+
+void TestTheme::numbersBeyondTheirTypeAreHeldToIt_data()
+{
+    QTest::addColumn<Map>("file");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QVariant>("expected");   // invalid: none
+
+    constexpr int intMax = std::numeric_limits<int>::max();
+    constexpr int intMin = std::numeric_limits<int>::min();
+    constexpr float floatMax = std::numeric_limits<float>::max();
+    constexpr qint64 wideMax = std::numeric_limits<qint64>::max();
+    const auto image = [](const QVariant &size) { return Map{{"image", Map{{"size", size}, {"rounding", 4}}}}; };
+    const auto border = [](const QString &key, const QVariant &value) { return Map{{"border", Map{{key, value}}}}; };
+    const auto version = [](const QVariant &value) { return Map{{"version", value}}; };
+
+    // The avatar size once came out as -2147483648.
+    QTest::newRow("avatar size 1e10") << corpusTheme("theme-huge-numbers.plist") << "imageSize" << QVariant(intMax);
+    QTest::newRow("avatar size -1e10") << image(-1e10) << "imageSize" << QVariant(intMin);
+    QTest::newRow("avatar size 2^31, whole") << image(qint64(1) << 31) << "imageSize" << QVariant(intMax);
+    QTest::newRow("avatar size not a number") << image(qQNaN()) << "imageSize" << QVariant(0);
+    QTest::newRow("avatar size in range is cut") << image(47.9) << "imageSize" << QVariant(47);
+    QTest::newRow("avatar rounding -2^40")
+        << Map{{"image", Map{{"size", 48}, {"rounding", -(qint64(1) << 40)}}}} << "imageRounding" << QVariant(intMin);
+    QTest::newRow("border rounding 1e300") << border("rounding", 1e300) << "borderRounding" << QVariant(intMax);
+    QTest::newRow("border width 1e300") << border("width", 1e300) << "borderWidth" << QVariant(floatMax);
+    QTest::newRow("border width -1e300") << border("width", -1e300) << "borderWidth" << QVariant(-floatMax);
+    QTest::newRow("border width in range") << border("width", 2.5) << "borderWidth" << QVariant(2.5f);
+    QTest::newRow("row gradient angle 99999999999")
+        << corpusTheme("theme-huge-angle.plist") << "rowAngle" << QVariant(intMax);
+    QTest::newRow("scroller angle -1e300") << Map{{"gradient", Map{{"angle", -1e300}}}} << "scrollerAngle"
+                                           << QVariant(intMin);
+    QTest::newRow("version 1e300") << corpusTheme("theme-huge-version.plist") << "version" << QVariant(wideMax);
+    QTest::newRow("version 2^53 + 1 stays exact") << version(qint64(9007199254740993)) << "version"
+                                                  << QVariant(qint64(9007199254740993));
+    QTest::newRow("version above the signed range") << version(std::numeric_limits<quint64>::max()) << "version"
+                                                    << QVariant(wideMax);
+    QTest::newRow("version 3.7 is cut") << version(3.7) << "version" << QVariant(qint64(3));
+    QTest::newRow("negative version: none") << version(-1) << "version" << QVariant();
+    QTest::newRow("no version: none") << Map{} << "version" << QVariant();
+}
+
+void TestTheme::numbersBeyondTheirTypeAreHeldToIt()
+{
+    QFETCH(Map, file);
+    QFETCH(QString, number);
+    QFETCH(QVariant, expected);
+    QVERIFY(!file.isEmpty() || number == QLatin1String("version"));
+
+    QCOMPARE(wholeNumber(file, number), expected);
 }
 
 QTEST_MAIN(TestTheme)

@@ -56,10 +56,13 @@ const QList<Expected> &expectedSchemes()
         // shortener and the short-link domains take only the link.
         {"shortener 1 API", QStringLiteral("MURMEX_SHORTENER1_API_URL"), QStringLiteral("https")},
         {"shortener 1 links", QStringLiteral("MURMEX_SHORTENER1_URL"), QStringLiteral("http")},
+        {"shortener 1 second links", QStringLiteral("MURMEX_SHORTENER1_SECOND_URL"), QStringLiteral("http")},
         {"shortener 2", QStringLiteral("MURMEX_SHORTENER2_URL"), QStringLiteral("http")},
         {"video site", QStringLiteral("MURMEX_VIDEO_URL"), QStringLiteral("http")},
         {"news short links", QStringLiteral("MURMEX_NEWS_SHORT_URL"), QStringLiteral("http")},
         {"home page", QStringLiteral("MURMEX_HOME_PAGE_URL"), QStringLiteral("https")},
+        // The preferences' sample row shows it; no secret travels with it.
+        {"default avatar", QStringLiteral("MURMEX_DEFAULT_AVATAR_URL"), QStringLiteral("https")},
     };
     return table;
 }

@@ -5,10 +5,10 @@
 #include "core/MXLogController.h"
 #include "net/MXURLEscaping.h"
 #include "support/FakeWebService.h"
+#include "support/TestAnswers.h"
 #include "support/TestWait.h"
 
 #include <QElapsedTimer>
-#include <QTcpServer>
 #include <QTest>
 
 #include <memory>
@@ -43,15 +43,6 @@ std::shared_ptr<MXFacebookRequest> makeRequest(int type, QObject *delegate, cons
     request->setObjectID(objectID);
     request->setParameters(parameters);
     return request;
-}
-
-quint16 portWithNobodyListening()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
 }
 
 } // namespace
@@ -358,7 +349,7 @@ void TestFacebookEngine::errorStatusBodyIsDeliveredOnce()
 
 void TestFacebookEngine::refusedConnectionIsLoggedOnceAndDropped()
 {
-    MXEndpoints::setAllHosts(QStringLiteral("http://127.0.0.1:%1").arg(portWithNobodyListening()));
+    MXEndpoints::setAllHosts(QStringLiteral("http://127.0.0.1:%1").arg(TestAnswers::portWithNobodyListening()));
     m_engine->setDelays(1000, 50);
     Recorder delegate;
     m_engine->sendRequest(makeRequest(MXFacebookEngine::Events, &delegate));

@@ -3,11 +3,13 @@
 #include "net/MXEndpoints.h"
 #include "core/MXLogController.h"
 #include "net/MXStringValue.h"
+#include "net/MXTwitterAnswer.h"
 #include "net/MXTwitterEngine.h"
 #include "support/FakeWebService.h"
 #include "support/TestWait.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTcpServer>
 #include <QTest>
 
@@ -50,6 +52,18 @@ std::shared_ptr<MXTwitterRequest> filledRequest(qint32 type, QObject *delegate)
     return request;
 }
 
+// A compressed body that unpacks to `size` blanks.
+QByteArray packedBlanks(qsizetype size)
+{
+    return FakeResponse::gzipped(QByteArray(size, ' '));
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 FakeResponse withHeader(FakeResponse response, const QByteArray &name, const QByteArray &value)
 {
     response.headers.append({name, value});
@@ -67,6 +81,9 @@ private Q_SLOTS:
     void answerShapes_data();
     void answerShapes();
     void idsAboveTwoToTheFiftyThreeStayExact();
+    void unpackedSizeIsBounded_data();
+    void unpackedSizeIsBounded();
+    void oversizedAnswerFailsWithALogLine();
     void errorStatusesFail_data();
     void errorStatusesFail();
     void notModifiedEndsAtTheHeader_data();
@@ -217,6 +234,54 @@ void TestTwitterResponses::idsAboveTwoToTheFiftyThreeStayExact()
     QCOMPARE(status.value("id").toInteger(), Q_INT64_C(9007199254740993));
     QCOMPARE(stringValue(status.value("id")), QStringLiteral("9007199254740993"));
     QCOMPARE(stringValue(status.value("in_reply_to_status_id")), QStringLiteral("1234567890123456789"));
+}
+
+void TestTwitterResponses::unpackedSizeIsBounded_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("tooLarge");
+    QTest::addColumn<qsizetype>("textSize");
+
+    constexpr qsizetype bound = MXTwitterAnswer::kMaxUnpackedBytes;
+    QTest::newRow("small") << packedBlanks(10) << false << qsizetype(10);
+    QTest::newRow("exactly the bound") << packedBlanks(bound) << false << bound;
+    QTest::newRow("one byte past the bound") << packedBlanks(bound + 1) << true << qsizetype(0);
+    // The first byte of the saved input is its request type.
+    QTest::newRow("256 MB of blanks") << readBytes(MURMEX_SOURCE_DIR "/tests/fuzz/twitteranswer/"
+                                                   "twitter-answer-gzip-bomb-256MiB.bin").mid(1)
+                                      << true << qsizetype(0);
+    QByteArray cut = packedBlanks(bound + 1);
+    cut.chop(8);
+    QTest::newRow("cut short past the bound") << cut << true << qsizetype(0);
+    QTest::newRow("cut short below the bound") << packedBlanks(100).left(20) << false << qsizetype(0);
+}
+
+void TestTwitterResponses::unpackedSizeIsBounded()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, tooLarge);
+    QFETCH(qsizetype, textSize);
+    QVERIFY(body.size() > 1);
+
+    const MXTwitterAnswer::Text answer = MXTwitterAnswer::text(body);
+    QCOMPARE(answer.tooLarge, tooLarge);
+    QCOMPARE(answer.text.size(), textSize);
+}
+
+void TestTwitterResponses::oversizedAnswerFailsWithALogLine()
+{
+    const QByteArray bomb = packedBlanks(MXTwitterAnswer::kMaxUnpackedBytes + 1);
+    m_service->setResponse("GET", pathFor(1), FakeResponse::withBody("application/octet-stream", bomb));
+    const auto request = filledRequest(1, m_delegate.get());
+    QVERIFY(sendAndFinish(request));
+
+    QCOMPARE(m_delegate->names(), QStringList{"requestFailed"});
+    const MXError error = m_delegate->events.first().error;
+    QVERIFY2(error.description.contains(QLatin1String("16 MB")), qPrintable(error.description));
+    QVERIFY(!error.isTimeout());
+    QCOMPARE(m_delegate->events.first().request, request);
+    QVERIFY2(m_log->text().contains(QLatin1String("**Error: The answer unpacks to more than 16 MB")),
+             qPrintable(m_log->text()));
 }
 
 void TestTwitterResponses::errorStatusesFail_data()

@@ -11,6 +11,7 @@
 #include <plist/plist.h>
 
 #include <clocale>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -115,6 +116,39 @@ QByteArray readBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Inputs that once broke the reader, kept with the fuzz targets' corpus.
+QByteArray corpusFile(const char *name)
+{
+    return readBytes(QStringLiteral(MURMEX_SOURCE_DIR "/tests/fuzz/propertylist/") + QLatin1String(name));
+}
+
+QByteArray asciiString(const QByteArray &text)
+{
+    return QByteArray(1, char(0x50 | text.size())) + text;
+}
+
+QByteArray binaryDate(double secondsSince2001)
+{
+    QByteArray object(1, char(0x33));
+    quint64 bits = 0;
+    std::memcpy(&bits, &secondsSince2001, sizeof bits);
+    appendBigEndian(object, bits, 8);
+    return object;
+}
+
+// A binary dictionary {"when": date, "n": 3}; the date counts from 2001.
+QByteArray dictionaryWithDate(double secondsSince2001)
+{
+    QByteArray dictionary(1, char(0xD2));
+    appendBigEndian(dictionary, 1, 4);
+    appendBigEndian(dictionary, 2, 4);
+    appendBigEndian(dictionary, 3, 4);
+    appendBigEndian(dictionary, 4, 4);
+    return forgedBinary({dictionary, asciiString("when"), asciiString("n"), binaryDate(secondsSince2001),
+                         QByteArray("\x10\x03", 2)},
+                        4);
+}
+
 } // namespace
 
 class TestPropertyList : public QObject
@@ -132,6 +166,12 @@ private Q_SLOTS:
     void malformedInputGivesError_data();
     void malformedInputGivesError();
     void unreadableFileIsLeftAsItWas();
+    void nulInKeyOrStringMakesTheFileUnreadable_data();
+    void nulInKeyOrStringMakesTheFileUnreadable();
+    void datesOutsideTheWrittenYearsAreLeftOut_data();
+    void datesOutsideTheWrittenYearsAreLeftOut();
+    void dateThatIsNoDateAtTheTopIsAnError_data();
+    void dateThatIsNoDateAtTheTopIsAnError();
     void writeFileCreatesFoldersAndLeavesNoTemporaries();
     void readsRealsUnderDecimalCommaLocale();
 };
@@ -243,6 +283,12 @@ void TestPropertyList::valuesWithoutPlistFormAreRefused_data()
     QTest::newRow("invalid") << QVariant();
     QTest::newRow("invalid date") << QVariant(QDateTime());
     QTest::newRow("year 10000") << QVariant(QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC));
+    QTest::newRow("year 0") << QVariant(QDateTime(QDate(0, 12, 31), QTime(0, 0), Qt::UTC));
+    QTest::newRow("text holding U+0000") << QVariant(QStringLiteral("a") + QChar(0) + QStringLiteral("b"));
+    QTest::newRow("key holding U+0000")
+        << QVariant(QVariantMap{{QStringLiteral("a") + QChar(0) + QStringLiteral("b"), 1}});
+    QTest::newRow("nested text holding U+0000")
+        << QVariant(QVariantList{QVariantMap{{QStringLiteral("k"), QString(QChar(0))}}});
     QTest::newRow("nested point") << QVariant(QVariantMap{
         {QStringLiteral("fine"), 1}, {QStringLiteral("list"), QVariantList{2, QPoint(3, 4)}}});
 }
@@ -290,6 +336,9 @@ void TestPropertyList::malformedInputGivesError_data()
     QTest::newRow("unclosed xml") << QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><string>b");
     QTest::newRow("binary magic only") << QByteArray("bplist00");
     QTest::newRow("binary garbage") << QByteArray("bplist00").append(QByteArray(64, '\xee'));
+    QByteArray wideReferences = readBytes(QStringLiteral(MURMEX_TEST_FIXTURES "/sample-binary.plist"));
+    wideReferences[wideReferences.size() - 25] = char(9);
+    QTest::newRow("binary with references of 9 bytes") << wideReferences;
 
     const QByteArray sample = readBytes(QStringLiteral(MURMEX_TEST_FIXTURES "/sample-binary.plist"));
     QTest::newRow("truncated binary") << sample.left(sample.size() - 7);
@@ -354,6 +403,98 @@ void TestPropertyList::unreadableFileIsLeftAsItWas()
     QCOMPARE(readBytes(path), garbage);
 
     QCOMPARE(MXPropertyList::readFile(home.path() + QStringLiteral("/missing.plist")).ok(), false);
+}
+
+void TestPropertyList::nulInKeyOrStringMakesTheFileUnreadable_data()
+{
+    QTest::addColumn<QByteArray>("data");
+
+    // libplist aborts on an assertion when it hands out such a key.
+    QTest::newRow("binary key") << corpusFile("settings-key-with-nul.bplist");
+    QTest::newRow("binary UTF-16 key") << corpusFile("settings-key-with-nul-utf16.bplist");
+    QTest::newRow("binary UTF-16 key in an array") << corpusFile("bookmarks-utf16-nul-key.bplist");
+    QTest::newRow("binary string") << corpusFile("string-with-nul.bplist");
+    QTest::newRow("XML key, decimal reference") << corpusFile("xml-key-entity-nul.plist");
+    QTest::newRow("XML key, hexadecimal reference") << corpusFile("xml-key-entity-nul-hex.plist");
+    QTest::newRow("XML string reference") << corpusFile("xml-string-entity-nul.plist");
+    QTest::newRow("raw U+0000 in XML")
+        << QByteArray("<plist version=\"1.0\"><dict><key>a\0b</key><integer>1</integer></dict></plist>", 72);
+    // Not reachable from the top, so only a look at every object finds it.
+    QTest::newRow("unreachable binary string") << forgedBinary({arrayOf({}), asciiString(QByteArray("x\0y", 3))}, 4);
+    // References of 45 bytes, which libplist reads and a stricter look
+    // would have left to it.
+    QTest::newRow("binary with wide references") << corpusFile("wide-references-hide-a-nul-string.bplist");
+}
+
+void TestPropertyList::nulInKeyOrStringMakesTheFileUnreadable()
+{
+    QFETCH(QByteArray, data);
+    QVERIFY(!data.isEmpty());
+
+    const auto read = MXPropertyList::fromData(data);
+    QVERIFY(!read.ok());
+    QVERIFY(!read.value.isValid());
+}
+
+void TestPropertyList::datesOutsideTheWrittenYearsAreLeftOut_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QVariant>("expected");
+    QTest::addColumn<int>("leftOut");
+
+    const QVariantMap onlyN{{QStringLiteral("n"), qint64(3)}};
+    QTest::newRow("year 33689") << corpusFile("settings-date-year-33689.bplist") << QVariant(QVariantMap()) << 1;
+    QTest::newRow("year 33689 under another key")
+        << corpusFile("settings-otherkey-date-year-33689.bplist") << QVariant(QVariantMap()) << 1;
+    QTest::newRow("beside another value") << dictionaryWithDate(1e12) << QVariant(onlyN) << 1;
+    QTest::newRow("year 0") << dictionaryWithDate(-63113904000.0 - 1.0) << QVariant(onlyN) << 1;
+    QTest::newRow("not a number") << dictionaryWithDate(std::numeric_limits<double>::quiet_NaN()) << QVariant(onlyN) << 1;
+    QTest::newRow("infinite") << dictionaryWithDate(-std::numeric_limits<double>::infinity()) << QVariant(onlyN) << 1;
+    QTest::newRow("minus 1e300") << dictionaryWithDate(-1e300) << QVariant(onlyN) << 1;
+
+    QVariantMap lastSecond = onlyN;
+    lastSecond.insert(QStringLiteral("when"), utc("9999-12-31T23:59:59Z"));
+    QTest::newRow("last second of 9999 kept") << dictionaryWithDate(252423993599.0) << QVariant(lastSecond) << 0;
+    QVariantMap firstSecond = onlyN;
+    firstSecond.insert(QStringLiteral("when"), utc("0001-01-01T00:00:00Z"));
+    QTest::newRow("first second of year 1 kept") << dictionaryWithDate(-63113904000.0) << QVariant(firstSecond) << 0;
+
+    const QByteArray inArray = forgedBinary({arrayOf({1, 2, 1}), binaryDate(1e12), QByteArray("\x10\x07", 2)}, 4);
+    QTest::newRow("in an array") << inArray << QVariant(QVariantList{qint64(7)}) << 2;
+}
+
+void TestPropertyList::datesOutsideTheWrittenYearsAreLeftOut()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QVariant, expected);
+    QFETCH(int, leftOut);
+
+    const auto read = MXPropertyList::fromData(data);
+    QVERIFY2(read.ok(), qPrintable(read.error));
+    QCOMPARE(typed(read.value), typed(expected));
+    QCOMPARE(read.leftOut.size(), leftOut);
+    // What was read can be written: one bad date no longer stops a save.
+    QString error;
+    QVERIFY2(MXPropertyList::normalized(read.value, &error).isValid(), qPrintable(error));
+}
+
+void TestPropertyList::dateThatIsNoDateAtTheTopIsAnError_data()
+{
+    QTest::addColumn<QByteArray>("data");
+
+    QTest::newRow("not a number") << corpusFile("date-nan.bplist");
+    QTest::newRow("minus 1e300") << corpusFile("date-minus-1e300.bplist");
+    QTest::newRow("year 33689") << forgedBinary({binaryDate(1e12)}, 4);
+}
+
+void TestPropertyList::dateThatIsNoDateAtTheTopIsAnError()
+{
+    QFETCH(QByteArray, data);
+    QVERIFY(!data.isEmpty());
+
+    const auto read = MXPropertyList::fromData(data);
+    QVERIFY(!read.ok());
+    QVERIFY2(read.error.contains(QLatin1String("years 1 to 9999")), qPrintable(read.error));
 }
 
 void TestPropertyList::writeFileCreatesFoldersAndLeavesNoTemporaries()

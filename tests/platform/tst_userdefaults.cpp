@@ -34,6 +34,12 @@ QDateTime utc(const char *iso)
     return QDateTime::fromString(QLatin1String(iso), Qt::ISODateWithMs).toUTC();
 }
 
+// Settings files that once broke the reader, kept with the fuzz corpus.
+QByteArray corpusFile(const char *name)
+{
+    return readBytes(QStringLiteral(MURMEX_SOURCE_DIR "/tests/fuzz/settings/") + QLatin1String(name));
+}
+
 quint64 inodeOf(const QString &path)
 {
     struct stat info {};
@@ -58,6 +64,8 @@ private Q_SLOTS:
     void standardStoreLivesInConfigFolder();
     void unreadableFileIsKeptAndNeverOverwritten_data();
     void unreadableFileIsKeptAndNeverOverwritten();
+    void dateOutsideTheYearsIsLeftOutAndTheRestSaves_data();
+    void dateOutsideTheYearsIsLeftOutAndTheRestSaves();
 
 private:
     std::unique_ptr<TempHome> m_home;
@@ -271,6 +279,10 @@ void TestUserDefaults::unreadableFileIsKeptAndNeverOverwritten_data()
     QTest::newRow("binary garbage") << QByteArray("bplist00").append(QByteArray(40, '\x7f'));
     QTest::newRow("array at the top") << QByteArray("<plist version=\"1.0\"><array><integer>1</integer></array></plist>");
     QTest::newRow("empty file") << QByteArray();
+    // libplist used to abort on these while walking the dictionary, at
+    // every start.
+    QTest::newRow("key holding U+0000") << corpusFile("settings-key-with-nul.bplist");
+    QTest::newRow("UTF-16 key holding U+0000") << corpusFile("settings-key-with-nul-utf16.bplist");
 }
 
 void TestUserDefaults::unreadableFileIsKeptAndNeverOverwritten()
@@ -299,6 +311,41 @@ void TestUserDefaults::unreadableFileIsKeptAndNeverOverwritten()
     QVERIFY(!store->fileWasUnreadable());
     QCOMPARE(store->integerForKey(QStringLiteral("interval")), qint64(9));
     QVERIFY(store->synchronize());
+}
+
+void TestUserDefaults::dateOutsideTheYearsIsLeftOutAndTheRestSaves_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("key");
+
+    QTest::newRow("read date in year 33689") << corpusFile("settings-date-year-33689.bplist") << "lastRead";
+    QTest::newRow("another date in year 33689") << corpusFile("settings-otherkey-date-year-33689.bplist")
+                                                << "myOtherDate";
+}
+
+void TestUserDefaults::dateOutsideTheYearsIsLeftOutAndTheRestSaves()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, key);
+    QVERIFY(!contents.isEmpty());
+
+    const QString path = MXUserDefaults::standardFilePath();
+    QVERIFY(writeBytes(path, contents));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("%1.*years 1 to 9999.*left out")
+                                                              .arg(QRegularExpression::escape(key))));
+    MXUserDefaults *store = MXUserDefaults::standard();
+    QVERIFY(!store->fileWasUnreadable());
+    QVERIFY(!store->contains(key));
+
+    store->setObject(QStringLiteral("refreshRate"), 2);
+    store->setDate(QStringLiteral("lastReadDM"), utc("2011-03-04T05:06:07Z"));
+    QVERIFY(store->synchronize());
+
+    MXUserDefaults again(path);
+    QVERIFY(!again.fileWasUnreadable());
+    QCOMPARE(again.integerForKey(QStringLiteral("refreshRate")), qint64(2));
+    QCOMPARE(again.dateForKey(QStringLiteral("lastReadDM")), utc("2011-03-04T05:06:07Z"));
+    QVERIFY(!again.contains(key));
 }
 
 QTEST_GUILESS_MAIN(TestUserDefaults)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RecordedRequest.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -13,5 +15,13 @@ namespace OAuthVerifier {
 // "verified" or "rejected"; anything else is what went wrong.
 QString verify(const QString &uri, const QByteArray &method, const QByteArray &formBody,
                const QByteArray &authorization, const QString &consumerSecret, const QString &tokenSecret);
+
+// The same for a request the fake service recorded; body is what to check as
+// its body (a test may change it, to show that the check can fail).
+inline QString verify(const QString &uri, const RecordedRequest &sent, const QByteArray &body,
+                      const QString &consumerSecret, const QString &tokenSecret)
+{
+    return verify(uri, sent.method, body, sent.header("Authorization"), consumerSecret, tokenSecret);
+}
 
 } // namespace OAuthVerifier

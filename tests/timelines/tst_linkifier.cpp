@@ -38,6 +38,8 @@ private Q_SLOTS:
     void acceptedURL();
     void formatIt_data();
     void formatIt();
+    void decodeTextEntities_data();
+    void decodeTextEntities();
 };
 
 void TestLinkifier::initTestCase()
@@ -71,6 +73,9 @@ void TestLinkifier::urls_data()
     QTest::newRow("line break ends") << "http://a.com/x\nnext" << QStringList{"0:http://a.com/x"};
     QTest::newRow("bad escape refused") << "http://a.com/%zz" << QStringList();
     QTest::newRow("two hashes refused") << "http://a.com/#a#b" << QStringList();
+    QTest::newRow("host label over 63 refused")
+        << "http://" + QString(64, QLatin1Char('a')) + ".com/ and http://b.com" << QStringList{"81:http://b.com"};
+    QTest::newRow("apostrophe in the host refused") << "see http://it's.example/ now" << QStringList();
 }
 
 void TestLinkifier::urls()
@@ -167,6 +172,13 @@ void TestLinkifier::acceptedURL_data()
     QTest::newRow("two hashes") << "http://a.com/#x#y" << false;
     QTest::newRow("angle bracket") << "http://a.com/<" << false;
     QTest::newRow("empty") << "" << false;
+    // The character set alone lets these through; no URL can have them.
+    QTest::newRow("host label of 64") << "http://" + QString(64, QLatin1Char('a')) + ".com/" << false;
+    QTest::newRow("host label of 63") << "http://" + QString(63, QLatin1Char('a')) + ".com/" << true;
+    QTest::newRow("apostrophe in the host") << "http://it's.example" << false;
+    QTest::newRow("apostrophe in the path") << "http://a.com/it's" << true;
+    QTest::newRow("empty host label") << "http://a..com/" << false;
+    QTest::newRow("port out of range") << "http://a.com:99999/" << false;
 }
 
 void TestLinkifier::acceptedURL()
@@ -202,6 +214,25 @@ void TestLinkifier::formatIt()
     const QString cleaned = MXLinkifier::formatIt(text);
     QCOMPARE(cleaned, expected);
     QVERIFY(!cleaned.isNull());
+}
+
+void TestLinkifier::decodeTextEntities_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("ampersand") << "Tom &amp; Jerry" << "Tom & Jerry";
+    QTest::newRow("angles") << "a &lt;3 b &gt; c" << "a <3 b > c";
+    QTest::newRow("escaped entity stays an entity") << "write &amp;lt; for <" << "write &lt; for <";
+    QTest::newRow("quote untouched") << "say &quot;hi&quot;" << "say &quot;hi&quot;";
+    QTest::newRow("bare ampersand") << "R&B" << "R&B";
+    QTest::newRow("nothing to do") << "plain" << "plain";
+}
+
+void TestLinkifier::decodeTextEntities()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(MXLinkifier::decodeTextEntities(text), expected);
 }
 
 QTEST_APPLESS_MAIN(TestLinkifier)

@@ -11,6 +11,8 @@
 #include <QPainterPath>
 #include <QTest>
 
+#include <limits>
+
 namespace {
 
 QVariantMap colorGroup(const char *rgb, double alpha = 1.0)
@@ -67,6 +69,8 @@ private Q_SLOTS:
     void widths();
     void slices_data();
     void slices();
+    void slicesOfAbsurdThemesStayInRange_data();
+    void slicesOfAbsurdThemesStayInRange();
     void templateOutline();
     void tailOutline();
     void rimBandsHugTheEdges();
@@ -145,6 +149,31 @@ void TestListMetrics::slices()
     QTEST(s.startHeight, "start");
     QTEST(s.centerOffset, "centerOffset");
     QCOMPARE(s.centerHeight, 5);
+    QTEST(s.endHeight, "end");
+}
+
+void TestListMetrics::slicesOfAbsurdThemesStayInRange_data()
+{
+    QTest::addColumn<float>("border");
+    QTest::addColumn<int>("rounding");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("centerOffset");
+    QTest::addColumn<int>("end");
+    constexpr int most = std::numeric_limits<int>::max();
+    constexpr int least = std::numeric_limits<int>::min();
+    // A theme file may give any number; the slices hold to the int range.
+    QTest::newRow("border 1.18e20") << 1.18e20f << 5 << most << most << most;
+    QTest::newRow("border -3e38") << -3e38f << 0 << least << least << least;
+    QTest::newRow("rounding at the int limit") << 2.0f << most << 27 << 52 << most;
+}
+
+void TestListMetrics::slicesOfAbsurdThemesStayInRange()
+{
+    QFETCH(float, border);
+    QFETCH(int, rounding);
+    const MXListMetrics::Slices s = MXListMetrics::slices(border, 48, rounding, 0);
+    QTEST(s.startHeight, "start");
+    QTEST(s.centerOffset, "centerOffset");
     QTEST(s.endHeight, "end");
 }
 

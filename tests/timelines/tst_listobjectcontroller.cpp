@@ -158,16 +158,16 @@ void TestListObjectController::shapes_data()
     QTest::newRow("status") << homeStatus(0) << "alice" << "Alice Liddell"
                             << "Reading http://example.com/a?b=\"c\" with @bob_smith: #qt6 rocks!"
                             << " (sent via Example Client)" << "http://client.example.com/"
-                            << "http://img.example.com/alice.png" << "fF";
+                            << "http://127.0.0.1:9/alice.png" << "fF";
     QTest::newRow("repost") << homeStatus(1) << "carol" << "Carol Ann" << "Original words by carol"
-                            << "RT by Dave Jones" << "http://web.test/dave" << "http://img.example.com/carol.png" << "r";
+                            << "RT by Dave Jones" << "http://web.test/dave" << "http://127.0.0.1:9/carol.png" << "r";
     QTest::newRow("reply") << homeStatus(2) << "erin" << "Erin" << "@alice yes, see you there" << " reply to alice"
-                           << "http://web.test/convo/alice/erin" << "http://img.example.com/erin.png" << "";
-    QTest::newRow("search hit") << searchHit(0) << "frank" << "frank" << "Searching for #murmex &amp; more"
+                           << "http://web.test/convo/alice/erin" << "http://127.0.0.1:9/erin.png" << "";
+    QTest::newRow("search hit") << searchHit(0) << "frank" << "frank" << "Searching for #murmex & more"
                                 << " (sent via Tool)" << "http://tool.example.com/" << "http://127.0.0.1:9/frank.png"
                                 << "";
     QTest::newRow("direct message") << directMessage(0) << "heidi" << "Heidi" << "Second message"
-                                    << "" << "" << "http://img.example.com/heidi.png" << "mF";
+                                    << "" << "" << "http://127.0.0.1:9/heidi.png" << "mF";
 }
 
 void TestListObjectController::shapes()
@@ -188,7 +188,7 @@ void TestListObjectController::shapes()
     QCOMPARE(item->sourceURL().toString(), sourceURL);
     QCOMPARE(item->avatarURL(), avatar);
     QCOMPARE(item->message(), flags.contains(QLatin1Char('m')));
-    QCOMPARE(item->retweet(), flags.contains(QLatin1Char('r')));
+    QCOMPARE(item->isRetweet(), flags.contains(QLatin1Char('r')));
     QCOMPARE(item->hideSpecial(), !flags.contains(QLatin1Char('r')));
     QCOMPARE(item->alreadyFav(), flags.contains(QLatin1Char('f')));
     QCOMPARE(item->alreadyFollow(), flags.contains(QLatin1Char('F')));

@@ -14,6 +14,7 @@
 #include "timelines/MXListViewController.h"
 #include "timelines/MXRowButton.h"
 #include "timelines/MXTab.h"
+#include "window/controls/MXAnimatedButton.h"
 #include "window/controls/MXTextFieldCell.h"
 #include "window/controls/MXTextView.h"
 
@@ -37,7 +38,7 @@ QJsonObject status()
                  " 'source': 'web', 'created_at': 'Tue Mar 02 10:15:30 +0000 2021',"
                  " 'in_reply_to_status_id': 5, 'in_reply_to_screen_name': 'carol',"
                  " 'user': {'screen_name': 'alice', 'name': 'Alice Liddell',"
-                 " 'profile_image_url': 'http://img.example.com/alice.png'}}");
+                 " 'profile_image_url': 'http://127.0.0.1:9/alice.png'}}");
 }
 
 QJsonObject post(const char *likes)
@@ -79,7 +80,6 @@ private Q_SLOTS:
     void likeSummary();
     void postThatCannotBeLikedHidesTheButton();
     void bindingTwiceMakesNothingTwice();
-    void avatarComesThroughTheFetcher();
     void unreadMarkerFollowsTheReadState();
     void releaseLetsGo();
 
@@ -96,7 +96,6 @@ void TestListViewController::init()
 
 void TestListViewController::cleanup()
 {
-    MXListViewController::setImageFetcher({});
     MXUserDefaults::resetStandard();
     m_home.reset();
 }
@@ -220,7 +219,7 @@ void TestListViewController::socialRowHasNoActionsMenu()
              MXBuiltInImages::icon(QStringLiteral("SVCommentButton")).cacheKey());
     QCOMPARE(row.extraField()->alignment(), Qt::AlignRight);
     QCOMPARE(row.extraField()->text(), QStringLiteral("3 people like this."));
-    QCOMPARE(row.likeButton()->opacity(), MXListViewController::kNotLikedOpacity);
+    QCOMPARE(row.likeButton()->alphaValue(), MXListViewController::kNotLikedOpacity);
 }
 
 void TestListViewController::likeSummary_data()
@@ -264,7 +263,7 @@ void TestListViewController::likeSummary()
     row.loadView();
     QCOMPARE(row.extraField()->text(), summary);
     QCOMPARE(item.alreadyLike(), liked);
-    QCOMPARE(row.likeButton()->opacity(),
+    QCOMPARE(row.likeButton()->alphaValue(),
              liked ? MXListViewController::kLikedOpacity : MXListViewController::kNotLikedOpacity);
 }
 
@@ -292,28 +291,6 @@ void TestListViewController::bindingTwiceMakesNothingTwice()
     row.loadView();
     QCOMPARE(int(row.view()->children().size()), children);
     QCOMPARE(row.userField()->text(), QStringLiteral("Alice Liddell"));
-}
-
-void TestListViewController::avatarComesThroughTheFetcher()
-{
-    QStringList asked;
-    std::function<void(const QImage &)> deliver;
-    MXListViewController::setImageFetcher(
-        [&](const QString &url, QObject *, std::function<void(const QImage &)> done) {
-            asked.append(url);
-            deliver = std::move(done);
-        });
-    MXListObjectController item(nullptr, status());
-    MXListViewController row;
-    row.setObject(&item);
-    row.loadView();
-    row.awakeFromNib();   // a second binding asks no second time
-    QCOMPARE(asked, QStringList{QStringLiteral("http://img.example.com/alice.png")});
-    QImage picture(48, 48, QImage::Format_ARGB32);
-    picture.fill(Qt::red);
-    deliver(picture);
-    QCOMPARE(item.avatarImage(), picture);
-    QVERIFY(!row.avatar()->image().isNull());
 }
 
 void TestListViewController::unreadMarkerFollowsTheReadState()

@@ -1,5 +1,6 @@
 #include "support/TestFixtures.h"
 #include "core/MXCollectionController.h"
+#include "core/MXGrowlController.h"
 #include "net/MXEndpoints.h"
 #include "core/MXLogController.h"
 #include "core/MXMurmex.h"
@@ -8,6 +9,7 @@
 #include "net/MXTwitterRequest.h"
 #include "platform/MXNotificationCenter.h"
 #include "platform/MXUserDefaults.h"
+#include "support/FakeNotificationServer.h"
 #include "support/FakeWebService.h"
 #include "support/TempHome.h"
 #include "support/TestWait.h"
@@ -16,6 +18,8 @@
 #include "timelines/MXTabContentView.h"
 #include "timelines/MXTimelineDelays.h"
 #include "timelines/MXTwitterTab.h"
+#include "window/DataMinerNode.h"
+#include "window/MXMinerController.h"
 #include "window/MXWindowController.h"
 
 #include <QElapsedTimer>
@@ -88,6 +92,7 @@ private Q_SLOTS:
     void segmentChangeRebuildsAndSwitchesFeed();
     void actionNotices_data();
     void actionNotices();
+    void batchReachesTheMinerAndTheNotices();
 
 private:
     MXTwitterTab *openTab(const QString &query, qint32 code);
@@ -172,11 +177,16 @@ void TestTwitterTab::mainTabFirstRefreshComesAfterItsDelay()
     QElapsedTimer clock;
     clock.start();
     openTab(QString(), MXTwitterTab::kMainTabCode);
-    QSignalSpy arrived(m_service.get(), &FakeWebService::requestReceived);
     QSignalSpy busy(m_tab.get(), &MXTab::isProcessingChanged);
-    QVERIFY(arrived.wait(2000));
-    QVERIFY2(clock.elapsed() >= 250, qPrintable(QString::number(clock.elapsed())));
-    const RecordedRequest first = arrived.first().first().value<RecordedRequest>();
+    // The trends go out at once; the timeline waits for its delay.
+    qint64 firstTimeline = -1;
+    connect(m_service.get(), &FakeWebService::requestReceived, this, [&](const RecordedRequest &r) {
+        if (firstTimeline < 0 && !r.path.startsWith(QLatin1String("/trends/")))
+            firstTimeline = clock.elapsed();
+    });
+    QVERIFY(TestWait::waitFor([&] { return firstTimeline >= 0; }, 2000));
+    QVERIFY2(firstTimeline >= 250, qPrintable(QString::number(firstTimeline)));
+    const RecordedRequest first = m_service->requestsTo("GET", kHome).value(0);
     QCOMPARE(first.path, kHome);
     QCOMPARE(first.queryValue(QStringLiteral("count")), QStringLiteral("40"));
     QCOMPARE(first.queryValue(QStringLiteral("page")), QStringLiteral("1"));
@@ -337,7 +347,8 @@ void TestTwitterTab::refreshWithoutUserSendsNothing()
     TestWait::settle(50);   // past the first refresh
     m_tab->updateTimeline();
     QCOMPARE(m_tab->passes(), 0);
-    QCOMPARE(m_service->requestCount(), 0);
+    for (const RecordedRequest &r : m_service->requests())
+        QVERIFY2(r.path.startsWith(QLatin1String("/trends/")), qPrintable(r.path));
     QVERIFY(!m_tab->isProcessing());
 }
 
@@ -399,7 +410,9 @@ void TestTwitterTab::favouritesBookmarkFetchesProfileFirst()
     QVERIFY(m_tab->bookmarkedTab());
     QCOMPARE(m_tab->activeArray(), 2);
     QVERIFY(TestWait::waitFor([&] { return m_tab->mainTimeline()->count() == 3; }));
-    const QList<RecordedRequest> sent = m_service->requests();
+    // The header's friendship check goes beside the feed.
+    QList<RecordedRequest> sent = m_service->requests();
+    sent.removeIf([](const RecordedRequest &r) { return r.path == QLatin1String("/1/friendships/exists.json"); });
     QCOMPARE(sent.at(0).path, kUserTimeline);
     QCOMPARE(sent.at(0).queryValue(QStringLiteral("id")), QStringLiteral("Alice"));
     QCOMPARE(sent.at(1).path, kFavorites);
@@ -460,6 +473,9 @@ void TestTwitterTab::actionNotices()
     m_hub->collectionController()->setTWSN(QStringLiteral("alice"));
     openTab(QStringLiteral("bob"), MXTwitterEngine::UserTimeline);
     QVERIFY(TestWait::waitFor([&] { return m_tab->mainTimeline()->count() == 3; }));
+    MXUserDefaults::standard()->setObject(QStringLiteral("growlAlerts"), 1);
+    FakeNotificationServer notifications;
+    QVERIFY(notifications.isRegistered());
     m_tab->setIsProcessing(true);
     auto request = std::make_shared<MXTwitterRequest>();
     request->setType(type);
@@ -479,6 +495,44 @@ void TestTwitterTab::actionNotices()
     }
     if (type == 110)
         QVERIFY(TestWait::waitFor([&] { return !m_service->requestsTo("GET", QStringLiteral("/1/saved_searches.json")).isEmpty(); }));
+    // The same notice on the desktop.
+    QVERIFY(TestWait::waitFor([&] { return !notifications.notices().isEmpty(); }));
+    QCOMPARE(notifications.notices().first().summary, QStringLiteral("Murmex"));
+    QCOMPARE(notifications.notices().first().body, notice);
+}
+
+void TestTwitterTab::batchReachesTheMinerAndTheNotices()
+{
+    MXUserDefaults::standard()->setObject(QStringLiteral("growlAlerts"), 1);
+    FakeNotificationServer notifications;
+    QVERIFY(notifications.isRegistered());
+    m_hub->collectionController()->setTWSN(QStringLiteral("alice"));
+    openTab(QStringLiteral("bob"), MXTwitterEngine::UserTimeline);
+    // An alert waiting for the tab's next batch.
+    m_hub->growlController()->newTweet(QStringLiteral("Queued before the batch"), QImage(), QStringLiteral("zed"));
+    QVERIFY(TestWait::waitFor([&] { return m_tab->mainTimeline()->count() == 3; }));
+    // The items fed the miner, oldest first; a second after the batch it
+    // sorted them by poster.
+    MXMinerController *miner = m_hub->minerController();
+    const auto mentions = [miner] {
+        QStringList rows;
+        for (qsizetype i = 0; i < miner->mentionsNode()->count(); ++i) {
+            const DataMinerEntry *entry = miner->mentionsNode()->objectAtIndex(i);
+            rows << entry->objectForKey(QStringLiteral("name")).toString() + QLatin1Char('|')
+                    + entry->objectForKey(QStringLiteral("data")).toString();
+        }
+        return rows;
+    };
+    QVERIFY(TestWait::waitFor([&] { return mentions() == QStringList{"Alice Liddell|@bob_smith", "Erin|@alice"}; }));
+    QCOMPARE(miner->tagsNode()->objectAtIndex(0)->objectForKey(QStringLiteral("data")).toString(),
+             QStringLiteral("#qt6"));
+    QCOMPARE(miner->linksNode()->objectAtIndex(0)->objectForKey(QStringLiteral("data")).toUrl(),
+             QUrl(QStringLiteral("http://example.com/a?b=")));
+    // Five seconds after the batch the waiting alert goes out.
+    QVERIFY(TestWait::waitFor([&] { return !notifications.notices().isEmpty(); }));
+    QCOMPARE(notifications.notices().first().summary, QStringLiteral("zed"));
+    QCOMPARE(notifications.notices().first().body, QStringLiteral("Queued before the batch"));
+    QCOMPARE(m_hub->growlController()->queuedCount(), 0);
 }
 
 QTEST_MAIN(TestTwitterTab)

@@ -13,6 +13,7 @@
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
 #include "support/TempHome.h"
+#include "support/TestHub.h"
 #include "support/UrlCatcher.h"
 #include "support/TestWait.h"
 #include "timelines/MXAvatarView.h"
@@ -22,6 +23,7 @@
 #include "timelines/MXListView.h"
 #include "timelines/MXSharedListController.h"
 #include "timelines/MXListViewController.h"
+#include "timelines/MXTab.h"
 #include "timelines/MXTimelineDelays.h"
 #include "timelines/MXTwitterTab.h"
 #include "window/MXWindowController.h"
@@ -30,6 +32,7 @@
 #include "window/controls/MXTextView.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QFile>
 #include <QLoggingCategory>
@@ -113,8 +116,11 @@ void TestTimelineWindow::init()
     defaults->synchronize();
     m_service = std::make_unique<FakeWebService>();
     MXEndpoints::reset();
-    MXEndpoints::setAllHosts(m_service->baseUrl());
-    m_service->enqueueResponse("GET", kHome, FakeResponse::json(TestFixtures::read(QStringLiteral("preview_home_timeline.json"))));
+    TestHub::pointHostsAt(m_service->baseUrl());
+    // The avatars come from the fake service too.
+    QByteArray home = TestFixtures::read(QStringLiteral("preview_home_timeline.json"));
+    home.replace("http://a0.twimg.example", m_service->baseUrl().toUtf8());
+    m_service->enqueueResponse("GET", kHome, FakeResponse::json(home));
     m_service->setResponse("GET", kHome, FakeResponse::json("[]"));
     for (const char *path : {"/1/direct_messages.json", "/1/statuses/mentions.json", "/1/saved_searches.json"})
         m_service->setResponse("GET", QString::fromLatin1(path), FakeResponse::json("[]"));
@@ -122,8 +128,13 @@ void TestTimelineWindow::init()
         m_service->setResponse("GET", QString::fromLatin1(path), FakeResponse::json("{\"lists\":[]}"));
     QImage red(48, 48, QImage::Format_ARGB32);
     red.fill(Qt::red);
-    MXListViewController::setImageFetcher(
-        [red](const QString &, QObject *, std::function<void(const QImage &)> done) { done(red); });
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    for (const char *name : {"alice", "bob_smith", "carol", "dave", "erin", "frank", "grace", "heidi"})
+        m_service->setResponse("GET", QStringLiteral("/profile_images/%1_normal.png").arg(QLatin1String(name)),
+                               FakeResponse::withBody("image/png", png));
     m_catcher = std::make_unique<UrlCatcher>();
     m_hub = new MXMurmex;
     m_hub->mainController()->resizeInformer()->setQuietPeriod(30);
@@ -135,7 +146,6 @@ void TestTimelineWindow::cleanup()
     delete m_hub;
     m_hub = nullptr;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    MXListViewController::setImageFetcher({});
     m_catcher.reset();
     m_service.reset();
     MXEndpoints::reset();
@@ -174,7 +184,8 @@ void TestTimelineWindow::homeTimelineStandsAsThemedRows()
     QTRY_COMPARE(list->listView()->height(), int(list->frameRect().height()));
     auto *document = qobject_cast<MXListEnclosingView *>(list->listView());
     QVERIFY(document);
-    QCOMPARE(scrollArea()->widget(), document);
+    // In the main tab's scroll view, under its header.
+    QCOMPARE(document->parentWidget(), scrollArea()->widget());
     const double width = m_hub->mainController()->superFrame().width() - 17.0;
     double y = 1.0;
     for (MXListObjectController *item : list->controllerArray()) {
@@ -205,9 +216,12 @@ void TestTimelineWindow::linksInRowsAreLive()
     auto *text = list->itemAt(10)->view()->findChild<MXTextView *>();
     const QPoint link = firstLinkIn(text);
     QVERIFY(link.x() >= 0);
+    const int tabs = int(m_hub->mainController()->tabArray().size());
     QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, link);
-    // Its first link is the mention it starts with: the user's page.
-    QCOMPARE(m_catcher->opened, QList<QUrl>{QUrl(MXEndpoints::url(MXEndpoints::Web) + QStringLiteral("/erin"))});
+    // Its first link is the mention it starts with: the user's tab.
+    QCOMPARE(int(m_hub->mainController()->tabArray().size()), tabs + 1);
+    QCOMPARE(m_hub->mainController()->tabArray().last()->query(), QStringLiteral("erin"));
+    QVERIFY(m_catcher->opened.isEmpty());
 }
 
 void TestTimelineWindow::resizeLaysEveryRowOutAtTheNewWidth()

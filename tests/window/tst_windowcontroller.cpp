@@ -17,6 +17,7 @@
 #include "timelines/MXListView.h"
 #include "timelines/MXListViewController.h"
 #include "timelines/MXSharedListController.h"
+#include "timelines/MXTabContentView.h"
 #include "timelines/MXTwitterTab.h"
 #include "window/MXModifierKeys.h"
 #include "window/MXWindowController.h"
@@ -26,11 +27,13 @@
 #include "window/controls/MXTextView.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QDesktopServices>
 #include <QLayout>
 #include <QLoggingCategory>
 #include <QMainWindow>
 #include <QScrollArea>
+#include <QStackedLayout>
 #include <QTest>
 
 namespace {
@@ -181,7 +184,7 @@ void TestWindowController::factoryMakesEveryKind_data()
     QTest::newRow("wall") << 2 << "42" << "42" << 0 << 1 << false << true;
     QTest::newRow("favourites") << 3 << "alice" << "Favorites" << 5 << 0 << true << false;
     QTest::newRow("list") << 4 << "4242,anna" << "4242,anna" << 10 << 0 << true << false;
-    QTest::newRow("interactions") << 10 << "alice/bob" << "Interactions" << 54 << 0 << false << true;
+    QTest::newRow("interactions") << 10 << "alice/bob" << "Interactions" << 54 << 0 << true << true;
     QTest::newRow("unknown") << 7 << "x" << "Test" << 0 << 0 << false << false;
 }
 
@@ -320,11 +323,13 @@ void TestWindowController::readMarkingAndThemesReachEveryTab()
     auto *second = new CountingTab(QStringLiteral("b"));
     window->addTab(first, false);
     window->addTab(second, false);
-    const int recounts = m_hub->barController()->updateCount();
+    MXUserDefaults::standard()->setObject(QStringLiteral("showStatusBar"), 1);
+    m_hub->setTwCount(7);
     window->markRead();
     QCOMPARE(first->read, 1);
     QCOMPARE(second->read, 1);
-    QCOMPARE(m_hub->barController()->updateCount(), recounts + 1);
+    // The hub recounted: the tray shows the count.
+    QCOMPARE(m_hub->barController()->menu()->actions().first()->text(), QStringLiteral("Unread Tweets: 7"));
     window->updateTheme();
     QCOMPARE(first->themed + second->themed, 2);
 }
@@ -361,16 +366,24 @@ void TestWindowController::shownTabsListStandsInTheListArea()
     MXWindowController *window = makeWindow(false, false);
     auto *user = qobject_cast<MXTwitterTab *>(window->addNewTab(MXWindowController::UserTab, QStringLiteral("alice")));
     QVERIFY(user);
-    auto *area = window->listView()->findChild<QScrollArea *>();
-    QVERIFY(area);
+    auto *stack = qobject_cast<QStackedLayout *>(window->listView()->layout());
+    QVERIFY(stack);
+    // The tab's content, header and list, stands in the list area.
+    QCOMPARE(stack->currentWidget(), user->view());
     QVERIFY(user->listController()->listView());
-    QCOMPARE(area->widget(), user->listController()->listView());
-    // Another tab shown: the first one's list leaves the list area.
-    window->addNewTab(MXWindowController::SearchTab, QStringLiteral("qt"));
+    QCOMPARE(user->listController()->listView()->parentWidget(), user->contentView()->documentView());
+    // Another tab shown: the first one's list leaves the window.
+    auto *search = window->addNewTab(MXWindowController::SearchTab, QStringLiteral("qt"));
     QVERIFY(!user->listController()->listView());
-    QVERIFY(area->widget() != nullptr);
+    QCOMPARE(stack->currentWidget(), search->view());
     window->tabBar()->setCurrentIndex(0);
-    QCOMPARE(area->widget(), user->listController()->listView());
+    QCOMPARE(stack->currentWidget(), user->view());
+    QCOMPARE(user->listController()->listView()->parentWidget(), user->contentView()->documentView());
+    // A plain tab shows an empty area.
+    MXTab *plain = window->addNewTab(999, QString());
+    QVERIFY(!plain->view());
+    QVERIFY(stack->currentWidget() != user->view());
+    QVERIFY(stack->currentWidget() != search->view());
 }
 
 void TestWindowController::rowLinksGoToTheWindow()

@@ -1,42 +1,27 @@
 #include "MXSegmentedControl.h"
 
-#include "MXNotificationsButton.h"
-#include "platform/MXGradient.h"
-
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace {
 
-QColor white(double level, double alpha = 1.0)
-{
-    return QColor::fromRgbF(float(level), float(level), float(level), float(alpha));
-}
-
-constexpr double kTitleLevel = 0.85;
-constexpr int kTitlePixelSize = 11;
+constexpr int kHeight = 22;
+constexpr int kPadding = 10;
+constexpr double kRadius = 5.0;
+constexpr double kDisabledOpacity = 0.35;
 
 } // namespace
 
-MXSegmentedControl::MXSegmentedControl(const QStringList &labels, QWidget *parent)
+MXSegmentedControl::MXSegmentedControl(const QStringList &labels, bool momentary, QWidget *parent)
     : QWidget(parent)
     , m_labels(labels)
+    , m_enabled(labels.size(), true)
+    , m_momentary(momentary)
 {
-    setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
-}
-
-QSize MXSegmentedControl::sizeHint() const
-{
-    return {kSegmentWidth * segmentCount() + 2, kHeight};
-}
-
-QRect MXSegmentedControl::segmentRect(int segment) const
-{
-    if (segment < 0 || segment >= segmentCount())
-        return {};
-    return QRect(1 + segment * kSegmentWidth, 0, kSegmentWidth, height());
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void MXSegmentedControl::setSelectedSegment(int segment)
@@ -45,12 +30,38 @@ void MXSegmentedControl::setSelectedSegment(int segment)
     update();
 }
 
-void MXSegmentedControl::setSelected(bool selected, int segment)
+bool MXSegmentedControl::isSegmentEnabled(int segment) const
 {
-    if (selected)
-        setSelectedSegment(segment);
-    else if (segment == m_selected)
-        setSelectedSegment(-1);
+    return m_enabled.value(segment, false);
+}
+
+void MXSegmentedControl::setSegmentEnabled(int segment, bool enabled)
+{
+    if (segment < 0 || segment >= segmentCount())
+        return;
+    m_enabled[segment] = enabled;
+    update();
+}
+
+int MXSegmentedControl::segmentWidth(int segment) const
+{
+    return fontMetrics().horizontalAdvance(m_labels.value(segment)) + 2 * kPadding;
+}
+
+QSize MXSegmentedControl::sizeHint() const
+{
+    int width = 1;
+    for (int i = 0; i < segmentCount(); ++i)
+        width += segmentWidth(i);
+    return {width, kHeight};
+}
+
+QRect MXSegmentedControl::segmentRect(int segment) const
+{
+    int x = 0;
+    for (int i = 0; i < segment; ++i)
+        x += segmentWidth(i);
+    return QRect(x, 0, segmentWidth(segment), height());
 }
 
 int MXSegmentedControl::segmentAt(const QPoint &point) const
@@ -64,50 +75,47 @@ int MXSegmentedControl::segmentAt(const QPoint &point) const
 
 void MXSegmentedControl::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    m_pressed = segmentAt(event->position().toPoint());
+    const int segment = segmentAt(event->position().toPoint());
+    m_pressed = isSegmentEnabled(segment) ? segment : -1;
     update();
 }
 
 void MXSegmentedControl::mouseReleaseEvent(QMouseEvent *event)
 {
-    const int pressed = m_pressed;
-    m_pressed = -1;
+    const int pressed = std::exchange(m_pressed, -1);
     update();
     if (pressed < 0 || segmentAt(event->position().toPoint()) != pressed)
         return;
-    setSelectedSegment(pressed);
-    Q_EMIT activated();
+    if (!m_momentary)
+        m_selected = pressed;
+    Q_EMIT activated(pressed);
 }
 
 void MXSegmentedControl::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF pill = QRectF(rect()).adjusted(1, kPillInsetY, -1, -kPillInsetY);
-    QPainterPath outline;
-    outline.addRoundedRect(pill, kPillRadius, kPillRadius);
-    painter.fillPath(outline.translated(0, 1), white(1.0, 0.4));
-    MXGradient::fillPath(painter, outline, MXNotificationsButton::pillGradient(), MXNotificationsButton::kGradientAngle);
-    QFont font = painter.font();
-    font.setPixelSize(kTitlePixelSize);
-    font.setBold(true);
-    painter.setFont(font);
+    const QRectF outline = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath capsule;
+    capsule.addRoundedRect(outline, kRadius, kRadius);
+    const QPalette colours = palette();
+    painter.fillPath(capsule, colours.color(QPalette::Button));
+    painter.save();
+    painter.setClipPath(capsule);
     for (int i = 0; i < segmentCount(); ++i) {
-        const QRectF segment = QRectF(segmentRect(i)).adjusted(0, kPillInsetY, 0, -kPillInsetY);
-        if (i == m_selected || i == m_pressed) {
-            QPainterPath lit;
-            lit.addRoundedRect(segment.adjusted(2, 2, -2, -2), kPillRadius - 2, kPillRadius - 2);
-            painter.fillPath(lit, i == m_pressed ? white(0.0, 0.35) : white(1.0, 0.18));
-        }
+        const QRect box = segmentRect(i);
+        if (i == m_selected || i == m_pressed)
+            painter.fillRect(box, colours.color(i == m_pressed ? QPalette::Mid : QPalette::Highlight));
         if (i > 0) {
-            painter.setPen(QPen(white(0.1, 0.8), 1.0));
-            painter.drawLine(QPointF(segment.left() + 0.5, segment.top() + 3), QPointF(segment.left() + 0.5, segment.bottom() - 3));
+            painter.setPen(colours.color(QPalette::Mid));
+            painter.drawLine(box.topLeft(), box.bottomLeft());
         }
-        painter.setPen(white(0.1));
-        painter.drawText(segment.translated(0, -1), Qt::AlignCenter, m_labels.at(i));
-        painter.setPen(white(kTitleLevel));
-        painter.drawText(segment, Qt::AlignCenter, m_labels.at(i));
+        painter.setOpacity(isSegmentEnabled(i) ? 1.0 : kDisabledOpacity);
+        painter.setPen(colours.color(i == m_selected ? QPalette::HighlightedText : QPalette::ButtonText));
+        painter.drawText(box, Qt::AlignCenter, m_labels.at(i));
+        painter.setOpacity(1.0);
     }
+    painter.restore();
+    painter.setPen(colours.color(QPalette::Dark));
+    painter.drawPath(capsule);
 }

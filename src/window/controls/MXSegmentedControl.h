@@ -1,37 +1,35 @@
 #pragma once
 
+#include <QList>
 #include <QStringList>
 #include <QWidget>
 
-// A row of segments of which at most one is selected, drawn as the footer's
-// dark pill. A click selects the segment under the mouse (the others are
-// deselected) and then sends activated(), also when it was selected already,
-// so the owner can treat a second press as "close". The owner may deselect
-// every segment.
+// A row of labelled segments in one rounded capsule. In the selecting kind
+// one segment stays chosen; in the momentary kind (a pagination control) a
+// click only reports the segment. Segments can be switched off one by one.
 class MXSegmentedControl : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int kSegmentWidth = 52;
-    static constexpr int kHeight = 30;
-    static constexpr double kPillInsetY = 4.0;
-    static constexpr double kPillRadius = 9.0;
-
-    explicit MXSegmentedControl(const QStringList &labels, QWidget *parent = nullptr);
+    explicit MXSegmentedControl(const QStringList &labels, bool momentary = false, QWidget *parent = nullptr);
 
     int segmentCount() const { return int(m_labels.size()); }
     QString label(int segment) const { return m_labels.value(segment); }
-    // The selected segment, or -1.
+    bool isMomentary() const { return m_momentary; }
+
+    // The chosen segment; -1 when none is.
     int selectedSegment() const { return m_selected; }
     void setSelectedSegment(int segment);
-    void setSelected(bool selected, int segment);
-    bool isSelectedForSegment(int segment) const { return segment == m_selected; }
-    QRect segmentRect(int segment) const;
+    bool isSegmentEnabled(int segment) const;
+    void setSegmentEnabled(int segment, bool enabled);
 
+    // Where the segment is drawn, for hit tests.
+    QRect segmentRect(int segment) const;
     QSize sizeHint() const override;
 
 Q_SIGNALS:
-    void activated();
+    // The user clicked an enabled segment.
+    void activated(int segment);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -40,8 +38,11 @@ protected:
 
 private:
     int segmentAt(const QPoint &point) const;
+    int segmentWidth(int segment) const;
 
     QStringList m_labels;
+    QList<bool> m_enabled;
     int m_selected = -1;
     int m_pressed = -1;
+    bool m_momentary = false;
 };

@@ -1,6 +1,8 @@
 #include "MXTextView.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextBlock>
@@ -93,6 +95,34 @@ QString MXTextView::anchorAt(const QPoint &point) const
     if (m_text.isEmpty())
         return QString();
     return document()->documentLayout()->anchorAt(point);
+}
+
+QString MXTextView::toolTipAt(const QPoint &point) const
+{
+    if (m_text.isEmpty())
+        return QString();
+    QTextDocument *doc = document();
+    const int position = doc->documentLayout()->hitTest(point, Qt::ExactHit);
+    if (position < 0)
+        return QString();
+    // A cursor reports the format of the character before it.
+    QTextCursor cursor(doc);
+    cursor.setPosition(qMin(position + 1, doc->characterCount() - 1));
+    return cursor.charFormat().toolTip();
+}
+
+bool MXTextView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString tip = toolTipAt(help->pos());
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, this);
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void MXTextView::paintEvent(QPaintEvent *event)

@@ -40,11 +40,14 @@ public:
 
     // The link target under the point, empty when there is none.
     QString anchorAt(const QPoint &point) const;
+    // The tool tip of the text under the point (a mention's name, a tag).
+    QString toolTipAt(const QPoint &point) const;
 
 Q_SIGNALS:
     void linkClicked(const QString &target);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;

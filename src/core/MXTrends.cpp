@@ -1,0 +1,149 @@
+#include "MXTrends.h"
+
+#include "MXLogController.h"
+#include "MXMurmex.h"
+#include "MXSharedMurmex.h"
+#include "net/MXEndpoints.h"
+#include "net/MXURLConnection.h"
+#include "timelines/MXTimelineDelays.h"
+#include "window/MXMinerController.h"
+#include "window/MXWindowController.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QNetworkRequest>
+#include <QTimer>
+
+namespace {
+
+MXMinerController *miner()
+{
+    MXMurmex *hub = murmex();
+    return hub ? hub->minerController() : nullptr;
+}
+
+// Reads a key in its own fixed form, local time; writes it in the user's.
+QString reformat(const QString &key, const QString &readAs, const QString &writeAs)
+{
+    const QDateTime when = QLocale::c().toDateTime(key, readAs);
+    return when.isValid() ? QLocale().toString(when, writeAs) : key;
+}
+
+} // namespace
+
+MXTrends::MXTrends()
+{
+    // The fetcher lives on its own, but never beyond the program's hub.
+    if (MXMurmex *hub = murmex())
+        connect(hub, &QObject::destroyed, this, [this] { delete this; });
+    if (MXMinerController *m = miner())
+        m->clearTrends();
+    makeConnection();
+}
+
+MXTrends::~MXTrends()
+{
+    if (m_connection)
+        m_connection->close();
+}
+
+void MXTrends::makeConnection()
+{
+    MXURLRequest request;
+    request.request = QNetworkRequest(QUrl(MXEndpoints::url(MXEndpoints::Search)
+                                           + QStringLiteral("/trends/%1.json").arg(m_array.at(m_target))));
+    request.request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.request.setTransferTimeout(kTimeoutMs);
+    m_connectionData.clear();
+    m_connection = MXURLConnection::start(request, this, m_array.at(m_target));
+}
+
+void MXTrends::connectionDidReceiveData(MXURLConnection *connection, const QByteArray &data)
+{
+    Q_UNUSED(connection);
+    m_connectionData.append(data);
+}
+
+void MXTrends::connectionDidFinishLoading(MXURLConnection *connection)
+{
+    connection->close();
+    // Read as UTF-8: a trend may hold any letter.
+    const QJsonObject answer = QJsonDocument::fromJson(m_connectionData).object();
+    m_connectionData.fill('\0');
+    m_connectionData = QByteArray();
+    const QJsonObject trends = answer.value(QLatin1String("trends")).toObject();
+    switch (m_target) {
+    case Weekly:
+        handleWeekly(trends);
+        break;
+    case Daily:
+        handleDaily(trends);
+        break;
+    default:
+        handleCurrent(trends);
+        break;
+    }
+}
+
+void MXTrends::connectionDidFailWithError(MXURLConnection *connection, const MXError &error)
+{
+    Q_UNUSED(error);
+    connection->close();
+    MXLogController::write(QStringLiteral("Trend lookup failed. Will retry in one minute."));
+    QTimer::singleShot(MXTimelineDelays::scaled(kRetryDelayMs), this, &MXTrends::makeConnection);
+}
+
+QStringList MXTrends::queries(const QJsonObject &trends, const QString &key)
+{
+    QStringList texts;
+    for (const QJsonValue &trend : trends.value(key).toArray())
+        texts.append(trend.toObject().value(QLatin1String("query")).toString());
+    return texts;
+}
+
+void MXTrends::handleWeekly(const QJsonObject &trends)
+{
+    if (MXMinerController *m = miner()) {
+        for (const QString &key : trends.keys())
+            m->addWeekly(queries(trends, key), weeklyKey(key));
+    }
+    nextStage();
+}
+
+void MXTrends::handleDaily(const QJsonObject &trends)
+{
+    if (MXMinerController *m = miner()) {
+        for (const QString &key : trends.keys())
+            m->addDaily(queries(trends, key), dailyKey(key));
+    }
+    nextStage();
+}
+
+void MXTrends::handleCurrent(const QJsonObject &trends)
+{
+    const QStringList current = trends.isEmpty() ? QStringList() : queries(trends, trends.keys().first());
+    if (MXMinerController *m = miner())
+        m->addCurrent(current);
+    MXMurmex *hub = murmex();
+    if (MXWindowController *window = hub ? hub->mainController() : nullptr)
+        window->updateTrendsMenu(current);
+    QTimer::singleShot(MXTimelineDelays::scaled(kEndDelayMs), this, &QObject::deleteLater);
+}
+
+void MXTrends::nextStage()
+{
+    ++m_target;
+    makeConnection();
+}
+
+QString MXTrends::weeklyKey(const QString &key)
+{
+    return reformat(key, QStringLiteral("yyyy-MM-dd"), QStringLiteral("ddd, MMM dd"));
+}
+
+QString MXTrends::dailyKey(const QString &key)
+{
+    return reformat(key, QStringLiteral("yyyy-MM-dd HH:mm"), QStringLiteral("ddd - hh AP"));
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "net/MXURLConnectionDelegate.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+class MXURLConnection;
+
+// Fetches the microblogging service's trending topics in a fixed chain: the
+// past week's by day, today's by time slot, then the current ones. Each day's
+// or slot's topics go to the miner under a readable key; the current topics
+// go to the miner and to the main window's trends menu.
+//
+// A fetcher owns itself: it starts when made, retries a failed stage every
+// minute for as long as it takes, and is gone shortly after the chain ends
+// (or when the hub is).
+class MXTrends : public QObject, public MXURLConnectionDelegate
+{
+    Q_OBJECT
+public:
+    enum Stage : qint32 { Weekly = 0, Daily = 1, Current = 2 };
+
+    static constexpr int kTimeoutMs = 15000;
+    static constexpr int kRetryDelayMs = 60000;
+    static constexpr int kEndDelayMs = 10000;
+
+    // Clears the miner's trends and starts the first fetch.
+    MXTrends();
+    ~MXTrends() override;
+
+    qint32 target() const { return m_target; }
+    // Starts the fetch of the current stage.
+    void makeConnection();
+
+    // A stage's key as the miner shows it: a weekly date as "Mon, Mar 02",
+    // a daily time slot as "Mon - 03 PM"; a key that is no such date as it is.
+    static QString weeklyKey(const QString &key);
+    static QString dailyKey(const QString &key);
+
+protected:
+    void connectionDidReceiveData(MXURLConnection *connection, const QByteArray &data) override;
+    void connectionDidFinishLoading(MXURLConnection *connection) override;
+    void connectionDidFailWithError(MXURLConnection *connection, const MXError &error) override;
+
+private:
+    void handleWeekly(const QJsonObject &trends);
+    void handleDaily(const QJsonObject &trends);
+    void handleCurrent(const QJsonObject &trends);
+    void nextStage();
+    static QStringList queries(const QJsonObject &trends, const QString &key);
+
+    QByteArray m_connectionData;
+    qint32 m_target = Weekly;
+    const QStringList m_array{QStringLiteral("weekly"), QStringLiteral("daily"), QStringLiteral("current")};
+    QPointer<MXURLConnection> m_connection;
+};

@@ -1,0 +1,116 @@
+#include "MXTwitterAnswer.h"
+
+#include "MXTwitterEngine.h"
+
+#include <QByteArrayView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringDecoder>
+
+#include <zlib.h>
+
+namespace {
+
+const QString kEmptyArrayText = QStringLiteral("[]");
+// zlib: largest window, and 32 more to accept gzip as well as zlib headers.
+constexpr int kInflateWindowBits = 15 + 32;
+constexpr qsizetype kInflateChunk = 16384;
+
+// Hands the unpacked stream, piece by piece, to `take` until the stream
+// ends, breaks, or `take` answers false. True when the stream ended whole.
+template<typename Take>
+bool inflateStream(const QByteArray &bytes, Take take)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, kInflateWindowBits) != Z_OK)
+        return false;
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    stream.avail_in = uInt(bytes.size());
+    char piece[kInflateChunk];
+    int result = Z_OK;
+    bool wanted = true;
+    while (result == Z_OK && wanted) {
+        stream.next_out = reinterpret_cast<Bytef *>(piece);
+        stream.avail_out = uInt(sizeof piece);
+        result = inflate(&stream, Z_NO_FLUSH);
+        wanted = take(QByteArrayView(piece, qsizetype(sizeof piece - stream.avail_out)));
+    }
+    inflateEnd(&stream);
+    return result == Z_STREAM_END;
+}
+
+QJsonValue arrayField(const QJsonValue &answer, const QString &name)
+{
+    const QJsonValue field = answer.toObject().value(name);
+    return field.isArray() ? field : QJsonValue(QJsonArray());
+}
+
+} // namespace
+
+std::optional<QString> MXTwitterAnswer::utf8Text(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+QByteArray MXTwitterAnswer::inflated(const QByteArray &bytes, bool *tooLarge)
+{
+    // A first pass only counts, so a body that unpacks past the bound costs
+    // time but never the memory; one within it is unpacked into a buffer of
+    // its exact size.
+    qsizetype total = 0;
+    const bool complete = inflateStream(bytes, [&total](QByteArrayView part) {
+        total += part.size();
+        return total <= kMaxUnpackedBytes;
+    });
+    *tooLarge = total > kMaxUnpackedBytes;
+    if (*tooLarge || !complete)
+        return {};
+    QByteArray out;
+    out.reserve(total);
+    inflateStream(bytes, [&out](QByteArrayView part) {
+        out.append(part);
+        return true;
+    });
+    return out;
+}
+
+MXTwitterAnswer::Text MXTwitterAnswer::text(const QByteArray &body)
+{
+    if (auto text = utf8Text(body))
+        return {*text};
+    bool tooLarge = false;
+    const QByteArray unpacked = inflated(body, &tooLarge);
+    if (tooLarge)
+        return {QString(), true};
+    if (!unpacked.isEmpty()) {
+        if (auto text = utf8Text(unpacked))
+            return {*text};
+    }
+    return {};
+}
+
+QJsonValue MXTwitterAnswer::decoded(const QString &text, qint32 type)
+{
+    if (text == kEmptyArrayText)
+        return QJsonArray();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        return QJsonValue(QJsonValue::Undefined);
+    const QJsonValue answer = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+    switch (type) {
+    case MXTwitterEngine::Search:
+    case MXTwitterEngine::UserMentionsSearch:
+        return arrayField(answer, QStringLiteral("results"));
+    case MXTwitterEngine::SubscribedLists:
+    case MXTwitterEngine::OwnLists:
+        return arrayField(answer, QStringLiteral("lists"));
+    default:
+        return answer;
+    }
+}

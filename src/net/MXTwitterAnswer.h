@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QString>
+
+#include <optional>
+
+// How the microblogging engine reads the body of an answer: first as text,
+// then as the JSON value its request type hands to the delegate. Pure
+// functions, so every body the service could send can be tried without a
+// connection.
+class MXTwitterAnswer
+{
+public:
+    // A compressed body is unpacked to at most this much. The service's
+    // largest answers (200 statuses) stay far below it; more is a fault or
+    // an attack, and unpacking it would hold the window up.
+    static constexpr qsizetype kMaxUnpackedBytes = 16 * 1024 * 1024;
+
+    struct Text {
+        // UTF-8 as it came, or after unpacking; null when neither works.
+        QString text;
+        // The body unpacks to more than kMaxUnpackedBytes; text is null.
+        bool tooLarge = false;
+    };
+
+    // The body as text: UTF-8 as it came or, when it is not, UTF-8 after
+    // inflating it (a compressed body the transport did not unpack).
+    static Text text(const QByteArray &body);
+
+    // The decoded answer for a request type: the whole body is decoded;
+    // searches and list indexes hand over the array they carry. Undefined
+    // when the text is no JSON.
+    static QJsonValue decoded(const QString &text, qint32 type);
+
+    // The bytes as UTF-8 text; nothing when they are not UTF-8.
+    static std::optional<QString> utf8Text(const QByteArray &bytes);
+
+private:
+    // The whole stream, or nothing when it is not a complete gzip or zlib
+    // stream; *tooLarge when it unpacks to more than the bound.
+    static QByteArray inflated(const QByteArray &bytes, bool *tooLarge);
+};

@@ -1,0 +1,49 @@
+#include "MXHyperlinkButton.h"
+
+#include <QDesktopServices>
+#include <QPainter>
+#include <QUrl>
+
+MXHyperlinkButton::MXHyperlinkButton(QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    connect(this, &QAbstractButton::clicked, this, &MXHyperlinkButton::open);
+}
+
+void MXHyperlinkButton::setTitle(const QString &title)
+{
+    setText(title);
+    updateGeometry();
+}
+
+void MXHyperlinkButton::setURL(const QString &url)
+{
+    m_url = url;
+    setToolTip(url);
+}
+
+QSize MXHyperlinkButton::sizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(text()) + 4, fontMetrics().height() + 2};
+}
+
+void MXHyperlinkButton::open()
+{
+    const QUrl url(m_url, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+        QDesktopServices::openUrl(url);
+}
+
+void MXHyperlinkButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QFont underlined = font();
+    underlined.setUnderline(true);
+    painter.setFont(underlined);
+    painter.setPen(palette().color(QPalette::Link));
+    painter.drawText(rect().adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                     fontMetrics().elidedText(text(), Qt::ElideRight, width() - 4));
+}

@@ -1,0 +1,62 @@
+// A body of the microblogging service as the engine reads it for one
+// request type: the first byte picks the type, the rest is the body. The
+// engine must bound what a compressed body unpacks to, and hand each type
+// the shape its callback expects.
+
+#include "FuzzSupport.h"
+
+#include "net/MXTwitterAnswer.h"
+#include "net/MXTwitterEngine.h"
+
+#include <QJsonArray>
+
+#include <iterator>
+
+namespace {
+
+// Every type the engine sends, in the order of the request table.
+constexpr qint32 kTypes[] = {
+    MXTwitterEngine::HomeTimeline,     MXTwitterEngine::DirectMessages,     MXTwitterEngine::UserTimeline,
+    MXTwitterEngine::Favorites,        MXTwitterEngine::Mentions,           MXTwitterEngine::ListStatuses,
+    MXTwitterEngine::FriendshipExists, MXTwitterEngine::Search,             MXTwitterEngine::UserMentionsSearch,
+    MXTwitterEngine::UserFavorites,    MXTwitterEngine::UserRecentStatuses, MXTwitterEngine::PostStatus,
+    MXTwitterEngine::SendDirectMessage, MXTwitterEngine::Follow,            MXTwitterEngine::Unfollow,
+    MXTwitterEngine::Favorite,         MXTwitterEngine::Unfavorite,         MXTwitterEngine::SaveSearch,
+    MXTwitterEngine::Repost,           MXTwitterEngine::SubscribedLists,    MXTwitterEngine::OwnLists,
+    MXTwitterEngine::SavedSearches,
+};
+
+bool handsOverAnArray(qint32 type)
+{
+    return type == MXTwitterEngine::Search || type == MXTwitterEngine::UserMentionsSearch
+        || type == MXTwitterEngine::SubscribedLists || type == MXTwitterEngine::OwnLists;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    MXFuzz::startApplication();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const qint32 type = kTypes[data[0] % std::size(kTypes)];
+    const MXTwitterAnswer::Text answer = MXTwitterAnswer::text(MXFuzz::bytes(data + 1, size - 1));
+    if (answer.tooLarge) {
+        if (!answer.text.isNull())
+            MXFuzz::fail("an answer past the size bound still has text");
+        return 0;
+    }
+    if (answer.text.size() > MXTwitterAnswer::kMaxUnpackedBytes)
+        MXFuzz::fail("an answer past the size bound was read");
+    if (type == MXTwitterEngine::FriendshipExists)
+        return 0;
+    const QJsonValue decoded = MXTwitterAnswer::decoded(answer.text, type);
+    if (handsOverAnArray(type) && !decoded.isArray() && !decoded.isUndefined())
+        MXFuzz::fail("a search or list answer is not handed over as an array");
+    return 0;
+}

@@ -1,0 +1,247 @@
+// Where a followed link leads: the routing table on link texts, and the
+// main window carrying the decisions out (tabs, previews, albums, browser).
+#include "core/MXMurmex.h"
+#include "net/MXEndpoints.h"
+#include "platform/MXUserDefaults.h"
+#include "support/TempHome.h"
+#include "support/UrlCatcher.h"
+#include "timelines/MXTab.h"
+#include "window/MXAlbumViewer.h"
+#include "window/MXLinkRouter.h"
+#include "window/MXPreview.h"
+#include "window/MXWindowController.h"
+#include "window/controls/MXTabBarControl.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QTest>
+
+Q_DECLARE_METATYPE(MXLinkRouter::Route)
+
+namespace {
+
+using Route = MXLinkRouter::Route;
+
+Route tab(qint32 kind, const QString &query)
+{
+    Route route;
+    route.action = Route::Tab;
+    route.tabKind = kind;
+    route.value = query;
+    return route;
+}
+
+Route preview(int service, const QString &value)
+{
+    Route route;
+    route.action = Route::Preview;
+    route.previewService = service;
+    route.value = value;
+    return route;
+}
+
+Route albums(const QString &user, const QString &album = QString())
+{
+    Route route;
+    route.action = Route::Albums;
+    route.value = user;
+    route.albumID = album;
+    return route;
+}
+
+Route browser(const QString &url)
+{
+    Route route;
+    route.action = Route::Browser;
+    route.url = QUrl(url);
+    return route;
+}
+
+void pointHosts()
+{
+    MXEndpoints::reset();
+    MXEndpoints::setUrl(MXEndpoints::Web, QStringLiteral("http://twitter.test"));
+    MXEndpoints::setUrl(MXEndpoints::SocialWeb, QStringLiteral("http://www.social.test"));
+    MXEndpoints::setUrl(MXEndpoints::Image1, QStringLiteral("http://img1.com"));
+    MXEndpoints::setUrl(MXEndpoints::Image2, QStringLiteral("http://img2.test"));
+    MXEndpoints::setUrl(MXEndpoints::Image3, QStringLiteral("http://img3.ly"));
+}
+
+template<typename T>
+T *topLevel()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *found = qobject_cast<T *>(window); found && found->isVisible())
+            return found;
+    }
+    return nullptr;
+}
+
+// The album viewer's window, which the viewer owns apart from any widget.
+QWidget *albumWindow()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QLatin1String("AlbumViewer") && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestLinkRouter : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void routes_data();
+    void routes();
+    void sitesUnderPathsOfOneAddress();
+    void windowCarriesTheRoutesOut();
+    void albumsNeedTheSocialMainTab();
+
+private:
+    std::unique_ptr<TempHome> m_home;
+};
+
+void TestLinkRouter::initTestCase()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("murmex.keychain.warning=false"));
+    m_home = std::make_unique<TempHome>();
+    MXUserDefaults::resetStandard();
+    pointHosts();
+}
+
+void TestLinkRouter::cleanupTestCase()
+{
+    MXEndpoints::reset();
+    MXUserDefaults::resetStandard();
+    m_home.reset();
+}
+
+void TestLinkRouter::routes_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<Route>("expected");
+
+    // The linkifier's links.
+    QTest::newRow("tag: a search with its #") << "http://twitter.test/search?q=#qt6" << tab(1, "#qt6");
+    QTest::newRow("mention: the user's tab") << "http://twitter.test/anna" << tab(0, "anna");
+    QTest::newRow("reply line: the two users' exchange") << "http://twitter.test/convo/anna/bob"
+                                                         << tab(10, "anna/bob");
+    QTest::newRow("search text unescaped") << "http://twitter.test/search?q=caf%C3%A9%20au%20lait"
+                                           << tab(1, QString::fromUtf8("café au lait"));
+    QTest::newRow("go-to search of another site") << "http://other.example/search?q=x" << tab(1, "x");
+    // Image hosts never reach the browser.
+    QTest::newRow("first image host") << "http://img1.com/abc123?size=big" << preview(0, "abc123");
+    QTest::newRow("first image host without an id") << "https://img1.com" << Route();
+    QTest::newRow("second image host, whole address") << "https://img2.test/p/9" << preview(1, "https://img2.test/p/9");
+    QTest::newRow("third image host") << "http://img3.ly/xY7#top" << preview(2, "xY7");
+    // The social network's pages.
+    QTest::newRow("all photos of a user") << "http://www.social.test/album.php?aid=-3&id=42" << albums("42");
+    QTest::newRow("one album, id cut at &") << "http://social.test/album.php?aid=77&id=42&ref=nf"
+                                            << albums("42", "77");
+    QTest::newRow("user id that is no number") << "http://www.social.test/photo.php?fbid=1&id=42x"
+                                               << browser("http://www.social.test/photo.php?fbid=1&id=42x");
+    QTest::newRow("album id that is no number") << "http://social.test/album.php?aid=x1&id=42"
+                                                << browser("http://social.test/album.php?aid=x1&id=42");
+    QTest::newRow("photo without owner, http") << "http://social.test/photo.php?fbid=5"
+                                               << browser("http://social.test/photo.php?fbid=5");
+    QTest::newRow("photo without owner, https") << "https://social.test/photo.php?fbid=5" << Route();
+    QTest::newRow("a numbered user's wall") << "http://www.social.test/12345" << tab(2, "12345");
+    QTest::newRow("a named page opens in the browser") << "https://social.test/annlee"
+                                                       << browser("https://social.test/annlee");
+    // Everything else.
+    QTest::newRow("plain link") << "http://example.com/a?b=1" << browser("http://example.com/a?b=1");
+    QTest::newRow("www without scheme") << "www.example.com/x" << browser("http://www.example.com/x");
+    QTest::newRow("https elsewhere is a screen name") << "https://example.com/x" << tab(0, "https://example.com/x");
+    QTest::newRow("a script never runs") << "javascript:alert('http://x')" << Route();
+    QTest::newRow("a local file never opens") << "file:///etc/passwd?http://x" << Route();
+}
+
+void TestLinkRouter::routes()
+{
+    QFETCH(QString, link);
+    QFETCH(Route, expected);
+    const Route route = MXLinkRouter::route(link);
+    QCOMPARE(route.action, expected.action);
+    QCOMPARE(route.tabKind, expected.tabKind);
+    QCOMPARE(route.previewService, expected.previewService);
+    QCOMPARE(route.value, expected.value);
+    QCOMPARE(route.albumID, expected.albumID);
+    QCOMPARE(route.url, expected.url);
+}
+
+void TestLinkRouter::sitesUnderPathsOfOneAddress()
+{
+    // A local stand-in of every service on one address, a path for each.
+    MXEndpoints::setUrl(MXEndpoints::Web, QStringLiteral("http://127.0.0.1:8080/web"));
+    MXEndpoints::setUrl(MXEndpoints::Image1, QStringLiteral("http://127.0.0.1:8080/img1"));
+    MXEndpoints::setUrl(MXEndpoints::SocialWeb, QStringLiteral("http://127.0.0.1:8080/social/"));
+    QCOMPARE(MXLinkRouter::route(QStringLiteral("http://127.0.0.1:8080/web/anna")), tab(0, "anna"));
+    QCOMPARE(MXLinkRouter::route(QStringLiteral("http://127.0.0.1:8080/web/convo/anna/bob")), tab(10, "anna/bob"));
+    QCOMPARE(MXLinkRouter::route(QStringLiteral("http://127.0.0.1:8080/social/42")), tab(2, "42"));
+    QCOMPARE(MXLinkRouter::route(QStringLiteral("http://127.0.0.1:8080/img1/x")).action, Route::Nothing);
+    pointHosts();
+}
+
+void TestLinkRouter::windowCarriesTheRoutesOut()
+{
+    MXUserDefaults *defaults = MXUserDefaults::standard();
+    defaults->setObject(QStringLiteral("twitterTab"), 0);
+    defaults->setObject(QStringLiteral("facebookTab"), 0);
+    MXMurmex hub;
+    pointHosts();
+    UrlCatcher browserStandIn;
+    MXWindowController *window = hub.mainController();
+
+    window->linkClicked(QUrl(QStringLiteral("http://twitter.test/anna")));
+    QCOMPARE(window->tabArray().last()->query(), QStringLiteral("anna"));
+    QCOMPARE(window->tabArray().last()->request(), 4);
+    window->linkClicked(QUrl(QStringLiteral("http://twitter.test/search?q=#qt6")));
+    QCOMPARE(window->tabArray().last()->query(), QStringLiteral("#qt6"));
+    QCOMPARE(window->tabArray().last()->request(), 50);
+    window->linkClicked(QUrl(QStringLiteral("http://twitter.test/convo/anna/bob")));
+    QCOMPARE(window->tabArray().last()->query(), QStringLiteral("anna/bob"));
+    QCOMPARE(window->tabBar()->tabText(window->tabBar()->count() - 1), QStringLiteral("Interactions"));
+
+    window->linkClicked(QUrl(QStringLiteral("http://img3.ly/xY7")));
+    auto *picture = topLevel<MXPreview>();
+    QVERIFY(picture);
+    QCOMPARE(picture->service(), 2);
+    QCOMPARE(picture->shownPage(), picture->viewURL(QStringLiteral("xY7")));
+    picture->close();
+
+    window->linkClicked(QUrl(QStringLiteral("http://example.com/page")));
+    QTRY_COMPARE(browserStandIn.opened, QList<QUrl>{QUrl(QStringLiteral("http://example.com/page"))});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestLinkRouter::albumsNeedTheSocialMainTab()
+{
+    MXUserDefaults *defaults = MXUserDefaults::standard();
+    defaults->setObject(QStringLiteral("twitterTab"), 0);
+    defaults->setObject(QStringLiteral("facebookTab"), 0);
+    {
+        MXMurmex hub;
+        pointHosts();
+        hub.mainController()->linkClicked(QUrl(QStringLiteral("http://social.test/album.php?aid=77&id=42")));
+        QVERIFY(!albumWindow());
+    }
+    defaults->setObject(QStringLiteral("facebookTab"), 1);
+    MXMurmex hub;
+    pointHosts();
+    QVERIFY(hub.mainController()->facebookTab());
+    hub.mainController()->linkClicked(QUrl(QStringLiteral("http://social.test/album.php?aid=77&id=42")));
+    QWidget *viewer = albumWindow();
+    QVERIFY(viewer);
+    // The title names whose albums they are; the album comes from the route.
+    QCOMPARE(viewer->windowTitle(), QStringLiteral("42's Photos"));
+    viewer->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QTEST_MAIN(TestLinkRouter)
+#include "tst_linkrouter.moc"

@@ -1,0 +1,487 @@
+#include "core/MXLogController.h"
+#include "core/MXMurmex.h"
+#include "net/MXEndpoints.h"
+#include "platform/MXUserDefaults.h"
+#include "support/FakeWebService.h"
+#include "support/SettingsHub.h"
+#include "support/TestWait.h"
+#include "support/UrlCatcher.h"
+#include "timelines/MXListObjectController.h"
+#include "timelines/MXTimelineDelays.h"
+#include "window/DataMinerNode.h"
+#include "window/MXMinerController.h"
+#include "timelines/MXTab.h"
+#include "window/MXWindowController.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QStandardItemModel>
+#include <QTabBar>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTreeView>
+
+namespace {
+
+const QString kBatchExpand = QStringLiteral("/v3/expand");
+const QString kSingleExpand = QStringLiteral("/expand");
+const QString kLogin = QStringLiteral("miner01");
+const QString kApiKey = QStringLiteral("R_0123456789abcdef0123456789abcdef");
+
+QUrl link(const char *text)
+{
+    return QUrl(QString::fromLatin1(text));
+}
+
+// The outline as the user sees it: a group in brackets, its leaves indented.
+QStringList shown(const QTreeView *table)
+{
+    const QAbstractItemModel *model = table->model();
+    QStringList lines;
+    auto cells = [model](const QModelIndex &first) {
+        return first.data().toString() + QLatin1Char('|') + first.siblingAtColumn(1).data().toString();
+    };
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex first = model->index(row, 0);
+        if (!model->hasChildren(first)) {
+            lines << cells(first);
+            continue;
+        }
+        lines << QLatin1Char('[') + cells(first) + QLatin1Char(']');
+        for (int child = 0; child < model->rowCount(first); ++child)
+            lines << QStringLiteral("  ") + cells(model->index(child, 0, first));
+    }
+    return lines;
+}
+
+QJsonObject status(const QString &id, const QString &poster, const QString &text)
+{
+    return QJsonObject{{QStringLiteral("id"), id},
+                       {QStringLiteral("text"), text},
+                       {QStringLiteral("created_at"), QStringLiteral("Mon Mar 02 10:00:00 +0000 2026")},
+                       {QStringLiteral("user"), QJsonObject{{QStringLiteral("screen_name"), poster},
+                                                            {QStringLiteral("name"), poster}}}};
+}
+
+FakeResponse expansion(const QList<QPair<QString, QString>> &pairs)
+{
+    QJsonArray expand;
+    for (const auto &pair : pairs)
+        expand.append(QJsonObject{{QStringLiteral("short_url"), pair.first}, {QStringLiteral("long_url"), pair.second}});
+    const QJsonObject answer{{QStringLiteral("status_code"), 200},
+                             {QStringLiteral("status_txt"), QStringLiteral("OK")},
+                             {QStringLiteral("data"), QJsonObject{{QStringLiteral("expand"), expand}}}};
+    return FakeResponse::json(QJsonDocument(answer).toJson());
+}
+
+} // namespace
+
+class TestMinerController : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void linksAreFiledByWhatTheyPointAt_data();
+    void linksAreFiledByWhatTheyPointAt();
+    void postsAreGroupedCountedAndSorted();
+    void fiveShortLinksGoAtOnceEscaped();
+    void oneShortLinkWaitsForMore();
+    void expansionShowsTheLongLink();
+    void expansionFailuresAreLogged_data();
+    void expansionFailuresAreLogged();
+    void timedOutExpansionIsSentAgain();
+    void singleLinkExpansion();
+    void recordedLinksAreFiledOnceAndLate();
+    void otherDigsGoToMentionsAndTags();
+    void trendsGroupByTimeSlot();
+    void openingEntriesFollowsTheirLinks();
+    void contextFollowsTheSelectedLeaf();
+    void hourlyClearKeepsTheTrends();
+
+private:
+    MXMinerController *miner() const { return (*m_hub)->minerController(); }
+    QStringList showing(int segment) const;
+    QStringList logLines() const { return (*m_hub)->logController()->lines(); }
+    bool logged(const QString &text) const { return m_hub->logged(text); }
+    void select(QTreeView *table, const QModelIndex &index);
+
+    std::unique_ptr<FakeWebService> m_service;
+    std::unique_ptr<UrlCatcher> m_catcher;
+    std::unique_ptr<SettingsHub> m_hub;
+};
+
+void TestMinerController::initTestCase()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("murmex.keychain.warning=false"));
+}
+
+void TestMinerController::init()
+{
+    m_service = std::make_unique<FakeWebService>();
+    MXEndpoints::reset();
+    MXEndpoints::setUrl(MXEndpoints::Shortener1, QStringLiteral("http://s1.test"));
+    MXEndpoints::setUrl(MXEndpoints::Shortener1Second, QStringLiteral("http://s1b.test"));
+    MXEndpoints::setUrl(MXEndpoints::NewsShort, QStringLiteral("http://nws.test"));
+    MXEndpoints::setUrl(MXEndpoints::Video, QStringLiteral("http://vid.test"));
+    MXEndpoints::setUrl(MXEndpoints::Image1, QStringLiteral("http://img1.test"));
+    MXEndpoints::setUrl(MXEndpoints::Image2, QStringLiteral("https://img2.test"));
+    MXEndpoints::setUrl(MXEndpoints::Web, QStringLiteral("http://web.test"));
+    MXEndpoints::setUrl(MXEndpoints::Shortener1Api, m_service->baseUrl());
+    MXEndpoints::setUrl(MXEndpoints::Search, m_service->baseUrl());
+    MXEndpoints::setCredential(MXEndpoints::ShortenerLogin, kLogin);
+    MXEndpoints::setCredential(MXEndpoints::ShortenerApiKey, kApiKey);
+    m_service->setResponse("GET", kBatchExpand, expansion({}));
+    m_catcher = std::make_unique<UrlCatcher>();
+    m_hub = std::make_unique<SettingsHub>();
+}
+
+void TestMinerController::cleanup()
+{
+    m_hub.reset();
+    m_catcher.reset();
+    m_service.reset();
+}
+
+QStringList TestMinerController::showing(int segment) const
+{
+    miner()->dataBar()->setCurrentIndex(segment);
+    miner()->display();
+    return shown(miner()->dataTable());
+}
+
+void TestMinerController::select(QTreeView *table, const QModelIndex &index)
+{
+    table->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TestMinerController::linksAreFiledByWhatTheyPointAt_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("segment");
+    QTest::addColumn<bool>("queued");
+    QTest::newRow("plain link") << "http://example.com/a" << int(MXMinerController::LinksSegment) << false;
+    QTest::newRow("video page") << "http://vid.test/watch?v=abc" << int(MXMinerController::VideosSegment) << false;
+    QTest::newRow("old video page") << "http://vid.test/v/abc" << int(MXMinerController::VideosSegment) << false;
+    QTest::newRow("video site, no video") << "http://vid.test/user/abc" << int(MXMinerController::LinksSegment) << false;
+    QTest::newRow("first image host") << "http://img1.test/abc" << int(MXMinerController::PicturesSegment) << false;
+    QTest::newRow("second image host") << "https://img2.test/x.jpg" << int(MXMinerController::PicturesSegment) << false;
+    QTest::newRow("short link") << "http://s1.test/abc" << int(MXMinerController::LinksSegment) << true;
+    QTest::newRow("second short domain") << "http://s1b.test/abc" << int(MXMinerController::LinksSegment) << true;
+    QTest::newRow("news short link") << "http://nws.test/abc" << int(MXMinerController::LinksSegment) << true;
+    QTest::newRow("short link to a video stays a link") << "http://s1.test/vid.test/watch?v=1"
+                                                        << int(MXMinerController::LinksSegment) << true;
+}
+
+void TestMinerController::linksAreFiledByWhatTheyPointAt()
+{
+    QFETCH(QString, address);
+    QFETCH(int, segment);
+    QFETCH(bool, queued);
+    miner()->addDigs({QStringLiteral("ann"), QStringLiteral("a post"), QUrl(address)});
+    QCOMPARE(miner()->expansionQueue().size(), queued ? 1 : 0);
+    for (int other = MXMinerController::LinksSegment; other <= MXMinerController::TagsSegment; ++other)
+        QCOMPARE(showing(other), other == segment ? QStringList{QStringLiteral("ann|") + address} : QStringList{});
+}
+
+// From the items' texts through the linkifier into the outline, sorted.
+void TestMinerController::postsAreGroupedCountedAndSorted()
+{
+    m_service->setResponse("GET", kBatchExpand,
+                           expansion({{QStringLiteral("http://s1.test/x1"), QStringLiteral("http://long.test/story")}}));
+    const QList<QJsonObject> posts = {
+        status("1", "ann", "Read http://example.com/a and http://s1.test/x1 with @bob #qt"),
+        status("2", "bob", "Pics http://img1.test/p1 #qt #cpp"),
+        status("3", "ann", "More http://example.com/b @cat @bob"),
+        status("4", "cat", "Video http://vid.test/watch?v=1 #qt, then nothing."),
+        status("5", "dan", "http://example.com/c"),
+        status("6", "eve", "Lunch."),
+    };
+    std::vector<std::unique_ptr<MXListObjectController>> items;
+    for (const QJsonObject &post : posts)
+        items.push_back(std::make_unique<MXListObjectController>(nullptr, post));
+    miner()->sortContents();
+    QVERIFY(TestWait::waitFor([&] { return miner()->runningExpansions() == 0 && !m_service->requests().isEmpty(); }));
+    TestWait::settle(60);   // past the links node's sort (30 ms here)
+
+    QCOMPARE(showing(MXMinerController::LinksSegment),
+             (QStringList{"[ann|3 links]", "  ann|http://long.test/story", "  ann|http://example.com/a",
+                          "  ann|http://example.com/b", "dan|http://example.com/c"}));
+    QCOMPARE(miner()->selectedText()->text(), QStringLiteral("Displaying Links"));
+    QCOMPARE(showing(MXMinerController::PicturesSegment), (QStringList{"bob|http://img1.test/p1"}));
+    QCOMPARE(showing(MXMinerController::VideosSegment), (QStringList{"cat|http://vid.test/watch?v=1"}));
+    QCOMPARE(showing(MXMinerController::MentionsSegment),
+             (QStringList{"[ann|2 users mentioned]", "  ann|@cat", "  ann|@bob"}));
+    QCOMPARE(showing(MXMinerController::TagsSegment),
+             (QStringList{"[3 taggers|#qt]", "  ann|#qt", "  bob|#qt", "  cat|#qt", "bob|#cpp"}));
+    QCOMPARE(miner()->selectedText()->text(), QStringLiteral("Displaying Tags"));
+}
+
+void TestMinerController::fiveShortLinksGoAtOnceEscaped()
+{
+    QSignalSpy arrived(m_service.get(), &FakeWebService::requestReceived);
+    miner()->addDigs({QStringLiteral("ann"), QStringLiteral("five links"), link("http://s1.test/1"),
+                      link("http://s1.test/a&b=c"), link("http://nws.test/p+q"), link("http://s1b.test/x#frag"),
+                      link("http://s1.test/x%2Fy?z=1")});
+    QVERIFY(miner()->expansionQueue().isEmpty());
+    QCOMPARE(miner()->runningExpansions(), 1);
+    QVERIFY(arrived.wait(2000));
+    const RecordedRequest sent = m_service->lastRequest();
+    QCOMPARE(sent.path, kBatchExpand);
+    QCOMPARE(sent.rawQuery,
+             QByteArray("format=json&shortUrl=http://s1.test/1&shortUrl=http://s1.test/a%26b%3Dc"
+                        "&shortUrl=http://nws.test/p%2Bq&shortUrl=http://s1b.test/x%23frag"
+                        "&shortUrl=http://s1.test/x%252Fy%3Fz%3D1&login=miner01&apiKey=") + kApiKey.toLatin1());
+    QCOMPARE(sent.query().allQueryItemValues(QStringLiteral("shortUrl")).size(), 5);
+    // Every short link is listed at once, before any answer.
+    QCOMPARE(showing(MXMinerController::LinksSegment).first(), QStringLiteral("[ann|5 links]"));
+    QVERIFY(TestWait::waitFor([&] { return miner()->runningExpansions() == 0; }));
+    for (const QString &line : logLines())
+        QVERIFY2(!line.contains(kApiKey) && !line.contains(kLogin), qPrintable(line));
+}
+
+void TestMinerController::oneShortLinkWaitsForMore()
+{
+    // A second of waiting becomes 100 ms.
+    MXTimelineDelays::setScale(0.1);
+    QSignalSpy arrived(m_service.get(), &FakeWebService::requestReceived);
+    miner()->addDigs({QStringLiteral("ann"), QStringLiteral("one"), link("http://s1.test/1")});
+    // Time passes with no events handled, so the wait cannot end meanwhile.
+    QTest::qSleep(60);
+    QElapsedTimer sinceSecond;
+    sinceSecond.start();
+    miner()->addDigs({QStringLiteral("bob"), QStringLiteral("two"), link("http://s1.test/2"), link("http://s1.test/3")});
+    QCOMPARE(miner()->expansionQueue().size(), 3);
+    QVERIFY(arrived.wait(2000));
+    // The wait began again with the second post.
+    QVERIFY2(sinceSecond.elapsed() >= 90, qPrintable(QString::number(sinceSecond.elapsed())));
+    QCOMPARE(m_service->requestsTo("GET", kBatchExpand).size(), 1);
+    QCOMPARE(m_service->lastRequest().query().allQueryItemValues(QStringLiteral("shortUrl")),
+             (QStringList{"http://s1.test/1", "http://s1.test/2", "http://s1.test/3"}));
+    QVERIFY(miner()->expansionQueue().isEmpty());
+    // A link seen again is asked for again.
+    miner()->addDigs({QStringLiteral("cat"), QStringLiteral("three"), link("http://s1.test/1")});
+    QVERIFY(TestWait::waitFor([&] { return m_service->requestsTo("GET", kBatchExpand).size() == 2; }));
+}
+
+void TestMinerController::expansionShowsTheLongLink()
+{
+    m_service->setResponse("GET", kBatchExpand,
+                           expansion({{QStringLiteral("http://s1.test/1"), QStringLiteral("http://long.test/a b")},
+                                      {QStringLiteral("http://s1.test/2"), QString()}}));
+    const QUrl shortLink = link("http://s1.test/1");
+    QCOMPARE(miner()->bigSize(shortLink), shortLink);
+    miner()->addDigs({QStringLiteral("ann"), QStringLiteral("post"), shortLink, link("http://s1.test/2")});
+    QCOMPARE(showing(MXMinerController::LinksSegment),
+             (QStringList{"[ann|2 links]", "  ann|http://s1.test/2", "  ann|http://s1.test/1"}));
+    QVERIFY(TestWait::waitFor([&] { return miner()->bigSize(shortLink) != shortLink; }));
+    QCOMPARE(miner()->bigSize(shortLink), link("http://long.test/a%20b"));
+    QCOMPARE(miner()->bigSize(link("http://s1.test/2")), link("http://s1.test/2"));
+    QCOMPARE(shown(miner()->dataTable()),
+             (QStringList{"[ann|2 links]", "  ann|http://s1.test/2", "  ann|http://long.test/a%20b"}));
+}
+
+void TestMinerController::expansionFailuresAreLogged_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("refused") << QByteArray(R"({"status_code":500,"status_txt":"x","status_message":"INVALID_URI"})")
+                             << "500 : INVALID_URI";
+    QTest::newRow("code as text") << QByteArray(R"({"status_code":"403","status_message":"RATE_LIMIT"})")
+                                  << "403 : RATE_LIMIT";
+    QTest::newRow("not JSON") << QByteArray("<html>busy</html>") << " : ";
+}
+
+void TestMinerController::expansionFailuresAreLogged()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, line);
+    m_service->setResponse("GET", kBatchExpand, FakeResponse::json(reply));
+    miner()->addDigs({QStringLiteral("ann"), QStringLiteral("post"), link("http://s1.test/1")});
+    miner()->runQueue();
+    QVERIFY(TestWait::waitFor([&] { return miner()->runningExpansions() == 0; }));
+    QVERIFY(TestWait::waitFor([&] { return logged(line); }));
+    QCOMPARE(miner()->bigSize(link("http://s1.test/1")), link("http://s1.test/1"));
+}
+
+void TestMinerController::timedOutExpansionIsSentAgain()
+{
+    FakeResponse slow = expansion({{QStringLiteral("http://s1.test/1"), QStringLiteral("http://late.test/")}});
+    slow.stallMs = MXMinerController::kBatchExpandTimeoutMs + 1500;
+    m_service->enqueueResponse("GET", kBatchExpand, slow);
+    m_service->setResponse("GET", kBatchExpand,
+                           expansion({{QStringLiteral("http://s1.test/1"), QStringLiteral("http://long.test/")}}));
+    miner()->addDigs({QStringLiteral("ann"), QStringLiteral("post"), link("http://s1.test/1")});
+    miner()->runQueue();
+    QVERIFY(TestWait::waitFor([&] { return miner()->bigSize(link("http://s1.test/1")) == link("http://long.test/"); },
+                              15000));
+    QCOMPARE(m_service->requestsTo("GET", kBatchExpand).size(), 2);
+    QVERIFY(logged(QStringLiteral("s1.test connection error.")));
+    QCOMPARE(miner()->runningExpansions(), 0);
+}
+
+void TestMinerController::singleLinkExpansion()
+{
+    m_service->setResponse("GET", kSingleExpand,
+                           expansion({{QStringLiteral("http://s1.test/q"), QStringLiteral("http://long.test/q")}}));
+    miner()->newURL(link("http://s1.test/q&x=1"));
+    QVERIFY(TestWait::waitFor([&] { return !m_service->requestsTo("GET", kSingleExpand).isEmpty(); }));
+    QCOMPARE(m_service->lastRequest().rawQuery,
+             QByteArray("version=2.0.1&shortUrl=http://s1.test/q%26x%3D1&login=miner01&apiKey=") + kApiKey.toLatin1()
+                 + "&format=json");
+    QVERIFY(TestWait::waitFor([&] { return miner()->bigSize(link("http://s1.test/q")) == link("http://long.test/q"); }));
+    QCOMPARE(miner()->runningExpansions(), 0);
+}
+
+void TestMinerController::recordedLinksAreFiledOnceAndLate()
+{
+    const MXAttributedText context(QStringLiteral("sample post"));
+    miner()->newDig(link("http://example.com/r"), QStringLiteral("ann"), context);
+    miner()->newDig(link("http://example.com/r"), QStringLiteral("bob"), context);
+    miner()->newDig(link("http://s1.test/a%2Fb"), QStringLiteral("ann"), context);
+    miner()->newDig(link("http://img1.test/pic"), QStringLiteral("cat"), context);
+    QCOMPARE(showing(MXMinerController::LinksSegment), QStringList());
+    QVERIFY(TestWait::waitFor([&] { return miner()->linksNode()->count() > 0; }));
+    TestWait::settle(20);
+    // The recorded short link is filed unescaped and never queued.
+    QCOMPARE(shown(miner()->dataTable()), (QStringList{"[ann|2 links]", "  ann|http://s1.test/a/b",
+                                                        "  ann|http://example.com/r"}));
+    QVERIFY(miner()->expansionQueue().isEmpty());
+    QCOMPARE(showing(MXMinerController::PicturesSegment), (QStringList{"cat|http://img1.test/pic"}));
+    // The hourly clear forgets what was recorded: the link counts again.
+    miner()->clear();
+    miner()->newDig(link("http://example.com/r"), QStringLiteral("dan"), context);
+    QVERIFY(TestWait::waitFor([&] { return miner()->linksNode()->count() == 1; }));
+    QCOMPARE(showing(MXMinerController::LinksSegment), (QStringList{"dan|http://example.com/r"}));
+}
+
+void TestMinerController::otherDigsGoToMentionsAndTags()
+{
+    const MXAttributedText context(QStringLiteral("Sample\nhello @you #tag"));
+    miner()->otherDig(QStringLiteral("@you"), QStringLiteral("Sample"), context);
+    miner()->otherDig(QStringLiteral("#tag"), QStringLiteral("Sample"), context);
+    miner()->otherDig(QStringLiteral("plain"), QStringLiteral("Sample"), context);
+    miner()->otherDig(QString(), QStringLiteral("Sample"), context);
+    QCOMPARE(miner()->mentionsNode()->count() + miner()->tagsNode()->count() + miner()->linksNode()->count(), 2);
+    QCOMPARE(showing(MXMinerController::MentionsSegment), QStringList{"Sample|@you"});
+    QCOMPARE(showing(MXMinerController::TagsSegment), QStringList{"Sample|#tag"});
+}
+
+void TestMinerController::trendsGroupByTimeSlot()
+{
+    miner()->addDaily({"alpha", "beta", "gamma"}, QStringLiteral("Mon - 03 PM"));
+    miner()->addDaily({"delta", "alpha"}, QStringLiteral("Mon - 04 PM"));
+    miner()->addCurrent({"one", "two", "three"});
+    QCOMPARE(shown(miner()->trendTable()), (QStringList{"1|one", "2|two", "3|three"}));
+    miner()->trendBar()->setCurrentIndex(MXMinerController::DailySegment);
+    QCOMPARE(shown(miner()->trendTable()),
+             (QStringList{"[Mon - 04 PM|2 trends]", "  Mon - 04 PM|alpha", "  Mon - 04 PM|delta",
+                          "[Mon - 03 PM|3 trends]", "  Mon - 03 PM|beta", "  Mon - 03 PM|alpha",
+                          "  Mon - 03 PM|gamma"}));
+    // New trends replace the old ones, shown at the next reload.
+    miner()->clearTrends();
+    QCOMPARE(shown(miner()->trendTable()).size(), 7);
+    miner()->addCurrent({});
+    QCOMPARE(shown(miner()->trendTable()), QStringList());
+    miner()->trendBar()->setCurrentIndex(MXMinerController::CurrentSegment);
+    QCOMPARE(shown(miner()->trendTable()), QStringList());
+}
+
+void TestMinerController::openingEntriesFollowsTheirLinks()
+{
+    miner()->addDigs({QStringLiteral("ann"), QStringLiteral("post"), QStringLiteral("@bob"), QStringLiteral("#qt"),
+                      link("http://example.com/page")});
+    miner()->addCurrent({QStringLiteral("new year")});
+    MXWindowController *window = (*m_hub)->mainController();
+    // Mentions and tags open their tabs through the window's links; other
+    // links go to the browser.
+    struct Case { int segment; QString tabQuery; int tabRequest; QString opened; };
+    for (const Case &c : {Case{MXMinerController::MentionsSegment, QStringLiteral("bob"), 4, QString()},
+                          Case{MXMinerController::TagsSegment, QStringLiteral("#qt"), 50, QString()},
+                          Case{MXMinerController::LinksSegment, QString(), 0, QStringLiteral("http://example.com/page")}}) {
+        showing(c.segment);
+        QTreeView *table = miner()->dataTable();
+        select(table, table->model()->index(0, 0));
+        m_catcher->opened.clear();
+        const qsizetype tabs = window->tabArray().size();
+        miner()->openLink();
+        if (c.opened.isEmpty()) {
+            QCOMPARE(window->tabArray().size(), tabs + 1);
+            QCOMPARE(window->tabArray().last()->query(), c.tabQuery);
+            QCOMPARE(window->tabArray().last()->request(), c.tabRequest);
+            QVERIFY(m_catcher->opened.isEmpty());
+        } else {
+            QCOMPARE(m_catcher->opened.size(), 1);
+            QCOMPARE(m_catcher->opened.first().toString(QUrl::FullyEncoded), c.opened);
+        }
+    }
+    select(miner()->trendTable(), miner()->trendTable()->model()->index(0, 0));
+    miner()->openTrend();
+    QCOMPARE(window->tabArray().last()->query(), QStringLiteral("new year"));
+    QCOMPARE(window->tabArray().last()->request(), 50);
+
+    // A group row opens in the outline; nothing is followed.
+    miner()->addDigs({QStringLiteral("ann"), QStringLiteral("post"), link("http://example.com/other")});
+    showing(MXMinerController::LinksSegment);
+    QTreeView *table = miner()->dataTable();
+    select(table, table->model()->index(0, 0));
+    m_catcher->opened.clear();
+    miner()->openLink();
+    QVERIFY(table->isExpanded(table->model()->index(0, 0)));
+    QVERIFY(m_catcher->opened.isEmpty());
+    // No selection, nothing happens.
+    table->clearSelection();
+    miner()->openLink();
+    QVERIFY(m_catcher->opened.isEmpty());
+}
+
+void TestMinerController::contextFollowsTheSelectedLeaf()
+{
+    MXAttributedText post(QStringLiteral("see http://example.com/1 now"));
+    miner()->addDigs({QStringLiteral("ann"), QVariant::fromValue(post), link("http://example.com/1")});
+    miner()->addDigs({QStringLiteral("bob"), QStringLiteral("first"), link("http://example.com/2")});
+    miner()->addDigs({QStringLiteral("bob"), QStringLiteral("second"), link("http://example.com/3")});
+    QCOMPARE(showing(MXMinerController::LinksSegment),
+             (QStringList{"[bob|2 links]", "  bob|http://example.com/3", "  bob|http://example.com/2",
+                          "ann|http://example.com/1"}));
+    QTreeView *table = miner()->dataTable();
+    QTextBrowser *context = miner()->contextView();
+    select(table, table->model()->index(1, 0));
+    QCOMPARE(context->toPlainText(), QStringLiteral("see http://example.com/1 now"));
+    select(table, table->model()->index(0, 0));
+    QCOMPARE(context->toPlainText(), QStringLiteral("see http://example.com/1 now"));
+    table->expand(table->model()->index(0, 0));
+    select(table, table->model()->index(1, 0, table->model()->index(0, 0)));
+    QCOMPARE(context->toPlainText(), QStringLiteral("first"));
+    // A reload keeps the open group and the selected row.
+    miner()->display();
+    QVERIFY(table->isExpanded(table->model()->index(0, 0)));
+    QCOMPARE(table->selectionModel()->selectedRows(1).value(0).data().toString(), QStringLiteral("http://example.com/2"));
+    table->clearSelection();
+    QCOMPARE(context->toPlainText(), QStringLiteral(" "));
+}
+
+void TestMinerController::hourlyClearKeepsTheTrends()
+{
+    m_service->setResponse("GET", kBatchExpand,
+                           expansion({{QStringLiteral("http://s1.test/1"), QStringLiteral("http://long.test/")}}));
+    miner()->addDigs({QStringLiteral("ann"), QStringLiteral("post"), link("http://s1.test/1"), QStringLiteral("@bob"),
+                      QStringLiteral("#qt"), link("http://img1.test/p"), link("http://vid.test/v/1")});
+    miner()->addCurrent({QStringLiteral("one")});
+    QVERIFY(TestWait::waitFor([&] { return miner()->bigSize(link("http://s1.test/1")) == link("http://long.test/"); }));
+    miner()->clear();
+    for (int segment = MXMinerController::LinksSegment; segment <= MXMinerController::TagsSegment; ++segment)
+        QCOMPARE(showing(segment), QStringList());
+    QCOMPARE(miner()->bigSize(link("http://s1.test/1")), link("http://s1.test/1"));
+    QCOMPARE(shown(miner()->trendTable()), QStringList{"1|one"});
+    QCOMPARE(miner()->tagsNode()->reverse(), true);
+    QCOMPARE(miner()->mentionsNode()->reverse(), false);
+}
+
+QTEST_MAIN(TestMinerController)
+#include "tst_minercontroller.moc"
