@@ -4,18 +4,20 @@
 // content, and paging by its own rectangles. The themed scroller: which
 // parts fit, both arrows together at the bottom or one at each end, the
 // shapes of the cap, knob and notched buttons, the theme's colours and
-// opacity as drawn, the lighter pressed arrow, and the window installing it
-// as the settings ask.
+// opacity as drawn, the lighter pressed arrow, and the lists installing it
+// as the settings ask in every list.
 #include "core/MXMurmex.h"
 #include "core/MXScrollerTheme.h"
 #include "core/MXTheme.h"
 #include "net/MXEndpoints.h"
+#include "platform/MXNotificationCenter.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
 #include "support/TempHome.h"
 #include "support/TestShots.h"
 #include "timelines/MXCustomScroller.h"
 #include "timelines/MXScroller.h"
+#include "timelines/MXTabContentView.h"
 #include "window/MXWindowController.h"
 
 #include <QLoggingCategory>
@@ -447,15 +449,20 @@ void TestScrollers::picturesAreKeptPerSizeAndTheme()
 
 void TestScrollers::windowInstallsTheScrollerTheSettingsAsk()
 {
-    MXWindowController *window = m_hub->mainController();
-    QScrollArea *area = window->listView()->findChild<QScrollArea *>();
-    QVERIFY(area);
+    // A list made while the setting is on gets the themed scroller; a change
+    // of scroller reaches every list already open.
     MXUserDefaults::standard()->setObject(QStringLiteral("customScroller"), 1);
+    MXTabContentView content(QStringLiteral("MXTwitterTab"));
+    QScrollArea *area = content.scrollView();
+    QVERIFY(area);
     QVERIFY(qobject_cast<MXCustomScroller *>(area->verticalScrollBar()));
     QCOMPARE(area->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     MXUserDefaults::standard()->setObject(QStringLiteral("customScroller"), 0);
+    MXNotificationCenter::defaultCenter()->post(QStringLiteral("Scroller theme changed"));
+    QVERIFY(area->verticalScrollBar());
     QVERIFY(!qobject_cast<MXCustomScroller *>(area->verticalScrollBar()));
     MXUserDefaults::standard()->setObject(QStringLiteral("customScroller"), 1);
+    MXNotificationCenter::defaultCenter()->post(QStringLiteral("Scroller theme changed"));
     QVERIFY(qobject_cast<MXCustomScroller *>(area->verticalScrollBar()));
 }
 

@@ -183,16 +183,17 @@ void TestTabBarStyle::selectedTabShowsTheWindowBackground()
     bar.addTab(&second, second.label());
     bar.setCurrentIndex(1);
     const QImage image = picture(bar);
+    TestShots::save(image, QStringLiteral("tabbar"));
     const QColor window = bar.palette().window().color();
     const QRect selected = bar.tabRect(1);
     const QRect other = bar.tabRect(0);
     // Inside the selected tab's outline: the window's own colour; elsewhere
     // the bar is darker.
-    const QColor inside = image.pixelColor(selected.center().x(), selected.bottom() - 4);
-    QVERIFY2(qAbs(inside.lightness() - window.lightness()) <= 2, qPrintable(inside.name()));
+    // Beside the title, away from its text and shadow.
+    const QColor inside = image.pixelColor(selected.right() - 8, selected.center().y());
+    QVERIFY2(qAbs(inside.lightness() - window.lightness()) <= 2, qPrintable(inside.name() + QLatin1Char(' ') + window.name()));
     const QColor outside = image.pixelColor(other.left() + 3, other.bottom() - 4);
     QVERIFY2(outside.lightness() < window.lightness() - 20, qPrintable(outside.name()));
-    TestShots::save(image, QStringLiteral("tabbar"));
 }
 
 void TestTabBarStyle::noDividerBesideTheSelectedTab()

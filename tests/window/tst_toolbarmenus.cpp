@@ -188,6 +188,10 @@ void TestToolbarMenus::searchMenuHoldsTheFixedItemsAndTrends()
 {
     QFETCH(QStringList, trends);
     MXWindowController *window = makeWindow();
+    // The status item and its menu exist only when the settings ask for it.
+    MXUserDefaults::standard()->setObject(QStringLiteral("showStatusBar"), 1);
+    m_hub->barController()->reload();
+    QVERIFY(m_hub->barController()->menu());
     window->updateTrendsMenu(trends);
     const QList<QAction *> items = window->toolbar()->searchCellMenu()->actions();
     QStringList expected{"Clear Searches", "-", "Recent Searches", "Start Recents", "No Recent Searches", "-", "Trends"};
@@ -198,8 +202,9 @@ void TestToolbarMenus::searchMenuHoldsTheFixedItemsAndTrends()
     QCOMPARE(items.at(3)->property("searchMenuTag").toInt(), 1001);
     QVERIFY(!items.at(2)->isEnabled());
     QVERIFY(!items.at(6)->isEnabled());
-    // The status item carries copies of the trends below a separator.
-    const QList<QAction *> tray = m_hub->barController()->menu()->actions();
+    // The status item carries copies of the trends below its three counts
+    // and a separator.
+    const QList<QAction *> tray = m_hub->barController()->menu()->actions().mid(3);
     QCOMPARE(tray.size(), 1 + trends.size());
     QVERIFY(tray.first()->isSeparator());
     if (trends.isEmpty())
@@ -213,7 +218,7 @@ void TestToolbarMenus::searchMenuHoldsTheFixedItemsAndTrends()
     // New trends replace the old ones everywhere.
     window->updateTrendsMenu({QStringLiteral("only")});
     QCOMPARE(window->toolbar()->searchCellMenu()->actions().size(), 8);
-    QCOMPARE(m_hub->barController()->menu()->actions().size(), 2);
+    QCOMPARE(m_hub->barController()->menu()->actions().size(), 3 + 2);
 }
 
 void TestToolbarMenus::recentSearchesShowInTheirPlace()
@@ -378,7 +383,9 @@ void TestToolbarMenus::bookmarkingASearchSavesItOnTheService()
     const RecordedRequest sent = m_service->requestsTo("POST", "/1/saved_searches/create.json").first();
     QVERIFY(sent.body.contains("query=cats"));
     QCOMPARE(m_hub->collectionController()->bookmarks().size(), before);
-    QVERIFY(m_notices->notices.isEmpty());
+    // The service's answer may bring its own notice; no bookmark is announced.
+    for (const QString &notice : std::as_const(m_notices->notices))
+        QVERIFY2(!notice.startsWith(QStringLiteral("Bookmark added")), qPrintable(notice));
 }
 
 void TestToolbarMenus::bookmarkReopensTheTabAfterARestart()
