@@ -1,5 +1,6 @@
 #include "net/MXEndpoints.h"
 #include "core/MXMurmex.h"
+#include "platform/MXNetworkAccess.h"
 #include "platform/MXWebViewLoader.h"
 
 #include <QApplication>
@@ -16,6 +17,13 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(MXEndpoints::bundleIdentifier());
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/appIcon.svg")));
 
-    MXMurmex hub;
-    return app.exec();
+    int code = 0;
+    {
+        MXMurmex hub;
+        code = app.exec();
+    }
+    // Requests still under way keep the network thread busy; it has to end
+    // before the application and Qt's globals go.
+    MXNetworkAccess::shutDown();
+    return code;
 }

@@ -116,7 +116,9 @@ void MXMurmex::loadControllers()
     m_networkController->setPreferencesController(m_preferencesController);
     m_mainController->watchAccountMenu(m_networkController);
 
-    m_notificationsController = new MXNotificationsController(this);
+    m_notificationsController =
+        new MXNotificationsController(m_networkController->facebookEngine(), m_imageController, this);
+    m_notificationsController->setLog(m_logController);
     m_notificationsController->loadView();
 }
 

@@ -3,15 +3,36 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
+#include <utility>
+
+namespace {
+QNetworkAccessManager *sharedManager = nullptr;
+}
+
 QNetworkAccessManager *MXNetworkAccess::manager()
 {
     // All networking happens on the main thread, so one manager serves all.
-    static QNetworkAccessManager *shared = [] {
-        auto *m = new QNetworkAccessManager;
-        m->setAutoDeleteReplies(false);
-        return m;
-    }();
-    return shared;
+    if (!sharedManager) {
+        sharedManager = new QNetworkAccessManager;
+        sharedManager->setAutoDeleteReplies(false);
+    }
+    return sharedManager;
+}
+
+void MXNetworkAccess::shutDown()
+{
+    QNetworkAccessManager *manager = std::exchange(sharedManager, nullptr);
+    if (!manager)
+        return;
+    // Replies still under way are ended first, so that the thread has
+    // nothing left to start while it is asked to stop. Their owners are
+    // going away too and hear nothing of it.
+    const auto replies = manager->findChildren<QNetworkReply *>();
+    for (QNetworkReply *reply : replies) {
+        reply->blockSignals(true);
+        reply->abort();
+    }
+    delete manager;
 }
 
 void MXNetworkAccess::prepare(QNetworkRequest &request)

@@ -13,6 +13,10 @@ class MXNetworkAccess
 {
 public:
     static QNetworkAccessManager *manager();
+    // Deletes the shared manager, which stops its network thread; a later
+    // manager() makes a new one. Called before the process exits so that the
+    // thread is not connecting while the process's globals are torn down.
+    static void shutDown();
 
     // No cookies are sent or stored and nothing comes from or goes to a cache.
     static void prepare(QNetworkRequest &request);

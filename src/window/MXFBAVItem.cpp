@@ -1,6 +1,6 @@
 #include "MXFBAVItem.h"
 
-#include "net/MXURLConnection.h"
+#include "MXPictureDownload.h"
 
 namespace {
 
@@ -10,15 +10,11 @@ int thumbnailTimeoutMs = MXFBAVItem::kThumbnailTimeoutMs;
 
 MXFBAVItem::MXFBAVItem(QObject *parent)
     : QObject(parent)
+    , m_download(new MXPictureDownload(this))
 {
-}
-
-MXFBAVItem::~MXFBAVItem()
-{
-    // A download outliving its item would wait for ever, holding the
-    // token-bearing address.
-    if (m_download)
-        m_download->close();
+    // A broken picture leaves the tile without one, as does any failure;
+    // the album viewer reports none of them.
+    connect(m_download, &MXPictureDownload::finished, this, &MXFBAVItem::setImage);
 }
 
 void MXFBAVItem::setThumbnailTimeoutMs(int ms)
@@ -29,48 +25,16 @@ void MXFBAVItem::setThumbnailTimeoutMs(int ms)
 void MXFBAVItem::setPid(const QString &pid)
 {
     m_pid = pid;
-    if (m_download)
-        m_download->close();
-    MXURLRequest request;
-    request.request = QNetworkRequest(QUrl(pid));
-    request.request.setTransferTimeout(thumbnailTimeoutMs);
-    m_download = MXURLConnection::start(request, this, pid);
+    m_download->start(QUrl(pid), thumbnailTimeoutMs);
 }
 
 bool MXFBAVItem::isDownloading() const
 {
-    return !m_download.isNull();
+    return m_download->isRunning();
 }
 
 void MXFBAVItem::setImage(const QImage &image)
 {
     m_image = image;
     Q_EMIT imageChanged();
-}
-
-void MXFBAVItem::connectionDidReceiveData(MXURLConnection *connection, const QByteArray &data)
-{
-    connection->appendData(data);
-}
-
-void MXFBAVItem::connectionDidFinishLoading(MXURLConnection *connection)
-{
-    const QImage image = QImage::fromData(connection->data());
-    if (connection == m_download)
-        m_download = nullptr;
-    connection->close();
-    setImage(image);
-}
-
-void MXFBAVItem::connectionDidFailWithError(MXURLConnection *connection, const MXError &error)
-{
-    // A slow picture host gets asked again for as long as it keeps timing
-    // out; any other failure leaves the tile without its picture.
-    if (error.isTimeout()) {
-        connection->start();
-        return;
-    }
-    if (connection == m_download)
-        m_download = nullptr;
-    connection->close();
 }

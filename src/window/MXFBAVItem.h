@@ -1,24 +1,20 @@
 #pragma once
 
-#include "net/MXURLConnectionDelegate.h"
-
 #include <QImage>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
-class MXURLConnection;
+class MXPictureDownload;
 
 // What an album tile and a photo tile have in common: the thumbnail, which
 // the item downloads itself as soon as it is told where the picture is.
-class MXFBAVItem : public QObject, public MXURLConnectionDelegate
+class MXFBAVItem : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int kThumbnailTimeoutMs = 15000;
 
     explicit MXFBAVItem(QObject *parent = nullptr);
-    ~MXFBAVItem() override;
 
     QString pid() const { return m_pid; }
     // Keeps the thumbnail's address and starts its download at once. The
@@ -36,15 +32,11 @@ public:
     // Tests shorten the time-out; the program keeps the constant above.
     static void setThumbnailTimeoutMs(int ms);
 
-    void connectionDidReceiveData(MXURLConnection *connection, const QByteArray &data) override;
-    void connectionDidFinishLoading(MXURLConnection *connection) override;
-    void connectionDidFailWithError(MXURLConnection *connection, const MXError &error) override;
-
 Q_SIGNALS:
     void imageChanged();
 
 private:
     QString m_pid;
     QImage m_image;
-    QPointer<MXURLConnection> m_download;
+    MXPictureDownload *m_download;
 };

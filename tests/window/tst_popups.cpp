@@ -11,6 +11,7 @@
 #include "support/TempHome.h"
 #include "support/TestShots.h"
 #include "support/TestWait.h"
+#include "timelines/MXScroller.h"
 #include "timelines/MXTimelineDelays.h"
 #include "window/MXMinerController.h"
 #include "window/MXNotificationsController.h"
@@ -25,6 +26,9 @@
 #include <QLayout>
 #include <QLoggingCategory>
 #include <QMainWindow>
+#include <QListView>
+#include <QListWidget>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -207,6 +211,13 @@ void TestPopUps::popUpsShutEachOther()
     QVERIFY(panel);
     QVERIFY(!qobject_cast<MXSegmentPopUp *>(panel.data()));
     QCOMPARE(panel->view(), m_hub->notificationsController()->view());
+    // The real panel, its three lists on image scrollers over translucent white.
+    MXNotificationsController *controller = m_hub->notificationsController();
+    QVERIFY(panel->view()->isAncestorOf(controller->collectionView()));
+    for (QAbstractScrollArea *list : std::initializer_list<QAbstractScrollArea *>{
+             controller->collectionView(), controller->collectionViewB(), controller->collectionViewC()})
+        QVERIFY(qobject_cast<MXScroller *>(list->verticalScrollBar()));
+    QCOMPARE(MXScroller::background(), QColor::fromRgbF(1.0, 1.0, 1.0, 0.9));
     QVERIFY(notifications->isChecked());
     QVERIFY(TestWait::waitFor([&] { return panel && qAbs(panel->windowOpacity() - 0.95) < 0.01; }));
     TestShots::save(panel->grab().toImage(), QStringLiteral("notifications-popup"));

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "net/MXURLConnectionDelegate.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+class MXURLConnection;
+
+// One picture fetched by the object that shows it (an album tile, a
+// notification entry): a GET that takes nothing from a local cache, asked
+// again at once after each time-out for as long as its owner lives, and
+// closed with its owner, so that an address carrying the access token is
+// never kept for nothing.
+class MXPictureDownload : public QObject, public MXURLConnectionDelegate
+{
+    Q_OBJECT
+public:
+    explicit MXPictureDownload(QObject *parent = nullptr);
+    ~MXPictureDownload() override;
+
+    // Starts fetching the address, dropping a download still running.
+    void start(const QUrl &url, int timeoutMs);
+    bool isRunning() const { return !m_connection.isNull(); }
+
+    void connectionDidReceiveData(MXURLConnection *connection, const QByteArray &data) override;
+    void connectionDidFinishLoading(MXURLConnection *connection) override;
+    void connectionDidFailWithError(MXURLConnection *connection, const MXError &error) override;
+
+Q_SIGNALS:
+    // The answer arrived; the picture is null when it was not one.
+    void finished(const QImage &picture);
+    // Every failure, time-outs included, before a time-out is asked again.
+    void failed(const MXError &error, const QUrl &url);
+
+private:
+    QPointer<MXURLConnection> m_connection;
+};
