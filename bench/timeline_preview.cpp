@@ -23,9 +23,10 @@
 // picture preview for a picture of that size served by the fake service.
 // With either, --shot saves that window instead of the main one.
 //
-// --tabs opens four more tabs: bob's timeline (with unread posts), a search
-// whose answer never comes (busy), alice's favourites (whose fetch fails, for
-// a red line in the log console) and anna's timeline. --facebook shows the
+// --tabs opens four more tabs: bob_smith's timeline (with unread posts), a
+// search whose answer never comes (busy), alice's favourites (whose fetch
+// fails, for a red line in the log console) and grace's timeline (unread
+// posts too). --facebook shows the
 // social network's main tab and the notifications button; --scroller picks
 // the scroller theme; --filter opens the filter bar and types the text;
 // --popup opens a footer pop-up, which the shot shows over the main window.
@@ -288,10 +289,10 @@ void openMoreTabs(MXWindowController *window)
 {
     // In the background, as with Shift held: the main tab stays in front.
     MXModifierKeys::setOverride([] { return MXModifierKeys::State{Qt::ShiftModifier, true, false}; });
-    window->addNewTab(MXWindowController::UserTab, QStringLiteral("bob"));
+    window->addNewTab(MXWindowController::UserTab, QStringLiteral("bob_smith"));
     window->doSearch(QStringLiteral("#qt"));
     window->addNewTab(MXWindowController::FavoritesTab, QStringLiteral("alice"));
-    window->addNewTab(MXWindowController::UserTab, QStringLiteral("anna"));
+    window->addNewTab(MXWindowController::UserTab, QStringLiteral("grace"));
     MXModifierKeys::setOverride({});
 }
 
