@@ -58,6 +58,8 @@ MXTabSlide::MXTabSlide(QWidget *area, const QPixmap &oldView, const QPixmap &new
 
 MXTabSlide::~MXTabSlide()
 {
+    // Stopped while its pictures still stand, so no animation outlives them.
+    m_group->stop();
     delete m_old.data();
     delete m_new.data();
 }
