@@ -43,6 +43,7 @@
 #include "support/TestFixtures.h"
 #include "net/MXEndpoints.h"
 #include "core/MXMurmex.h"
+#include "core/MXSharedMurmex.h"
 #include "core/MXBuiltInResources.h"
 #include "core/MXPreferencesController.h"
 #include "core/MXStatusBarController.h"
@@ -62,6 +63,7 @@
 #include "window/MXMinerController.h"
 #include "window/MXFilterBar.h"
 #include "window/MXModifierKeys.h"
+#include "window/MXNotificationsController.h"
 #include "window/MXNotificationsPopUp.h"
 #include "window/MXWindowController.h"
 #include "window/controls/MXFilterField.h"
@@ -101,6 +103,7 @@ const QString kHome = QStringLiteral("/1/statuses/home_timeline.json");
 constexpr int kMinutesBetweenPosts = 7;
 constexpr int kMinutesBetweenNewerPosts = 1;
 constexpr int kAvatarSide = 96;
+constexpr int kPreviewNotifications = 14;
 // The main window has loaded its timeline by then.
 constexpr int kComposeAfterMs = 1500;
 
@@ -296,10 +299,31 @@ void openMoreTabs(MXWindowController *window)
     MXModifierKeys::setOverride({});
 }
 
+// Enough notifications for the panel's list to scroll, as the social
+// network's main tab would hand them over.
+void fillNotifications()
+{
+    MXNotificationsController *panel = murmex() ? murmex()->notificationsController() : nullptr;
+    if (!panel)
+        return;
+    const QStringList who{QStringLiteral("Anna Berg"), QStringLiteral("Carl Dunn"), QStringLiteral("Eva Falk")};
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QJsonArray rows;
+    for (int i = 0; i < kPreviewNotifications; ++i) {
+        rows.append(QJsonObject{{QStringLiteral("notification_id"), 100 + i},
+                                {QStringLiteral("title_text"), who.at(i % who.size()) + QStringLiteral(" commented on your photo.")},
+                                {QStringLiteral("body_text"), QStringLiteral("Lovely light, number %1!").arg(i + 1)},
+                                {QStringLiteral("created_time"), now - 60 * 7 * (i + 1)},
+                                {QStringLiteral("is_unread"), i < 3 ? 1 : 0}});
+    }
+    panel->newNotifications(QJsonObject{{QStringLiteral("notifications"), rows}});
+}
+
 // Opens a footer pop-up as a click on its button does.
 void openPopUp(MXWindowController *window, const QString &which)
 {
     if (which == QLatin1String("notifications")) {
+        fillNotifications();
         window->notificationsButton()->click();
         return;
     }
