@@ -12,8 +12,7 @@
 #include "net/MXEndpoints.h"
 #include "platform/MXNotificationCenter.h"
 #include "platform/MXUserDefaults.h"
-#include "support/FakeWebService.h"
-#include "support/TempHome.h"
+#include "support/TestHub.h"
 #include "support/TestShots.h"
 #include "timelines/MXCustomScroller.h"
 #include "timelines/MXScroller.h"
@@ -98,8 +97,7 @@ private Q_SLOTS:
     void windowInstallsTheScrollerTheSettingsAsk();
 
 private:
-    std::unique_ptr<TempHome> m_home;
-    std::unique_ptr<FakeWebService> m_service;
+    std::unique_ptr<TestHub> m_test;
     MXMurmex *m_hub = nullptr;
 };
 
@@ -110,25 +108,14 @@ void TestScrollers::initTestCase()
 
 void TestScrollers::init()
 {
-    m_home = std::make_unique<TempHome>();
-    MXUserDefaults::resetStandard();
-    m_service = std::make_unique<FakeWebService>();
-    MXEndpoints::reset();
-    MXEndpoints::setAllHosts(m_service->baseUrl());
-    MXUserDefaults::standard()->setObject(QStringLiteral("twitterTab"), 0);
-    MXUserDefaults::standard()->setObject(QStringLiteral("facebookTab"), 0);
-    m_hub = new MXMurmex;
+    m_test = std::make_unique<TestHub>();
+    m_hub = m_test->hub();
 }
 
 void TestScrollers::cleanup()
 {
-    delete m_hub;
     m_hub = nullptr;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    m_service.reset();
-    MXEndpoints::reset();
-    MXUserDefaults::resetStandard();
-    m_home.reset();
+    m_test.reset();
 }
 
 // ---- Image scroller ----

@@ -6,8 +6,7 @@
 #include "core/MXMurmex.h"
 #include "net/MXEndpoints.h"
 #include "platform/MXUserDefaults.h"
-#include "support/FakeWebService.h"
-#include "support/TempHome.h"
+#include "support/TestHub.h"
 #include "support/TestWait.h"
 #include "timelines/MXListController.h"
 #include "timelines/MXListObjectController.h"
@@ -56,8 +55,7 @@ private Q_SLOTS:
 private:
     MXTwitterTab *tabWithPosts();
 
-    std::unique_ptr<TempHome> m_home;
-    std::unique_ptr<FakeWebService> m_service;
+    std::unique_ptr<TestHub> m_test;
     MXMurmex *m_hub = nullptr;
     MXWindowController *m_window = nullptr;
 };
@@ -65,33 +63,22 @@ private:
 void TestFilterBar::initTestCase()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("murmex.keychain.warning=false"));
-    MXTimelineDelays::setScale(0.05);
 }
 
 void TestFilterBar::init()
 {
-    m_home = std::make_unique<TempHome>();
-    MXUserDefaults::resetStandard();
-    m_service = std::make_unique<FakeWebService>();
-    MXEndpoints::reset();
-    MXEndpoints::setAllHosts(m_service->baseUrl());
-    m_service->setResponse("GET", kUserTimeline, FakeResponse::json(TestFixtures::read(QStringLiteral("home_timeline.json"))));
-    MXUserDefaults *defaults = MXUserDefaults::standard();
-    defaults->setObject(QStringLiteral("twitterTab"), 0);
-    defaults->setObject(QStringLiteral("facebookTab"), 0);
-    m_hub = new MXMurmex;
+    TestHub::Settings settings;
+    settings.delayScale = 0.05;
+    m_test = std::make_unique<TestHub>(settings);
+    m_hub = m_test->hub();
+    m_test->service().setResponse("GET", kUserTimeline, FakeResponse::json(TestFixtures::read(QStringLiteral("home_timeline.json"))));
     m_window = m_hub->mainController();
 }
 
 void TestFilterBar::cleanup()
 {
-    delete m_hub;
     m_hub = nullptr;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    m_service.reset();
-    MXEndpoints::reset();
-    MXUserDefaults::resetStandard();
-    m_home.reset();
+    m_test.reset();
 }
 
 // A user tab holding the three recorded posts, oldest first: Erin's

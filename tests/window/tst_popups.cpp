@@ -7,8 +7,7 @@
 #include "core/MXMurmex.h"
 #include "net/MXEndpoints.h"
 #include "platform/MXUserDefaults.h"
-#include "support/FakeWebService.h"
-#include "support/TempHome.h"
+#include "support/TestHub.h"
 #include "support/TestShots.h"
 #include "support/TestWait.h"
 #include "timelines/MXScroller.h"
@@ -59,8 +58,7 @@ private Q_SLOTS:
     void popUpsMoveWithTheWindow();
 
 private:
-    std::unique_ptr<TempHome> m_home;
-    std::unique_ptr<FakeWebService> m_service;
+    std::unique_ptr<TestHub> m_test;
     MXMurmex *m_hub = nullptr;
     MXWindowController *m_window = nullptr;
 };
@@ -68,20 +66,15 @@ private:
 void TestPopUps::initTestCase()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("murmex.keychain.warning=false"));
-    MXTimelineDelays::setScale(0.05);
 }
 
 void TestPopUps::init()
 {
-    m_home = std::make_unique<TempHome>();
-    MXUserDefaults::resetStandard();
-    m_service = std::make_unique<FakeWebService>();
-    MXEndpoints::reset();
-    MXEndpoints::setAllHosts(m_service->baseUrl());
-    MXUserDefaults *defaults = MXUserDefaults::standard();
-    defaults->setObject(QStringLiteral("twitterTab"), 0);
-    defaults->setObject(QStringLiteral("facebookTab"), 1);
-    m_hub = new MXMurmex;
+    TestHub::Settings settings;
+    settings.facebookTab = true;
+    settings.delayScale = 0.05;
+    m_test = std::make_unique<TestHub>(settings);
+    m_hub = m_test->hub();
     m_window = m_hub->mainController();
     m_window->window()->resize(700, 600);
     m_window->window()->layout()->activate();
@@ -89,13 +82,8 @@ void TestPopUps::init()
 
 void TestPopUps::cleanup()
 {
-    delete m_hub;
     m_hub = nullptr;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    m_service.reset();
-    MXEndpoints::reset();
-    MXUserDefaults::resetStandard();
-    m_home.reset();
+    m_test.reset();
 }
 
 void TestPopUps::backgroundsPointAtTheirButton_data()

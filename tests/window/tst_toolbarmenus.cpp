@@ -16,8 +16,7 @@
 #include "net/MXTwitterEngine.h"
 #include "platform/MXPropertyList.h"
 #include "platform/MXUserDefaults.h"
-#include "support/FakeWebService.h"
-#include "support/TempHome.h"
+#include "support/TestHub.h"
 #include "support/TestWait.h"
 #include "timelines/MXTab.h"
 #include "timelines/MXTimelineDelays.h"
@@ -91,7 +90,6 @@ class TestToolbarMenus : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void init();
     void cleanup();
 
     void toolbarHoldsTheAccountAndSearchItems();
@@ -111,9 +109,9 @@ private Q_SLOTS:
 
 private:
     MXWindowController *makeWindow(bool twitter = false);
+    MXWindowController *attach(MXMurmex *hub);
 
-    std::unique_ptr<TempHome> m_home;
-    std::unique_ptr<FakeWebService> m_service;
+    std::unique_ptr<TestHub> m_test;
     MXMurmex *m_hub = nullptr;
     NoticeCatcher *m_notices = nullptr;
 };
@@ -121,36 +119,27 @@ private:
 void TestToolbarMenus::initTestCase()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("murmex.keychain.warning=false"));
-    MXTimelineDelays::setScale(0.05);
-}
-
-void TestToolbarMenus::init()
-{
-    m_home = std::make_unique<TempHome>();
-    MXUserDefaults::resetStandard();
-    m_service = std::make_unique<FakeWebService>();
-    MXEndpoints::reset();
-    MXEndpoints::setAllHosts(m_service->baseUrl());
 }
 
 void TestToolbarMenus::cleanup()
 {
-    delete m_hub;
     m_hub = nullptr;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    m_service.reset();
-    MXEndpoints::reset();
-    MXUserDefaults::resetStandard();
-    m_home.reset();
+    m_test.reset();
 }
 
 MXWindowController *TestToolbarMenus::makeWindow(bool twitter)
 {
-    MXUserDefaults *defaults = MXUserDefaults::standard();
-    defaults->setObject(QStringLiteral("twitterTab"), twitter ? 1 : 0);
-    defaults->setObject(QStringLiteral("facebookTab"), 0);
-    defaults->synchronize();
-    m_hub = new MXMurmex;
+    TestHub::Settings settings;
+    settings.twitterTab = twitter;
+    settings.delayScale = 0.05;
+    m_test = std::make_unique<TestHub>(settings);
+    return attach(m_test->hub());
+}
+
+// The hub given, showing its notices to the test.
+MXWindowController *TestToolbarMenus::attach(MXMurmex *hub)
+{
+    m_hub = hub;
     m_notices = new NoticeCatcher(m_hub);
     m_hub->setGrowlController(m_notices);
     return m_hub->mainController();
@@ -372,15 +361,15 @@ void TestToolbarMenus::bookmarkingTheShownTab()
 
 void TestToolbarMenus::bookmarkingASearchSavesItOnTheService()
 {
-    m_service->setResponse("POST", QStringLiteral("/1/saved_searches/create.json"), FakeResponse::json(R"({"name":"cats"})"));
     MXWindowController *window = makeWindow(true);
+    m_test->service().setResponse("POST", QStringLiteral("/1/saved_searches/create.json"), FakeResponse::json(R"({"name":"cats"})"));
     m_hub->networkController()->twitterEngine()->setUsername(QStringLiteral("alice"));
     m_hub->collectionController()->setTWSN(QStringLiteral("alice"));
     const int before = int(m_hub->collectionController()->bookmarks().size());
     window->doSearch(QStringLiteral("cats"));
     window->bookmark();
-    QVERIFY(TestWait::waitFor([&] { return !m_service->requestsTo("POST", "/1/saved_searches/create.json").isEmpty(); }));
-    const RecordedRequest sent = m_service->requestsTo("POST", "/1/saved_searches/create.json").first();
+    QVERIFY(TestWait::waitFor([&] { return !m_test->service().requestsTo("POST", "/1/saved_searches/create.json").isEmpty(); }));
+    const RecordedRequest sent = m_test->service().requestsTo("POST", "/1/saved_searches/create.json").first();
     QVERIFY(sent.body.contains("query=cats"));
     QCOMPARE(m_hub->collectionController()->bookmarks().size(), before);
     // The service's answer may bring its own notice; no bookmark is announced.
@@ -393,13 +382,9 @@ void TestToolbarMenus::bookmarkReopensTheTabAfterARestart()
     MXWindowController *window = makeWindow();
     window->addNewTab(MXWindowController::UserTab, QStringLiteral("anna"));
     window->bookmark();
-    delete m_hub;
-    m_hub = nullptr;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    MXUserDefaults::resetStandard();
 
     // The next start: the bookmark is in both menus and opens the timeline.
-    window = makeWindow();
+    window = attach(m_test->restart());
     QVERIFY(window->tabArray().isEmpty());
     QAction *item = itemTitled(m_hub->bookmarksMenu(), QStringLiteral("anna's timeline"));
     QVERIFY(item);
@@ -417,9 +402,11 @@ void TestToolbarMenus::bookmarkOfAnUnknownKindOpensNothing()
 {
     const QVariantMap odd{{"title", "Second main tab"}, {"query", "anna"}, {"request", 999}, {"service", 0}};
     const QVariantMap good{{"title", "anna's timeline"}, {"query", "anna"}, {"request", 4}, {"service", 0}};
+    makeWindow(true);
+    // The file as the next start finds it.
     QDir().mkpath(MXSupportFolder::path());
     QVERIFY(MXPropertyList::writeFile(MXSupportFolder::bookmarksPath(), QVariantList{odd, good}));
-    MXWindowController *window = makeWindow(true);
+    MXWindowController *window = attach(m_test->restart());
     const QStringList before = m_hub->logController()->lines();
     itemTitled(m_hub->bookmarksMenu(), QStringLiteral("Second main tab"))->trigger();
     QCOMPARE(window->tabArray().size(), 1);
