@@ -23,6 +23,15 @@ inline void prepareEnvironment(const QTemporaryDir &home)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
+// For a benchmark that starts whole programs: they draw on the real display
+// when there is one.
+inline void prepareForChildren(const QTemporaryDir &home)
+{
+    prepareEnvironment(home);
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qunsetenv("QT_QPA_PLATFORM");
+}
+
 inline MXMurmex *makeQuietHub()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("murmex.*.warning=false"));

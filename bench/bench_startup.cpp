@@ -16,11 +16,12 @@
 // Everything lives in a temporary HOME; the service hosts point at a closed
 // local port, so nothing leaves the machine.
 #include "BenchHome.h"
+#include "ChildRun.h"
+#include "ResidentMemory.h"
 #include "core/MXMurmex.h"
 #include "core/MXPreferencesController.h"
 #include "net/MXEndpoints.h"
 #include "platform/MXSecretKeychainStore.h"
-#include "platform/MXWebViewLoader.h"
 #include "window/MXWindowController.h"
 
 #include <QApplication>
@@ -45,21 +46,8 @@ constexpr int kDefaultRounds = 11;
 // Nothing listens on the discard port of the loopback address.
 const QString kClosedHost = QStringLiteral("http://127.0.0.1:9");
 
-qint64 residentKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
 int runChild(int argc, char **argv)
 {
-    MXWebViewLoader::prepareApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Murmex"));
     MXEndpoints::setAllHosts(kClosedHost);
@@ -70,7 +58,7 @@ int runChild(int argc, char **argv)
         std::fflush(stdout);
     });
     QTimer::singleShot(kSettleMs, &app, [&app] {
-        std::printf("rss %lld\n", static_cast<long long>(residentKilobytes()));
+        std::printf("rss %lld\n", static_cast<long long>(ResidentMemory::kilobytes()));
         std::fflush(stdout);
         app.quit();
     });
@@ -85,45 +73,22 @@ struct Round
 
 bool runRound(const QString &program, Round *round)
 {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QElapsedTimer clock;
-    clock.start();
-    child.start(program, {kChildFlag});
-    if (!child.waitForStarted(kChildTimeoutMs))
-        return false;
     bool ready = false;
-    while (child.state() != QProcess::NotRunning || child.canReadLine()) {
-        if (!child.canReadLine() && !child.waitForReadyRead(kChildTimeoutMs))
-            break;
-        while (child.canReadLine()) {
-            const QByteArray line = child.readLine().trimmed();
-            if (line == "ready" && !ready) {
-                round->readyMs = double(clock.nsecsElapsed()) / 1e6;
-                ready = true;
-            } else if (line.startsWith("rss ")) {
-                round->rssKb = line.mid(4).toLongLong();
-            }
+    ChildRun::run(program, {kChildFlag}, kChildTimeoutMs, [&](const QList<QByteArray> &words, double elapsedMs) {
+        if (words.value(0) == "ready" && !ready) {
+            round->readyMs = elapsedMs;
+            ready = true;
+        } else if (words.value(0) == "rss") {
+            round->rssKb = words.value(1).toLongLong();
         }
-    }
-    child.waitForFinished(kChildTimeoutMs);
+    });
     return ready && round->rssKb > 0;
-}
-
-template <typename T>
-T median(QList<T> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
 }
 
 int runParent(int argc, char **argv)
 {
     QTemporaryDir home;
-    BenchHome::prepareEnvironment(home);
-    // The children draw on the real display when there is one.
-    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qunsetenv("QT_QPA_PLATFORM");
+    BenchHome::prepareForChildren(home);
     QCoreApplication app(argc, argv);
     MXSecretKeychainStore keyring;
     QString error;
@@ -155,9 +120,9 @@ int runParent(int argc, char **argv)
         return 1;
     std::printf("start-up with one stored account, %lld rounds\n", static_cast<long long>(ready.size()));
     std::printf("  main window shown: best %.0f ms, median %.0f ms\n", *std::min_element(ready.begin(), ready.end()),
-                median(ready));
+                ResidentMemory::median(ready));
     std::printf("  resident memory after %d ms: best %.1f MB, median %.1f MB\n", kSettleMs,
-                double(*std::min_element(rss.begin(), rss.end())) / 1024.0, double(median(rss)) / 1024.0);
+                double(*std::min_element(rss.begin(), rss.end())) / 1024.0, double(ResidentMemory::median(rss)) / 1024.0);
     return 0;
 }
 

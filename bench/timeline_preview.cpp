@@ -90,7 +90,6 @@
 #include <QEnterEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>

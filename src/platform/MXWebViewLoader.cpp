@@ -6,11 +6,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QOpenGLContext>
 #include <QPluginLoader>
 
 #include <unistd.h>
 
 const char *const MXWebViewLoader::kPluginFileName = "libmurmex_webengine.so";
+
+// Exported by Qt's GUI library, which keeps the application's shared context.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
 
 namespace {
 
@@ -27,21 +31,44 @@ bool sandboxRefusesUs()
     return ::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX");
 }
 
-} // namespace
-
-void MXWebViewLoader::prepareApplication()
+// The context every web view shares its drawing with. The web engine finds
+// it where the application would have put it had it been asked to at start.
+bool shareGraphicsContext()
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (QOpenGLContext::globalShareContext())
+        return true;
+    auto *context = new QOpenGLContext(QCoreApplication::instance());
+    if (!context->create()) {
+        delete context;
+        return false;
+    }
+    qt_gl_set_global_share_context(context);
+    return true;
 }
+
+QStringList &chosenSearchPaths()
+{
+    static QStringList folders;
+    return folders;
+}
+
+} // namespace
 
 QStringList MXWebViewLoader::searchPaths()
 {
+    if (!chosenSearchPaths().isEmpty())
+        return chosenSearchPaths();
     QStringList folders;
     if (QCoreApplication::instance())
         folders.append(QCoreApplication::applicationDirPath() + QStringLiteral("/plugins"));
     folders.append(QStringLiteral(MURMEX_PLUGIN_DIR));
     folders.removeDuplicates();
     return folders;
+}
+
+void MXWebViewLoader::setSearchPaths(const QStringList &folders)
+{
+    chosenSearchPaths() = folders;
 }
 
 bool MXWebViewLoader::isLoaded()
@@ -53,10 +80,10 @@ MXWebViewFactory *MXWebViewLoader::factory(QString *error)
 {
     if (QPluginLoader *loader = loadedPlugin())
         return qobject_cast<MXWebViewFactory *>(loader->instance());
-    // Started without it, the engine would crash when its first view draws.
-    if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts)) {
+    // Without it, the engine would crash when its first view draws.
+    if (!shareGraphicsContext()) {
         if (error)
-            *error = QStringLiteral("the program was not prepared for the web engine at start");
+            *error = QStringLiteral("no OpenGL context could be made for the web engine");
         return nullptr;
     }
     if (sandboxRefusesUs()) {

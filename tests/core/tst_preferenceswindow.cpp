@@ -21,6 +21,7 @@
 #include "platform/MXNotificationCenter.h"
 #include "platform/MXPropertyList.h"
 #include "platform/MXUserDefaults.h"
+#include "platform/MXWebViewLoader.h"
 #include "support/TempHome.h"
 #include "support/TestWait.h"
 #include "timelines/MXListController.h"
@@ -535,12 +536,14 @@ void TestPreferencesWindow::socialSignInWithoutALabelOnlyBeeps()
     QVERIFY(m_preferences->shouldRelog());
 }
 
-// This test program never announced the web engine before its application
-// object was made: the sheet is refused with a line in the console.
+// With no web plugin where the program looks for it, the sheet is refused
+// with a line in the console.
 void TestPreferencesWindow::signInWithoutTheWebEngineIsLoggedNotCrashed()
 {
     showWindow();
+    MXWebViewLoader::setSearchPaths({m_home->path()});
     m_preferences->addAccount(MXPreferencesWindow::kAddTwitterTag);
+    MXWebViewLoader::setSearchPaths({});
     QVERIFY(!m_preferences->webSheet());
     QVERIFY(!m_preferences->signInEngine());
     const QStringList lines = m_hub->logController()->lines();

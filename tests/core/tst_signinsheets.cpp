@@ -14,7 +14,6 @@
 #include "platform/MXSecretKeychainStore.h"
 #include "platform/MXUserDefaults.h"
 #include "platform/MXWebView.h"
-#include "platform/MXWebViewLoader.h"
 #include "support/FakeWebService.h"
 #include "support/OAuthVerifier.h"
 #include "support/TempHome.h"
@@ -23,6 +22,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QOpenGLContext>
 #include <QTest>
 #include <QUuid>
 
@@ -200,12 +200,16 @@ bool TestSignInSheets::clickUntil(bool upperHalf, const QString &followUpPath)
 
 void TestSignInSheets::microbloggingAccountIsStoredAndSignedIn()
 {
+    // The web engine's OpenGL context comes with the first sheet, not with
+    // the program's start.
+    QVERIFY(!QOpenGLContext::globalShareContext());
     m_preferences->addAccount(MXPreferencesWindow::kAddTwitterTag);
     QVERIFY(TestWait::waitFor(
         [this] { return !m_service->requestsTo("GET", QStringLiteral("/signin/oauth/authorize")).isEmpty(); },
         kPageTimeoutMs));
     QCOMPARE(m_service->requestsTo("GET", QStringLiteral("/signin/oauth/authorize")).first().rawQuery,
              "oauth_token=" + kRequestToken);
+    QVERIFY(QOpenGLContext::globalShareContext());
     QVERIFY(clickUntil(true, QStringLiteral("/signin/oauth/allow")));
     QVERIFY(TestWait::waitFor([this] { return items().size() == 1; }, kPageTimeoutMs));
     QVERIFY(!m_preferences->webSheet());
@@ -320,13 +324,5 @@ void TestSignInSheets::sheetClosedHalfWayStoresNothing()
     QVERIFY(m_hub->networkController()->twitterEngine()->username().isEmpty());
 }
 
-// The web engine must be announced before the application object exists.
-int main(int argc, char **argv)
-{
-    MXWebViewLoader::prepareApplication();
-    QApplication app(argc, argv);
-    TestSignInSheets test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(TestSignInSheets)
 #include "tst_signinsheets.moc"

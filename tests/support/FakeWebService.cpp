@@ -30,6 +30,17 @@ bool FakeWebService::isListening() const
     return m_server->isListening();
 }
 
+bool FakeWebService::listen(quint16 port)
+{
+    m_server->close();
+    return m_server->listen(QHostAddress::LocalHost, port);
+}
+
+QString FakeWebService::errorString() const
+{
+    return m_server->errorString();
+}
+
 quint16 FakeWebService::port() const
 {
     return m_server->serverPort();
@@ -71,6 +82,11 @@ void FakeWebService::enqueueResponse(const QByteArray &method, const QString &pa
     m_queued[routeKey(method, path)].append(response);
 }
 
+void FakeWebService::setFallbackHandler(Handler handler)
+{
+    m_fallback = std::move(handler);
+}
+
 void FakeWebService::removeResponse(const QByteArray &method, const QString &path)
 {
     const QString key = routeKey(method, path);
@@ -84,6 +100,11 @@ void FakeWebService::clearResponses()
     m_fixed.clear();
     m_handlers.clear();
     m_queued.clear();
+}
+
+void FakeWebService::setRecordingRequests(bool record)
+{
+    m_recording = record;
 }
 
 QList<RecordedRequest> FakeWebService::requests() const
@@ -153,7 +174,8 @@ bool FakeWebService::hasRoute(const QString &key) const
 
 FakeResponse FakeWebService::answerFor(const RecordedRequest &request)
 {
-    m_requests.append(request);
+    if (m_recording)
+        m_requests.append(request);
     // A test may react by deleting the service; then there is no one to answer.
     const QPointer<FakeWebService> alive(this);
     Q_EMIT requestReceived(request);
@@ -180,6 +202,10 @@ FakeResponse FakeWebService::answerFor(const RecordedRequest &request)
     const auto fixed = m_fixed.constFind(key);
     if (fixed != m_fixed.constEnd())
         return *fixed;
+    if (m_fallback) {
+        const Handler answer = m_fallback;
+        return answer(request);
+    }
 
     FakeResponse notFound;
     notFound.status = 404;

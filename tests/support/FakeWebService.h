@@ -20,8 +20,9 @@ class FakeWebConnection;
 // method and decoded path; anything unscripted gets an empty 404.
 //
 // For each request the answer is, in this order: the next queued one for the
-// route, the route's handler, the route's fixed answer, a 404. A HEAD request
-// with no route of its own uses the GET route and gets no body.
+// route, the route's handler, the route's fixed answer, the fallback handler,
+// a 404. A HEAD request with no route of its own uses the GET route and gets
+// no body.
 class FakeWebService : public QObject
 {
     Q_OBJECT
@@ -33,6 +34,10 @@ public:
     ~FakeWebService() override;
 
     bool isListening() const;
+    // Listens at the given port of 127.0.0.1 instead (0: any free port);
+    // false, with the reason in errorString(), when the port is taken.
+    bool listen(quint16 port);
+    QString errorString() const;
     quint16 port() const;
     // "http://127.0.0.1:<port>", without a trailing slash.
     QString baseUrl() const;
@@ -45,10 +50,16 @@ public:
     // Successive requests to the route take successive queued answers.
     void enqueueResponse(const QByteArray &method, const QString &path,
                          const FakeResponse &response);
+    // Answers every request that no route matches, for a service that
+    // routes by itself (the sandbox).
+    void setFallbackHandler(Handler handler);
     // Forgets the route's fixed answer, handler and queue.
     void removeResponse(const QByteArray &method, const QString &path);
     void clearResponses();
 
+    // On by default; a long-running service turns it off so that its memory
+    // does not grow with every request.
+    void setRecordingRequests(bool record);
     QList<RecordedRequest> requests() const;
     QList<RecordedRequest> requestsTo(const QByteArray &method, const QString &path) const;
     // The most recent request; a default-constructed one when there is none.
@@ -77,6 +88,8 @@ private:
     QHash<QString, FakeResponse> m_fixed;
     QHash<QString, Handler> m_handlers;
     QHash<QString, QList<FakeResponse>> m_queued;
+    Handler m_fallback;
+    bool m_recording = true;
     QSet<FakeWebConnection *> m_connections;
     int m_connectionCount = 0;
 };

@@ -96,6 +96,9 @@ private Q_SLOTS:
     void queuedAnswersArriveInOrder_data();
     void queuedAnswersArriveInOrder();
     void handlerComputesAnswer();
+    void fallbackAnswersWhatNoRouteTakes();
+    void listensAtChosenPort();
+    void recordingCanBeTurnedOff();
     void headUsesGetRouteWithoutBody();
     void requestReceivedIsEmitted();
     void keepAliveReusesConnection();
@@ -511,6 +514,54 @@ void TestFakeWebService::handlerComputesAnswer()
     reply.reset(send("GET", "/echo"));
     QVERIFY(finish(reply.get()));
     QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
+}
+
+void TestFakeWebService::fallbackAnswersWhatNoRouteTakes()
+{
+    m_service->setResponse("GET", "/routed", FakeResponse::text("route"));
+    m_service->setFallbackHandler([](const RecordedRequest &request) {
+        return FakeResponse::text(request.method + ' ' + request.path.toUtf8());
+    });
+    std::unique_ptr<QNetworkReply> reply(send("GET", "/routed"));
+    QVERIFY(finish(reply.get()));
+    QCOMPARE(reply->readAll(), QByteArray("route"));
+
+    reply.reset(send("POST", "/any/where?x=1", "body", "text/plain"));
+    QVERIFY(finish(reply.get()));
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    QCOMPARE(reply->readAll(), QByteArray("POST /any/where"));
+}
+
+void TestFakeWebService::listensAtChosenPort()
+{
+    // A port that was free a moment ago: the one the first service got.
+    const quint16 taken = m_service->port();
+    FakeWebService other;
+    QVERIFY(!other.listen(taken));
+    QVERIFY(!other.errorString().isEmpty());
+
+    m_service.reset();
+    QVERIFY(other.listen(taken));
+    QCOMPARE(other.port(), taken);
+    other.setResponse("GET", "/here", FakeResponse::text("yes"));
+    std::unique_ptr<QNetworkReply> reply(
+        m_network->get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/here").arg(taken)))));
+    QVERIFY(finish(reply.get()));
+    QCOMPARE(reply->readAll(), QByteArray("yes"));
+    reply.reset();
+    m_service = std::make_unique<FakeWebService>();
+}
+
+void TestFakeWebService::recordingCanBeTurnedOff()
+{
+    m_service->setRecordingRequests(false);
+    m_service->setResponse("GET", "/quiet", FakeResponse::text("ok"));
+    QSignalSpy received(m_service.get(), &FakeWebService::requestReceived);
+    std::unique_ptr<QNetworkReply> reply(send("GET", "/quiet"));
+    QVERIFY(finish(reply.get()));
+    QCOMPARE(reply->readAll(), QByteArray("ok"));
+    QCOMPARE(received.count(), 1);
+    QCOMPARE(m_service->requestCount(), 0);
 }
 
 void TestFakeWebService::headUsesGetRouteWithoutBody()

@@ -1,0 +1,430 @@
+#include "ConsoleCapture.h"
+#include "ProgramSession.h"
+#include "core/MXLogController.h"
+#include "core/MXNetworkController.h"
+#include "net/MXTwitterEngine.h"
+#include "core/MXPreferencesWindow.h"
+#include "core/MXWebSheet.h"
+#include "platform/MXWebView.h"
+#include "timelines/MXListViewController.h"
+#include "timelines/MXAvatarView.h"
+#include "timelines/MXRowButton.h"
+#include "window/MXPostWindow.h"
+#include "window/controls/MXTabBarControl.h"
+
+#include <QDir>
+#include <QScreen>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QToolBar>
+
+// The whole program against the sandbox, driven with keys and clicks as a
+// user drives it. The cases run in order on one program and one sandbox;
+// each leaves the program running for the next, and the last checks what
+// all of them wrote. A new case is a slot that starts from a running
+// program (session().hub()) and drives it through the helpers of
+// ProgramSession.
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void mainTimelineFillsAtStart();
+    void composedStatusShowsAfterTheNextRefresh();
+    void composerShortensALink();
+    void replyCarriesTheRepliedStatusId();
+    void readStateSurvivesARestart();
+    void rowKeysAndClicksReachTheService();
+    void signInSheetAddsAMicrobloggingAccount();
+    void signInDialogAddsASocialAccount();
+    void noSecretInLogConsoleOrSettings();
+    void sandboxAnsweredEveryRequest();
+
+private:
+    bool waitForSheetPage(const QString &path);
+    bool acceptSheetPage(const std::function<bool()> &accepted);
+    void saveScreenshot(QWidget *window, const QString &name);
+    MXPostWindow *waitForComposer();
+    static MXListObjectController *itemWithText(MXTab *tab, const QString &text, int timeoutMs = ProgramSession::kAnswerTimeoutMs);
+    static bool unreadMarkerShown(MXListObjectController *item);
+
+    ProgramSession m_session;
+    ConsoleCapture m_console;
+    // The log of the program's earlier runs, before a restart.
+    QString m_earlierLog;
+};
+
+void TestEndToEnd::initTestCase()
+{
+    QVERIFY(m_console.start());
+    QString error;
+    QVERIFY2(m_session.prepare(&error), qPrintable(error));
+    m_session.start();
+    QVERIFY(m_session.mainWindow());
+    QVERIFY(QTest::qWaitForWindowExposed(m_session.mainWindow()));
+}
+
+void TestEndToEnd::cleanupTestCase()
+{
+    m_session.quit();
+    m_console.stop();
+}
+
+void TestEndToEnd::saveScreenshot(QWidget *window, const QString &name)
+{
+    // For a person to look at; the checks never read it.
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/endtoend-screenshots");
+    QDir().mkpath(folder);
+    // From the screen, which also holds what the web engine draws itself.
+    QTest::qWait(300);
+    const QRect frame = window->frameGeometry();
+    window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+        .save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+void TestEndToEnd::mainTimelineFillsAtStart()
+{
+    // The stored account is signed in and its home timeline fills without
+    // a click.
+    MXTab *tab = m_session.mainTab(0);
+    QVERIFY(tab);
+    MXListObjectController *newest = ProgramSession::waitForItem(tab, [](MXListObjectController *item) {
+        return item->textContent().string().contains(QLatin1String("running club Thursday"));
+    });
+    QVERIFY(newest);
+    QVERIFY(ProgramSession::items(tab).size() >= 10);
+    QCOMPARE(m_session.hub()->networkController()->twitterEngine()->username(), QStringLiteral("ada"));
+    // The rows are on screen.
+    QVERIFY(TestWait::waitFor([newest] { return newest->view() && newest->view()->isVisible(); }));
+    QVERIFY(m_session.wasServed(QStringLiteral("/api/1/statuses/home_timeline.json")));
+    QVERIFY(m_session.wasServed(QStringLiteral("/api/1/direct_messages.json")));
+    QVERIFY(m_session.wasServed(QStringLiteral("/api/1/statuses/mentions.json")));
+    saveScreenshot(m_session.mainWindow(), QStringLiteral("main-window"));
+
+    // The social network's main tab, a click away, and back.
+    MXTabBarControl *tabs = m_session.window()->tabBar();
+    QVERIFY(m_session.mainTab(1));
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+    QTRY_COMPARE(tabs->currentIndex(), 1);
+    QTest::qWait(2000);   // its posts and pictures, for the screenshot
+    saveScreenshot(m_session.mainWindow(), QStringLiteral("social-tab"));
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(0).center());
+    QTRY_COMPARE(tabs->currentIndex(), 0);
+}
+
+void TestEndToEnd::composedStatusShowsAfterTheNextRefresh()
+{
+    const QString text = QStringLiteral("Trying the 12 tram tonight, any tips? #lisbon");
+    QVERIFY(m_session.activateMainWindow());
+    QTest::keyClick(m_session.mainWindow(), Qt::Key_N, Qt::ControlModifier);
+    MXPostWindow *composer = nullptr;
+    QVERIFY(TestWait::waitFor([&] { return (composer = ProgramSession::topLevel<MXPostWindow>()) != nullptr; }));
+    QVERIFY(QTest::qWaitForWindowExposed(composer));
+    QTest::keyClicks(composer->editTextView(), text);
+    QVERIFY(TestWait::waitFor([&] { return composer->editTextView()->toPlainText() == text; }));
+    saveScreenshot(composer, QStringLiteral("composer"));
+    QTest::mouseClick(composer->postButton(), Qt::LeftButton);
+    QVERIFY(TestWait::waitFor([] { return !ProgramSession::topLevel<MXPostWindow>(); }, ProgramSession::kAnswerTimeoutMs));
+
+    // Not there before the next refresh, which the Reload key starts.
+    MXTab *tab = m_session.mainTab(0);
+    const auto posted = [&text](MXListObjectController *item) {
+        return item->textContent().string() == text && item->userID() == QLatin1String("ada");
+    };
+    QVERIFY(!ProgramSession::waitForItem(tab, posted, 0));
+    QVERIFY(m_session.activateMainWindow());
+    QTest::keyClick(m_session.mainWindow(), Qt::Key_F5);
+    QVERIFY(ProgramSession::waitForItem(tab, posted));
+}
+
+MXPostWindow *TestEndToEnd::waitForComposer()
+{
+    MXPostWindow *composer = nullptr;
+    if (!TestWait::waitFor([&] { return (composer = ProgramSession::topLevel<MXPostWindow>()) != nullptr; }))
+        return nullptr;
+    return QTest::qWaitForWindowExposed(composer) ? composer : nullptr;
+}
+
+MXListObjectController *TestEndToEnd::itemWithText(MXTab *tab, const QString &text, int timeoutMs)
+{
+    return ProgramSession::waitForItem(
+        tab, [&text](MXListObjectController *item) { return item->textContent().string().contains(text); }, timeoutMs);
+}
+
+bool TestEndToEnd::unreadMarkerShown(MXListObjectController *item)
+{
+    MXListViewController *row = item->viewController();
+    return row && row->newTweet() && !row->newTweet()->isHidden();
+}
+
+void TestEndToEnd::composerShortensALink()
+{
+    const QString longLink = QStringLiteral("http://example.org/walks/lisbon/alfama-stairs-at-dusk");
+    const QString shortener = m_session.config().value(QLatin1String("settings")).toObject()
+                                  .value(QLatin1String("MURMEX_SHORTENER1_URL")).toString();
+    QVERIFY(!shortener.isEmpty());
+    QVERIFY(m_session.activateMainWindow());
+    QTest::keyClick(m_session.mainWindow(), Qt::Key_N, Qt::ControlModifier);
+    MXPostWindow *composer = waitForComposer();
+    QVERIFY(composer);
+    QTest::keyClicks(composer->editTextView(), QStringLiteral("Stairs at dusk "));
+    QTest::mouseClick(composer->shortenButton(), Qt::LeftButton);
+    QVERIFY(TestWait::waitFor([composer] { return composer->shortenField()->isVisible(); }));
+    QTest::keyClicks(composer->shortenField(), longLink);
+    QTest::keyClick(composer->shortenField(), Qt::Key_Return);
+    // The short link goes into the text in place of the long one.
+    QString text;
+    QVERIFY(TestWait::waitFor(
+        [&] { return (text = composer->editTextView()->toPlainText()).contains(shortener + QLatin1Char('/')); },
+        ProgramSession::kAnswerTimeoutMs));
+    QVERIFY2(!text.contains(longLink), qPrintable(text));
+    saveScreenshot(composer, QStringLiteral("composer-short-link"));
+    QTest::mouseClick(composer->postButton(), Qt::LeftButton);
+    QVERIFY(TestWait::waitFor([] { return !ProgramSession::topLevel<MXPostWindow>(); }, ProgramSession::kAnswerTimeoutMs));
+    QVERIFY(m_session.activateMainWindow());
+    QTest::keyClick(m_session.mainWindow(), Qt::Key_F5);
+    QVERIFY(ProgramSession::waitForItem(m_session.mainTab(0), [&text](MXListObjectController *item) {
+        return item->textContent().string() == text.trimmed();
+    }));
+}
+
+void TestEndToEnd::replyCarriesTheRepliedStatusId()
+{
+    MXTab *tab = m_session.mainTab(0);
+    MXListObjectController *replied = itemWithText(tab, QStringLiteral("Last loaves out of the oven"));
+    QVERIFY(replied && replied->viewController());
+    const QString repliedID = replied->objectID();
+    QVERIFY(!repliedID.isEmpty());
+    QVERIFY(m_session.activateMainWindow());
+    QTest::mouseClick(replied->viewController()->replyButton(), Qt::LeftButton);
+    MXPostWindow *composer = waitForComposer();
+    QVERIFY(composer);
+    const QString words = QStringLiteral("thank you, the rye was perfect");
+    QTest::keyClicks(composer->editTextView(), words);
+    QVERIFY(TestWait::waitFor([&] { return composer->editTextView()->toPlainText().contains(words); }));
+    // The reply is addressed to the post's author.
+    QVERIFY2(composer->editTextView()->toPlainText().contains(QLatin1String("@bruno")),
+             qPrintable(composer->editTextView()->toPlainText()));
+    QTest::mouseClick(composer->postButton(), Qt::LeftButton);
+    QVERIFY(TestWait::waitFor([] { return !ProgramSession::topLevel<MXPostWindow>(); }, ProgramSession::kAnswerTimeoutMs));
+
+    // The service got the replied status's id with the text.
+    QString sentReplyTo;
+    QVERIFY(TestWait::waitFor([&] {
+        for (const QJsonValue &value : m_session.changes()) {
+            const QJsonObject change = value.toObject();
+            if (change.value(QLatin1String("change")).toString() == QLatin1String("status")
+                && change.value(QLatin1String("text")).toString().contains(words))
+                sentReplyTo = change.value(QLatin1String("in_reply_to_status_id")).toString();
+        }
+        return !sentReplyTo.isEmpty();
+    }));
+    QCOMPARE(sentReplyTo, repliedID);
+    QVERIFY(m_session.activateMainWindow());
+    QTest::keyClick(m_session.mainWindow(), Qt::Key_F5);
+    QVERIFY(itemWithText(tab, words));
+}
+
+void TestEndToEnd::readStateSurvivesARestart()
+{
+    // Marking a post read reads it and everything older; newer posts stay
+    // unread.
+    const QString older = QStringLiteral("Seed swap on Saturday");
+    const QString newer = QStringLiteral("running club Thursday");
+    MXTab *tab = m_session.mainTab(0);
+    MXListObjectController *marked = itemWithText(tab, older);
+    MXListObjectController *unread = itemWithText(tab, newer);
+    QVERIFY(marked && unread && marked->viewController());
+    QVERIFY(!marked->read() && !unread->read());
+    QVERIFY(unreadMarkerShown(marked));
+    QVERIFY(m_session.activateMainWindow());
+    QTest::mouseClick(marked->viewController()->newTweet(), Qt::LeftButton);
+    QVERIFY(TestWait::waitFor([marked] { return marked->read() && !unreadMarkerShown(marked); }));
+    QVERIFY(!unread->read());
+
+    m_earlierLog += m_session.hub()->logController()->text();
+    m_session.quit();
+    m_session.start();
+    QVERIFY(m_session.mainWindow());
+    QVERIFY(QTest::qWaitForWindowExposed(m_session.mainWindow()));
+    tab = m_session.mainTab(0);
+    marked = itemWithText(tab, older);
+    unread = itemWithText(tab, newer);
+    QVERIFY(marked && unread);
+    QVERIFY(TestWait::waitFor([marked] { return marked->viewController() && marked->read(); }));
+    QVERIFY(!unreadMarkerShown(marked));
+    QVERIFY(!unread->read());
+    QVERIFY(TestWait::waitFor([unread] { return unreadMarkerShown(unread); }));
+}
+
+void TestEndToEnd::rowKeysAndClicksReachTheService()
+{
+    MXTab *tab = m_session.mainTab(0);
+    MXListObjectController *item = itemWithText(tab, QStringLiteral("Compiler finally stopped complaining"));
+    QVERIFY(item && item->view());
+    const QString id = item->objectID();
+    QVERIFY(m_session.activateMainWindow());
+
+    // Ctrl+3 on the selected row favourites it at the service.
+    QTest::mouseClick(item->view(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::keyClick(item->view(), Qt::Key_3, Qt::ControlModifier);
+    QVERIFY(TestWait::waitFor([&] {
+        return m_session.state().value(QLatin1String("favorites")).toObject().value(QLatin1String("ada")).toArray().contains(id);
+    }));
+
+    // A double click on the avatar opens the author's own timeline.
+    QWidget *avatar = item->viewController()->avatar();
+    QVERIFY(avatar && item->view()->isAncestorOf(avatar));
+    QTest::mouseDClick(item->view(), Qt::LeftButton, Qt::NoModifier, avatar->mapTo(item->view(), avatar->rect().center()));
+    MXWindowController *window = m_session.window();
+    QVERIFY(TestWait::waitFor([window] { return window->tabArray().last()->query() == QLatin1String("emil"); }));
+    MXTab *userTab = window->tabArray().last();
+    QVERIFY(ProgramSession::waitForItem(userTab, [](MXListObjectController *post) {
+        return post->textContent().string().contains(QLatin1String("Cello time"));
+    }));
+    for (MXListObjectController *post : ProgramSession::items(userTab))
+        QCOMPARE(post->userID(), QStringLiteral("emil"));
+    QVERIFY(m_session.wasServed(QStringLiteral("/api/1/statuses/user_timeline.json")));
+    saveScreenshot(m_session.mainWindow(), QStringLiteral("user-tab"));
+}
+
+bool TestEndToEnd::waitForSheetPage(const QString &path)
+{
+    MXPreferencesController *preferences = m_session.hub()->preferencesController();
+    return TestWait::waitFor(
+        [&] {
+            MXWebSheet *sheet = preferences->webSheet();
+            return sheet && sheet->isVisible() && sheet->webView()->url().path().endsWith(path)
+                && !sheet->webView()->title().isEmpty();
+        },
+        ProgramSession::kAnswerTimeoutMs);
+}
+
+// Presses Return in the sheet's page, whose Allow button has the focus,
+// until the sign-in has gone through.
+bool TestEndToEnd::acceptSheetPage(const std::function<bool()> &accepted)
+{
+    MXPreferencesController *preferences = m_session.hub()->preferencesController();
+    return TestWait::waitFor(
+        [&] {
+            if (accepted())
+                return true;
+            if (MXWebSheet *sheet = preferences->webSheet()) {
+                QWidget *view = sheet->webView()->widget();
+                QWidget *target = view->focusProxy() ? view->focusProxy() : view;
+                target->setFocus();
+                QTest::keyClick(target, Qt::Key_Return);
+            }
+            return TestWait::waitFor(accepted, 500);
+        },
+        ProgramSession::kAnswerTimeoutMs);
+}
+
+void TestEndToEnd::signInSheetAddsAMicrobloggingAccount()
+{
+    QVERIFY(m_session.chooseMenuItem(QStringLiteral("Murmex"), QStringLiteral("Preferences…")));
+    MXPreferencesWindow *preferences = m_session.hub()->preferencesController()->preferencesWindow();
+    QVERIFY(TestWait::waitFor([preferences] { return preferences && preferences->isVisible(); }));
+    QAction *accounts = preferences->toolbarItem(QStringLiteral("Accounts"));
+    QTest::mouseClick(preferences->toolbar()->widgetForAction(accounts), Qt::LeftButton);
+    QVERIFY(TestWait::waitFor([preferences] { return preferences->addTwitterButton()->isVisible(); }));
+    QTest::mouseClick(preferences->addTwitterButton(), Qt::LeftButton);
+
+    QVERIFY(waitForSheetPage(QStringLiteral("/signin/oauth/authorize")));
+    saveScreenshot(m_session.hub()->preferencesController()->webSheet(), QStringLiteral("sign-in-sheet"));
+    QVERIFY(acceptSheetPage([] { return ProgramSession::storedAccounts().contains(QStringLiteral("tw-noor")); }));
+
+    // The sheet has gone, the account is in the keyring as "token,secret",
+    // and it is a working account of the sandbox.
+    QVERIFY(TestWait::waitFor([this] { return !m_session.hub()->preferencesController()->webSheet(); }));
+    const QList<QByteArray> credentials = ProgramSession::storedAccounts().value(QStringLiteral("tw-noor")).split(',');
+    QCOMPARE(credentials.size(), 2);
+    bool signedIn = false;
+    for (const QJsonValue &change : m_session.changes()) {
+        signedIn = signedIn || (change.toObject().value(QLatin1String("change")).toString() == QLatin1String("sign_in")
+                                && change.toObject().value(QLatin1String("user")).toString() == QLatin1String("noor"));
+    }
+    QVERIFY(signedIn);
+    QVERIFY(TestWait::waitFor([this] { return m_session.hub()->preferencesController()->twitterUsers().size() == 2; }));
+    // A second account does not take the place of the signed-in one.
+    QCOMPARE(m_session.hub()->networkController()->twitterEngine()->username(), QStringLiteral("ada"));
+}
+
+void TestEndToEnd::signInDialogAddsASocialAccount()
+{
+    MXPreferencesWindow *preferences = m_session.hub()->preferencesController()->preferencesWindow();
+    QVERIFY(preferences && preferences->isVisible());
+    QTest::mouseClick(preferences->addFacebookButton(), Qt::LeftButton);
+    QVERIFY(TestWait::waitFor([preferences] { return preferences->nameSheet() && preferences->nameSheet()->isVisible(); }));
+    QTest::keyClicks(preferences->nameField(), QStringLiteral("Noor"));
+    QTest::mouseClick(preferences->nameSignInButton(), Qt::LeftButton);
+
+    QVERIFY(waitForSheetPage(QStringLiteral("/graph/oauth/authorize")));
+    QVERIFY(acceptSheetPage([] { return ProgramSession::storedAccounts().contains(QStringLiteral("fa-Noor")); }));
+    QVERIFY(TestWait::waitFor([this] { return !m_session.hub()->preferencesController()->webSheet(); }));
+    // The token as the landing address carried it, the new user's id inside.
+    const QByteArray token = ProgramSession::storedAccounts().value(QStringLiteral("fa-Noor"));
+    QVERIFY2(token.startsWith("sbx-100006%7C") && token.endsWith("&expires_in=0"), token.constData());
+    QVERIFY(TestWait::waitFor([this] { return m_session.hub()->preferencesController()->facebookUsers().size() == 2; }));
+    preferences->close();
+}
+
+void TestEndToEnd::noSecretInLogConsoleOrSettings()
+{
+    // Every secret the program has held: the application's credentials, the
+    // stored accounts' tokens and secrets, and the ones the sheets added.
+    QStringList secrets;
+    const QJsonObject settings = m_session.config().value(QLatin1String("settings")).toObject();
+    for (const char *name : {"MURMEX_CONSUMER_KEY", "MURMEX_CONSUMER_SECRET", "MURMEX_SHORTENER_LOGIN",
+                             "MURMEX_SHORTENER_API_KEY", "MURMEX_IMAGE1_API_KEY", "MURMEX_IMAGE2_API_KEY"})
+        secrets << settings.value(QLatin1String(name)).toString();
+    const QHash<QString, QByteArray> accounts = ProgramSession::storedAccounts();
+    QVERIFY(accounts.size() >= 4);
+    for (const QByteArray &secret : accounts) {
+        for (const QByteArray &part : secret.split(','))
+            secrets << QString::fromUtf8(part.split('&').first());
+    }
+    // The tokens also travel decoded ("%7C" read as "|").
+    for (const QString &secret : QStringList(secrets))
+        if (secret.contains(QLatin1String("%7C")))
+            secrets << QString(secret).replace(QLatin1String("%7C"), QLatin1String("|"));
+
+    MXUserDefaults::standard()->synchronize();
+    QFile settingsFile(MXUserDefaults::standardFilePath());
+    QVERIFY(settingsFile.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(settingsFile.readAll());
+    const QString log = m_earlierLog + m_session.hub()->logController()->text();
+    const QString console = m_console.text();
+    QVERIFY(log.contains(QLatin1String("Sent:")));   // the log did record the session
+    for (const QString &secret : std::as_const(secrets)) {
+        QVERIFY(secret.size() >= 8);
+        QVERIFY2(!console.contains(secret), qPrintable(QStringLiteral("on the console: ") + secret.left(4)));
+        QVERIFY2(!log.contains(secret), qPrintable(QStringLiteral("in the log: ") + secret.left(4)));
+        QVERIFY2(!written.contains(secret), qPrintable(QStringLiteral("in the settings: ") + secret.left(4)));
+    }
+}
+
+void TestEndToEnd::sandboxAnsweredEveryRequest()
+{
+    // Everything the program asked on the way, pictures and pages included,
+    // was something the sandbox serves.
+    const QJsonArray served = m_session.served();
+    QVERIFY(served.size() > 20);
+    QStringList unanswered;
+    for (const QJsonValue &value : served) {
+        const QJsonObject entry = value.toObject();
+        const int status = entry.value(QLatin1String("status")).toInt();
+        if (status < 200 || status >= 400)
+            unanswered << entry.value(QLatin1String("method")).toString() + QLatin1Char(' ')
+                    + entry.value(QLatin1String("path")).toString() + QLatin1Char(' ') + QString::number(status);
+    }
+    QVERIFY2(unanswered.isEmpty(), qPrintable(unanswered.join(QLatin1String(", "))));
+}
+
+QTEST_MAIN(TestEndToEnd)
+
+#include "tst_endtoend.moc"

@@ -1,0 +1,60 @@
+// murmex-sandbox: both services of Murmex on 127.0.0.1, from sample data of
+// our own, so that the program can be watched at work without the network.
+//
+//   murmex-sandbox [--port N] [--data FILE] [--quiet] [--cmake-args]
+//
+// It prints the address it listens at on its first line. --cmake-args prints
+// the build settings that point a build of the program at it (with --port,
+// so that the address stays the same) and exits.
+#include "server/SandboxServer.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonObject>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    // Pictures are drawn off screen; the sandbox needs no display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("murmex-sandbox"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Both services of Murmex on 127.0.0.1, from sample data."));
+    parser.addHelpOption();
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen at (0: any free port)."),
+                                  QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("The sample-data file."), QStringLiteral("FILE"),
+                                  QStringLiteral(MURMEX_SANDBOX_DATA));
+    const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Print no line per request."));
+    const QCommandLineOption cmakeArgs(QStringLiteral("cmake-args"),
+                                       QStringLiteral("Print the build settings that point a build at the sandbox, then exit."));
+    parser.addOptions({port, data, quiet, cmakeArgs});
+    parser.process(app);
+
+    QFile file(parser.value(data));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "murmex-sandbox: cannot read %s: %s\n", qPrintable(file.fileName()),
+                     qPrintable(file.errorString()));
+        return 1;
+    }
+    SandboxServer sandbox;
+    QString error;
+    if (!sandbox.start(quint16(parser.value(port).toUInt()), file.readAll(), &error)) {
+        std::fprintf(stderr, "murmex-sandbox: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (parser.isSet(cmakeArgs)) {
+        const QJsonObject settings = sandbox.settings();
+        for (auto it = settings.constBegin(); it != settings.constEnd(); ++it)
+            std::printf("-D%s=%s\n", qPrintable(it.key()), qPrintable(it.value().toString()));
+        return 0;
+    }
+    std::printf("Murmex sandbox listening on %s\n", qPrintable(sandbox.origin()));
+    std::fflush(stdout);
+    sandbox.setLogging(!parser.isSet(quiet));
+    return app.exec();
+}
