@@ -10,7 +10,8 @@
 //                    [--select ROW] [--hover ROW] [--user NAME] [--link PATH]
 //                    [--shot FILE] [--miner-shot FILE] [--trends-shot FILE]
 //                    [--tray-shot FILE] [--quit-after MS]
-//                    [--facebook [--comments]]
+//                    [--facebook [--comments]] [--tabs] [--scroller NAME]
+//                    [--filter TEXT] [--popup log|miner|trends|notifications]
 //
 // The fake service also answers the trends and the short-link expansions; the
 // meetup links of the recorded posts stand in for short links, the archive
@@ -21,6 +22,13 @@
 // button and prints what the fake service received. --preview opens the
 // picture preview for a picture of that size served by the fake service.
 // With either, --shot saves that window instead of the main one.
+//
+// --tabs opens four more tabs: bob_smith's timeline (with unread posts), a
+// search whose answer never comes (busy), alice's favourites (whose fetch
+// fails, for a red line in the log console) and grace's timeline (unread
+// posts too). --scroller picks the scroller theme; --filter opens the filter bar and types the text;
+// --popup opens a footer pop-up, which the shot shows over the main window.
+// The service reports its request allowance with the home timeline.
 //
 // Rows are counted from the newest (0). The direct messages and mentions
 // are made from the recorded statuses; a user tab shows that user's
@@ -38,6 +46,7 @@
 #include "support/TestFixtures.h"
 #include "net/MXEndpoints.h"
 #include "core/MXMurmex.h"
+#include "core/MXSharedMurmex.h"
 #include "core/MXBuiltInResources.h"
 #include "core/MXPreferencesController.h"
 #include "core/MXStatusBarController.h"
@@ -56,7 +65,14 @@
 #include "timelines/MXTabContentView.h"
 #include "timelines/MXTwitterTab.h"
 #include "window/MXMinerController.h"
+#include "window/MXFilterBar.h"
+#include "window/MXModifierKeys.h"
+#include "window/MXNotificationsController.h"
+#include "window/MXNotificationsPopUp.h"
 #include "window/MXWindowController.h"
+#include "window/controls/MXFilterField.h"
+#include "window/controls/MXNotificationsButton.h"
+#include "window/controls/MXSegmentedControl.h"
 #include "window/controls/MXDragImageView.h"
 
 #include <QApplication>
@@ -78,7 +94,7 @@
 #include <QEnterEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QTabBar>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
@@ -90,6 +106,7 @@ const QString kHome = QStringLiteral("/1/statuses/home_timeline.json");
 constexpr int kMinutesBetweenPosts = 7;
 constexpr int kMinutesBetweenNewerPosts = 1;
 constexpr int kAvatarSide = 96;
+constexpr int kPreviewNotifications = 14;
 // The main window has loaded its timeline by then.
 constexpr int kComposeAfterMs = 1500;
 
@@ -215,10 +232,20 @@ QJsonArray statusesOf(const QJsonArray &timeline, const QString &user)
     return own;
 }
 
+// The service's request allowance, as it reports it with an answer.
+FakeResponse withAllowance(FakeResponse answer)
+{
+    const QByteArray reset = QByteArray::number(QDateTime::currentSecsSinceEpoch() + 40 * 60);
+    answer.headers.append(qMakePair(QByteArray("X-Ratelimit-Limit"), QByteArray("350")));
+    answer.headers.append(qMakePair(QByteArray("X-Ratelimit-Remaining"), QByteArray("120")));
+    answer.headers.append(qMakePair(QByteArray("X-Ratelimit-Reset"), reset));
+    return answer;
+}
+
 void scriptService(FakeWebService &service, const QJsonArray &timeline)
 {
-    service.enqueueResponse("GET", kHome, FakeResponse::json(QJsonDocument(timeline).toJson()));
-    service.setResponse("GET", kHome, FakeResponse::json("[]"));
+    service.enqueueResponse("GET", kHome, withAllowance(FakeResponse::json(QJsonDocument(timeline).toJson())));
+    service.setResponse("GET", kHome, withAllowance(FakeResponse::json("[]")));
     service.enqueueResponse("GET", QStringLiteral("/1/direct_messages.json"),
                             FakeResponse::json(QJsonDocument(messagesFrom(timeline, 3)).toJson()));
     service.setResponse("GET", QStringLiteral("/1/direct_messages.json"), FakeResponse::json("[]"));
@@ -257,6 +284,88 @@ void assignLinkRoles()
     MXEndpoints::setUrl(MXEndpoints::Shortener1, QStringLiteral("http://meetup.example.com"));
     MXEndpoints::setUrl(MXEndpoints::Image1, QStringLiteral("http://archive.example.org"));
     MXEndpoints::setUrl(MXEndpoints::Video, QStringLiteral("http://video.example.org"));
+}
+
+// What --tabs opens besides user timelines: a search that never answers and
+// favourites that fail.
+void scriptMoreTabs(FakeWebService &service)
+{
+    FakeResponse never = FakeResponse::json("[]");
+    never.stallMs = 10 * 60 * 1000;
+    service.setResponse("GET", QStringLiteral("/search.json"), never);
+    service.setResponse("GET", QStringLiteral("/1/favorites.json"), FakeResponse::text("Bad gateway", 502));
+}
+
+void openMoreTabs(MXWindowController *window)
+{
+    // In the background, as with Shift held: the main tab stays in front.
+    MXModifierKeys::setOverride([] { return MXModifierKeys::State{Qt::ShiftModifier, true, false}; });
+    window->addNewTab(MXWindowController::UserTab, QStringLiteral("bob_smith"));
+    window->doSearch(QStringLiteral("#qt"));
+    window->addNewTab(MXWindowController::FavoritesTab, QStringLiteral("alice"));
+    window->addNewTab(MXWindowController::UserTab, QStringLiteral("grace"));
+    MXModifierKeys::setOverride({});
+}
+
+// Enough notifications for the panel's list to scroll, as the social
+// network's main tab would hand them over.
+void fillNotifications()
+{
+    MXNotificationsController *panel = murmex() ? murmex()->notificationsController() : nullptr;
+    if (!panel)
+        return;
+    const QStringList who{QStringLiteral("Anna Berg"), QStringLiteral("Carl Dunn"), QStringLiteral("Eva Falk")};
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QJsonArray rows;
+    for (int i = 0; i < kPreviewNotifications; ++i) {
+        rows.append(QJsonObject{{QStringLiteral("notification_id"), 100 + i},
+                                {QStringLiteral("title_text"), who.at(i % who.size()) + QStringLiteral(" commented on your photo.")},
+                                {QStringLiteral("body_text"), QStringLiteral("Lovely light, number %1!").arg(i + 1)},
+                                {QStringLiteral("created_time"), now - 60 * 7 * (i + 1)},
+                                {QStringLiteral("is_unread"), i < 3 ? 1 : 0}});
+    }
+    panel->newNotifications(QJsonObject{{QStringLiteral("notifications"), rows}});
+}
+
+// Opens a footer pop-up as a click on its button does.
+void openPopUp(MXWindowController *window, const QString &which)
+{
+    if (which == QLatin1String("notifications")) {
+        fillNotifications();
+        window->notificationsButton()->click();
+        return;
+    }
+    const int segment = which == QLatin1String("miner") ? MXWindowController::MinerSegment
+        : which == QLatin1String("trends")               ? MXWindowController::TrendsSegment
+                                                         : MXWindowController::LogSegment;
+    QTest::mouseClick(window->segmentButton(), Qt::LeftButton, {}, window->segmentButton()->segmentRect(segment).center());
+}
+
+// The main window with its open pop-ups drawn where they stand on screen.
+QImage windowWithPopUps(MXWindowController *window)
+{
+    QMainWindow *main = window->window();
+    const QRect frame = main->geometry();
+    QRect area = frame;
+    for (MXNotificationsPopUp *popUp : {window->segmentWindow(), window->notificationsWindow()}) {
+        if (popUp)
+            area = area.united(popUp->geometry());
+    }
+    QImage canvas(area.size(), QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(QColor(0x50, 0x58, 0x60));
+    QPainter painter(&canvas);
+    painter.drawImage(frame.topLeft() - area.topLeft(), main->grab().toImage());
+    for (MXNotificationsPopUp *popUp : {window->segmentWindow(), window->notificationsWindow()}) {
+        if (!popUp)
+            continue;
+        // Only the pop-up's own shape shows on screen.
+        painter.save();
+        painter.translate(popUp->geometry().topLeft() - area.topLeft());
+        painter.setClipRegion(popUp->mask().isEmpty() ? QRegion(popUp->rect()) : popUp->mask());
+        painter.drawImage(0, 0, popUp->grab().toImage());
+        painter.restore();
+    }
+    return canvas;
 }
 
 // A view of the miner as its pop-up would show it.
@@ -466,6 +575,10 @@ int main(int argc, char *argv[])
         {QStringLiteral("quit-after"), QStringLiteral("Quit after this long."), QStringLiteral("ms")},
         {QStringLiteral("facebook"), QStringLiteral("Sign a social-network account in and show its news feed.")},
         {QStringLiteral("comments"), QStringLiteral("Open the comments tab of the first post with more comments.")},
+        {QStringLiteral("tabs"), QStringLiteral("Open four more tabs, one of them busy.")},
+        {QStringLiteral("scroller"), QStringLiteral("Scroller theme to use (\"Slate\", \"Sky\", ...)."), QStringLiteral("name")},
+        {QStringLiteral("filter"), QStringLiteral("Open the filter bar and type this."), QStringLiteral("text")},
+        {QStringLiteral("popup"), QStringLiteral("Open a pop-up: log, miner, trends or notifications."), QStringLiteral("which")},
     });
     options.process(app);
     const QStringList size = options.value(QStringLiteral("size")).split(QLatin1Char('x'));
@@ -476,6 +589,8 @@ int main(int argc, char *argv[])
     assignLinkRoles();
     writeSettings(options.value(QStringLiteral("theme")), options.value(QStringLiteral("offset-mode")).toInt(),
                   windowSize);
+    if (options.isSet(QStringLiteral("scroller")))
+        MXUserDefaults::standard()->setObject(QStringLiteral("selectedScrollerTheme"), options.value(QStringLiteral("scroller")));
     if (options.isSet(QStringLiteral("read-before"))) {
         const qint64 minutes = options.value(QStringLiteral("read-before")).toLongLong();
         MXUserDefaults::standard()->setDate(QStringLiteral("lastRead"),
@@ -498,8 +613,12 @@ int main(int argc, char *argv[])
             return 1;
         scriptSocialNetwork(service);
     }
+    if (options.isSet(QStringLiteral("tabs")))
+        scriptMoreTabs(service);
 
     MXMurmex hub;
+    if (options.isSet(QStringLiteral("tabs")) && hub.mainController())
+        openMoreTabs(hub.mainController());
     if (options.isSet(QStringLiteral("newer-after"))) {
         QTimer::singleShot(options.value(QStringLiteral("newer-after")).toInt(), &hub, [&] {
             const QJsonArray newer =
@@ -611,11 +730,22 @@ int main(int argc, char *argv[])
                 hub.mainController()->addNewTab(MXWindowController::UserTab, user);
         });
     }
+    if (options.isSet(QStringLiteral("filter"))) {
+        QTimer::singleShot(kLoadedMs, &hub, [&] {
+            MXWindowController *window = hub.mainController();
+            window->toggleBottomBar();
+            QTest::keyClicks(window->bottomBar()->filterField(), options.value(QStringLiteral("filter")));
+        });
+    }
+    if (options.isSet(QStringLiteral("popup")))
+        QTimer::singleShot(kLoadedMs, &hub, [&] { openPopUp(hub.mainController(), options.value(QStringLiteral("popup"))); });
     if (options.isSet(QStringLiteral("quit-after"))) {
         QTimer::singleShot(options.value(QStringLiteral("quit-after")).toInt(), &hub, [&] {
             const QString shot = options.value(QStringLiteral("shot"));
             QWidget *window = shown ? shown.data() : (hub.mainController() ? hub.mainController()->window() : nullptr);
-            if (!shot.isEmpty() && window)
+            if (!shot.isEmpty() && window && !shown && hub.mainController())
+                windowWithPopUps(hub.mainController()).save(shot);
+            else if (!shot.isEmpty() && window)
                 window->grab().save(shot);
             if (options.isSet(QStringLiteral("send")))
                 printRequests(service, QStringLiteral("/1/statuses/update.json"));

@@ -33,3 +33,17 @@ void MXBookmark::saveIfLoaded() const
             collections->saveBookmarks();
     }
 }
+
+bool MXBookmark::opensTab(int request)
+{
+    switch (request) {
+    case kPlainRequest:
+    case kTimelineRequest:
+    case kSearchRequest:
+    case kMentionsRequest:
+    case kFavoritesRequest:
+        return true;
+    default:
+        return false;
+    }
+}

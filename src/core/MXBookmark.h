@@ -14,6 +14,15 @@ class MXBookmark
 public:
     // The tab kind of a user's timeline, the kind a new bookmark opens.
     static constexpr int kTimelineRequest = 4;
+    // The other kinds a bookmark opens.
+    static constexpr int kPlainRequest = 0;
+    static constexpr int kSearchRequest = 50;
+    static constexpr int kMentionsRequest = 51;
+    static constexpr int kFavoritesRequest = 52;
+
+    // Whether a bookmark of this kind opens a tab: the kinds the main window
+    // writes. The file is the user's to edit; other kinds open nothing.
+    static bool opensTab(int request);
 
     // "Untitled Bookmark" on the user timeline of "Empty", loaded.
     MXBookmark() = default;

@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -113,6 +114,7 @@ void MXMurmex::loadControllers()
     m_networkController = new MXNetworkController(this);
     m_networkController->setLog(m_logController);
     m_networkController->setPreferencesController(m_preferencesController);
+    m_mainController->watchAccountMenu(m_networkController);
 
     m_notificationsController =
         new MXNotificationsController(m_networkController->facebookEngine(), m_imageController, this);
@@ -167,6 +169,7 @@ void MXMurmex::buildMenus()
     view->addSeparator();
     m_twitterMOMenu = new QMenu(tr("Mouse-over"));
     m_facebookMOMenu = new QMenu(tr("Mouse-over"));
+    fillMouseoverMenus();
     m_mouseoverMenu = view->addMenu(m_twitterMOMenu);
 
     m_bookmarksMenu = new QMenu(tr("&Bookmarks"));
@@ -188,6 +191,46 @@ void MXMurmex::buildMenus()
     m_aboutWin = new MXAboutPanel;
     connect(m_aboutWin->homePageButton(), &QAbstractButton::clicked, this,
             [this] { openAboutLink(m_aboutWin->homePageButton()); });
+}
+
+// What can be done to the post under the mouse: the keys its row answers,
+// listed with their keys and sent to the row from the menu. The items carry
+// no shortcut of their own, so the keys still reach the row.
+void MXMurmex::fillMouseoverMenus()
+{
+    struct Entry
+    {
+        QString title;
+        Qt::Key key;
+    };
+    const QList<Entry> twitter = {{tr("Reply"), Qt::Key_1}, {tr("Direct Message"), Qt::Key_2},
+                                  {tr("Favorite"), Qt::Key_3}, {tr("Follow"), Qt::Key_4},
+                                  {tr("Open Profile"), Qt::Key_6}};
+    const QList<Entry> facebook = {{tr("Comment"), Qt::Key_1}, {tr("Like"), Qt::Key_3},
+                                   {tr("Open Profile"), Qt::Key_6}};
+    auto fill = [this](QMenu *menu, const QList<Entry> &entries) {
+        for (const Entry &entry : entries) {
+            const QKeySequence keys(Qt::ControlModifier | entry.key);
+            QAction *item = menu->addAction(entry.title + QLatin1Char('\t') + keys.toString(QKeySequence::NativeText));
+            const Qt::Key key = entry.key;
+            connect(item, &QAction::triggered, this, [key] { sendRowKey(key); });
+        }
+    };
+    fill(m_twitterMOMenu, twitter);
+    fill(m_facebookMOMenu, facebook);
+}
+
+void MXMurmex::sendRowKey(Qt::Key key)
+{
+    QWidget *row = QApplication::focusWidget();
+    if (!row) {
+        QApplication::beep();
+        return;
+    }
+    QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);
+    QApplication::sendEvent(row, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::ControlModifier);
+    QApplication::sendEvent(row, &release);
 }
 
 void MXMurmex::installMenus(QMainWindow *window)
@@ -266,6 +309,12 @@ void MXMurmex::bookmarkAction(QAction *item)
     if (!item || !m_mainController)
         return;
     const int tag = item->data().toInt();
+    if (!MXBookmark::opensTab(tag)) {
+        MXLogController::write(QStringLiteral("Bookmark \"%1\" has the kind %2, which opens no tab.")
+                                   .arg(item->text().replace(QLatin1String("&&"), QLatin1String("&")))
+                                   .arg(tag));
+        return;
+    }
     if (tag == kSearchBookmarkCode)
         m_mainController->doSearch(item->toolTip());
     else
@@ -284,6 +333,7 @@ void MXMurmex::resetMainCont()
     }
     m_mainController = new MXWindowController(this);
     showNewMainWindow();
+    m_mainController->watchAccountMenu(m_networkController);
     setMenuTargets();
     updateBookmarks();
 }

@@ -139,6 +139,8 @@ private:
     void loadControllers();
     void awakeFromNib();
     void buildMenus();
+    void fillMouseoverMenus();
+    static void sendRowKey(Qt::Key key);
     void installMenus(QMainWindow *window);
     void showNewMainWindow();
 

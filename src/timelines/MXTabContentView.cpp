@@ -1,5 +1,6 @@
 #include "MXTabContentView.h"
 
+#include "MXCustomScroller.h"
 #include "MXListController.h"
 #include "MXListEnclosingView.h"
 #include "MXTab.h"
@@ -17,6 +18,7 @@
 #include "net/MXTwitterEngine.h"
 #include "net/MXTwitterRequest.h"
 #include "platform/MXNotificationCenter.h"
+#include "platform/MXUserDefaults.h"
 #include "window/MXPostWindow.h"
 #include "window/MXWindowController.h"
 #include "window/controls/MXGradientBox.h"
@@ -50,6 +52,7 @@ using TwitterType = MXTwitterEngine::RequestType;
 
 const QString kThemeChanged = QStringLiteral("General theme changed");
 const QString kScrollerChanged = QStringLiteral("Scroller theme changed");
+const QString kCustomScrollerKey = QStringLiteral("customScroller");
 const QString kFollow = QStringLiteral("Follow");
 const QString kUnfollow = QStringLiteral("Unfollow");
 constexpr int kWallPost = 22;
@@ -444,9 +447,14 @@ void MXTabContentView::setScroller()
 {
     if (!m_scrollView)
         return;
+    // The themed scroller when the settings ask for one, else the platform's.
+    const bool themed = MXUserDefaults::standard()->integerForKey(kCustomScrollerKey) == 1;
+    if (themed != bool(qobject_cast<MXCustomScroller *>(m_scrollView->verticalScrollBar())))
+        m_scrollView->setVerticalScrollBar(themed ? new MXCustomScroller : new QScrollBar(Qt::Vertical));
     // The scroller shows always, so the rows' width never changes with it.
     m_scrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_scrollView->verticalScrollBar()->setEnabled(true);
+    m_scrollView->verticalScrollBar()->update();
     m_scrollView->update();
 }
 

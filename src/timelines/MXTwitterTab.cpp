@@ -317,8 +317,8 @@ void MXTwitterTab::updateIndexes()
 {
     MXMurmex *hub = murmex();
     if (MXWindowController *window = hub ? hub->mainController() : nullptr) {
-        window->updateBookmarks({}, 0);
-        window->updateBookmarks({}, 1);
+        window->updateBookmarks(std::nullopt, 0);
+        window->updateBookmarks(std::nullopt, 1);
     }
     for (const qint32 type : {Type::SubscribedLists, Type::OwnLists, Type::SavedSearches}) {
         auto request = makeRequest(type);

@@ -11,6 +11,7 @@
 #include "net/MXStringValue.h"
 #include "net/MXURLEscaping.h"
 #include "platform/MXNotificationCenter.h"
+#include "timelines/MXScroller.h"
 
 #include <QButtonGroup>
 #include <QDesktopServices>
@@ -21,7 +22,6 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -169,11 +169,8 @@ QWidget *MXNotificationsController::makeBackgroundView()
 
 void MXNotificationsController::installScroller(QAbstractScrollArea *scrollView)
 {
-    auto *scroller = new QScrollBar(Qt::Vertical);
-    QPalette palette = scroller->palette();
-    palette.setColor(QPalette::Window, kScrollerBackground);
-    scroller->setPalette(palette);
-    scroller->setAutoFillBackground(true);
+    auto *scroller = new MXScroller;
+    MXScroller::setBackground(kScrollerBackground);
     scrollView->setVerticalScrollBar(scroller);
     // Switching the scroller off and on makes the scroll view lay itself out
     // again around the new one.

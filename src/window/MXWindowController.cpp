@@ -1,29 +1,47 @@
 #include "MXWindowController.h"
 
+#include "MXCustomTabStyle.h"
+#include "MXFilterBar.h"
+#include "MXMinerController.h"
+#include "MXModifierKeys.h"
+#include "MXNotificationsController.h"
+#include "MXSegmentPopUp.h"
+#include "MXTabSlide.h"
+#include "MXWindowToolbar.h"
+#include "controls/MXFilterField.h"
 #include "MXAlbumViewer.h"
 #include "core/MXNetworkController.h"
 #include "MXLinkRouter.h"
-#include "MXModifierKeys.h"
 #include "MXPreview.h"
 #include "controls/MXGradientBox.h"
 #include "controls/MXNotificationsButton.h"
 #include "controls/MXResizeInformer.h"
+#include "controls/MXSegmentedControl.h"
+#include "controls/MXTabBarControl.h"
 #include "core/MXBuiltInImages.h"
 #include "core/MXCollectionController.h"
+#include "core/MXGrowlController.h"
+#include "core/MXLogController.h"
+#include "core/MXNetworkController.h"
+#include "core/MXStatusBarController.h"
+#include "core/MXTheme.h"
 #include "core/MXImageController.h"
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
 #include "core/MXStatusBarController.h"
 #include "net/MXStringValue.h"
 #include "net/MXTwitterEngine.h"
+#include "net/MXTwitterRequest.h"
 #include "platform/MXNotificationCenter.h"
 #include "platform/MXUserDefaults.h"
+#include "timelines/MXCustomScroller.h"
 #include "timelines/MXFacebookExpandItemTab.h"
 #include "timelines/MXFacebookTab.h"
 #include "timelines/MXListController.h"
 #include "timelines/MXSharedListController.h"
 #include "timelines/MXTab.h"
 #include "timelines/MXTabContentView.h"
+#include "timelines/MXTimelineDelays.h"
 #include "timelines/MXTwitterConversationTab.h"
 #include "timelines/MXTwitterTab.h"
 
@@ -34,11 +52,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPropertyAnimation>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
-#include <QTabBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -48,11 +67,14 @@ using Request = MXTwitterEngine::RequestType;
 const QString kTwitterTabKey = QStringLiteral("twitterTab");
 const QString kFacebookTabKey = QStringLiteral("facebookTab");
 const QString kNotificationsCount = QStringLiteral("Update Notifications Count");
+const QString kCloseWindowShortcutKey = QStringLiteral("closeWindowShortcut");
 
 constexpr qint32 kWallRequest = 0;
 constexpr qint32 kCommentsRequest = 0;
 // The feed code of both main tabs.
 constexpr qint32 kMainTabRequest = 999;
+// A timeline code a bookmark may carry besides a user's timeline.
+constexpr qint32 kPlainTimelineCode = 0;
 constexpr QSize kDefaultWindowSize(600, 720);
 constexpr QSize kMinimumWindowSize(360, 320);
 constexpr int kFooterHeight = 34;
@@ -141,17 +163,17 @@ void MXWindowController::buildWindow()
     m_window->setWindowIcon(QIcon(QStringLiteral(":/images/appIcon.svg")));
     m_window->resize(kDefaultWindowSize);
     m_window->setMinimumSize(kMinimumWindowSize);
+    m_toolbar = new MXWindowToolbar(this, this);
+    m_toolbar->setupToolbar(m_window);
 
     auto *central = new QWidget(m_window);
     auto *column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_tabBar = new QTabBar(central);
+    m_tabBar = new MXTabBarControl(central);
     m_tabBar->setObjectName(QStringLiteral("tabBar"));
-    m_tabBar->setDocumentMode(true);
-    m_tabBar->setExpanding(false);
-    m_tabBar->setTabsClosable(true);
-    m_tabBar->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: %1px; }").arg(kMinimumTabWidth));
+    m_tabBar->setCellMinWidth(kMinimumTabWidth);
+    m_tabBar->setStyle(std::make_unique<MXCustomTabStyle>());
 
     m_listView = new QWidget(central);
     m_listView->setObjectName(QStringLiteral("listView"));
@@ -168,11 +190,25 @@ void MXWindowController::buildWindow()
     m_listStack->addWidget(m_emptyState);
     m_listStack->addWidget(m_blank);
 
+    m_bottomBar = new MXFilterBar(central);
+    connect(m_bottomBar->filterField(), &QLineEdit::textEdited, this, [this](const QString &text) {
+        // Filtered as typed; a field emptied by hand shows every post again.
+        if (text.isEmpty())
+            clearFilter();
+        else
+            runFilter();
+    });
+    connect(m_bottomBar->filterField(), &QLineEdit::returnPressed, this, &MXWindowController::runFilter);
+    connect(m_bottomBar->runButton(), &QToolButton::clicked, this, &MXWindowController::runFilter);
+    connect(m_bottomBar->closeButton(), &QToolButton::clicked, this, &MXWindowController::closeFilter);
+
     column->addWidget(m_tabBar);
     column->addWidget(m_listView, 1);
+    column->addWidget(m_bottomBar);
     column->addWidget(buildFooter(central));
     m_window->setCentralWidget(central);
-    connect(m_tabBar, &QTabBar::currentChanged, this, &MXWindowController::tabSelected);
+    connect(m_tabBar, &MXTabBarControl::currentChanged, this, &MXWindowController::tabSelected);
+    connect(m_tabBar, &MXTabBarControl::tabCloseRequested, this, &MXWindowController::closeTabAt);
 
     restoreFrame();
     // Lay the hidden window out now: tabs made during set-up size their
@@ -197,8 +233,26 @@ QWidget *MXWindowController::buildFooter(QWidget *parent)
     row->setContentsMargins(kFooterMargin, 0, kFooterMargin, 0);
     m_notificationsButton = new MXNotificationsButton(m_footerGrad);
     m_notificationsButton->setObjectName(QStringLiteral("notificationsButton"));
+    m_notificationsButton->setCheckable(true);
+    connect(m_notificationsButton, &QAbstractButton::clicked, this, &MXWindowController::toggleNotifications);
+    m_segmentButton = new MXSegmentedControl({tr("Miner"), tr("Trends"), tr("Log")}, false, m_footerGrad);
+    m_segmentButton->setObjectName(QStringLiteral("segmentButton"));
+    // Light on the dark footer.
+    QPalette footer = m_segmentButton->palette();
+    footer.setColor(QPalette::Button, grey(0.3));
+    footer.setColor(QPalette::ButtonText, grey(0.85));
+    footer.setColor(QPalette::Highlight, grey(0.55));
+    footer.setColor(QPalette::HighlightedText, Qt::white);
+    footer.setColor(QPalette::Mid, grey(0.2));
+    footer.setColor(QPalette::Dark, grey(0.12));
+    m_segmentButton->setPalette(footer);
+    connect(m_segmentButton, &MXSegmentedControl::activated, this, [this] { toggleSegmentView(); });
+    // The segments stand in the middle, so their pop-up fits over the window.
     row->addWidget(m_notificationsButton);
     row->addStretch(1);
+    row->addWidget(m_segmentButton);
+    row->addStretch(1);
+    row->addSpacing(MXNotificationsButton::kWidth);
     return m_footerGrad;
 }
 
@@ -224,7 +278,35 @@ void MXWindowController::awakeFromNib()
     m_notificationsButton->setOpacity(kDimmedCount);
     if (MXSharedListController *shared = sharedList())
         shared->createNewThreePartImage();
+    followCollections();
     updateEmptyState();
+}
+
+// The lists and saved searches the collection controller learns, from the
+// ones it holds now on.
+void MXWindowController::followCollections()
+{
+    MXMurmex *hub = murmex();
+    MXCollectionController *collection = hub ? hub->collectionController() : nullptr;
+    if (!collection)
+        return;
+    connect(collection, &MXCollectionController::listsChanged, this,
+            [this](const QJsonArray &lists) { updateBookmarks(std::optional<QJsonArray>(lists), 0); });
+    connect(collection, &MXCollectionController::searchesChanged, this,
+            [this](const QJsonArray &searches) { updateBookmarks(std::optional<QJsonArray>(searches), 1); });
+    if (!collection->lists().isEmpty())
+        updateBookmarks(std::optional<QJsonArray>(collection->lists()), 0);
+    if (!collection->searches().isEmpty())
+        updateBookmarks(std::optional<QJsonArray>(collection->searches()), 1);
+}
+
+void MXWindowController::watchAccountMenu(MXNetworkController *network)
+{
+    if (!network || !m_toolbar)
+        return;
+    connect(network, &MXNetworkController::usersMenuChanged, m_toolbar, &MXWindowToolbar::setAccountMenu,
+            Qt::UniqueConnection);
+    m_toolbar->setAccountMenu(network->usersMenu());
 }
 
 // ---- Tab factory ----
@@ -266,9 +348,7 @@ MXTab *MXWindowController::addNewTab(qint32 kind, const QString &query)
                !mainTab && !MXModifierKeys::shiftHeld());
     if (mainTab && m_tabBar) {
         // Main tabs cannot be closed.
-        const int index = m_tabBar->count() - 1;
-        m_tabBar->setTabButton(index, QTabBar::RightSide, nullptr);
-        m_tabBar->setTabButton(index, QTabBar::LeftSide, nullptr);
+        m_tabBar->setCloseButton(m_tabBar->count() - 1, false, true);
     }
     return tab;
 }
@@ -315,12 +395,7 @@ void MXWindowController::addTab(MXTab *tab, bool select)
     tab->setParent(this);
     m_tabArray.append(tab);
     if (m_tabBar) {
-        connect(tab, &MXTab::iconChanged, this, [this, tab] {
-            const int index = int(m_tabArray.indexOf(tab));
-            if (m_tabBar && index >= 0 && index < m_tabBar->count())
-                m_tabBar->setTabIcon(index, tab->icon());
-        });
-        const int index = m_tabBar->addTab(tab->icon(), tab->label());
+        const int index = m_tabBar->addTab(tab, tab->label());
         if (select)
             m_tabBar->setCurrentIndex(index);
     }
@@ -347,43 +422,6 @@ void MXWindowController::trendsMenuAction(QAction *sender)
     addNewTab(SearchTab, text);
 }
 
-void MXWindowController::updateTrendsMenu(const QStringList &trends)
-{
-    m_trendsArray = trends;
-    updateSearchCellMenu();
-}
-
-void MXWindowController::updateSearchCellMenu()
-{
-    if (!m_searchCellMenu)
-        m_searchCellMenu = std::make_unique<QMenu>();
-    QMenu *menu = m_searchCellMenu.get();
-    menu->clear();
-    auto add = [this, menu](const QString &title, bool enabled, bool opensSearch) {
-        QAction *item = menu->addAction(title);
-        item->setEnabled(enabled);
-        if (opensSearch)
-            connect(item, &QAction::triggered, this, [this, item] { trendsMenuAction(item); });
-        return item;
-    };
-    add(tr("Clear Searches"), true, false);
-    menu->addSeparator();
-    add(tr("Recent Searches"), false, false);
-    add(tr("Start Recents"), true, true);
-    add(tr("No Recent Searches"), true, false);
-    menu->addSeparator();
-    add(tr("Trends"), false, false);
-    QList<QAction *> trendItems;
-    for (const QString &trend : std::as_const(m_trendsArray)) {
-        QAction *item = add(QString(trend).replace(QLatin1Char('&'), QLatin1String("&&")), true, true);
-        item->setData(trend);
-        trendItems.append(item);
-    }
-    MXMurmex *hub = murmex();
-    if (MXStatusBarController *bar = hub ? hub->barController() : nullptr)
-        bar->addMenuItems(trendItems);
-}
-
 void MXWindowController::showTwitterFavorites()
 {
     MXMurmex *hub = murmex();
@@ -401,6 +439,8 @@ void MXWindowController::doSearch(const QString &text)
     // A cleared search field sends its action too.
     if (text.isEmpty())
         return;
+    if (m_toolbar)
+        m_toolbar->addRecentSearch(text);
     addNewTab(SearchTab, text);
 }
 
@@ -424,28 +464,75 @@ int MXWindowController::selectedTabIndex() const
 void MXWindowController::tabSelected(int index)
 {
     MXTab *next = index >= 0 && index < m_tabArray.size() ? m_tabArray.at(index) : nullptr;
-    if (next == m_shownTab)
+    if (next && next == m_shownTab) {
+        // The shown tab only moved: a tab on its left was closed.
+        m_lastTab = qMax(0, index);
         return;
-    hideTab(m_shownTab);
+    }
+    // A filter never outlives its tab's turn in front.
+    closeFilter();
+    const int previous = m_lastTab;
+    // The picture of what the list area shows now, to slide out.
+    QPixmap before;
+    if (m_shownTab && next)
+        before = m_listView->grab();
+    delete m_slide.data();
+
+    // The tabs behind let their lists go; the new one stands in the list
+    // area before it shows its list.
+    for (qsizetype i = 0; i < m_tabArray.size(); ++i) {
+        if (i != index)
+            m_tabArray.at(i)->setIsFront(false);
+    }
+    m_shownTab = next;
     m_lastTab = qMax(0, index);
-    showTab(next);
-}
-
-void MXWindowController::hideTab(MXTab *tab)
-{
-    if (tab)
-        tab->setIsFront(false);
-    m_shownTab = nullptr;
-}
-
-void MXWindowController::showTab(MXTab *tab)
-{
-    m_shownTab = tab;
-    if (!tab)
-        return;
     hostShownView();
-    tab->setIsFront(true);
-    if (MXListController *list = tab->listController())
+    if (next)
+        next->setIsFront(true);
+    updateEmptyState();
+    if (m_window)
+        m_window->setWindowTitle(next ? next->label() : QStringLiteral("Murmex"));
+    if (!next)
+        return;
+    // The mouse-over menu lists what the shown service's rows answer.
+    if (MXMurmex *hub = murmex())
+        hub->switchMouseoverMenu(next->service());
+    if (before.isNull()) {
+        // The first tab shown is put in place without a slide.
+        if (MXListController *list = next->listController())
+            list->insertViews();
+        return;
+    }
+    showListAtOnce(next);
+    const QPixmap after = m_listView->grab();
+    m_slide = new MXTabSlide(m_listView, before, after, MXTabSlide::frames(index, previous, m_listView->size()), this);
+    connect(m_slide, &MXTabSlide::animationDidEnd, this, &MXWindowController::animationDidEnd);
+    m_slide->start();
+}
+
+// A list seen before at this width has its rows measured: they are placed at
+// once, so the tab slides in whole; others are measured when the slide ends.
+void MXWindowController::showListAtOnce(MXTab *tab)
+{
+    MXListController *list = tab->listController();
+    if (!list || list->count() == 0 || !list->listView())
+        return;
+    const float width = std::floor(float(superFrame().width()) - MXListController::kScrollerWidth);
+    if (list->currentWidth() == width && !list->isEnumerating())
+        list->instantView();
+}
+
+MXTabSlide *MXWindowController::slide() const
+{
+    return m_slide;
+}
+
+void MXWindowController::animationDidEnd()
+{
+    if (m_window)
+        m_window->update();
+    MXTab *shown = m_tabArray.value(m_lastTab);
+    if (MXListController *list = shown ? shown->listController() : nullptr)
         list->insertViews();
 }
 
@@ -476,22 +563,62 @@ QRect MXWindowController::superFrame() const
     return m_listView ? m_listView->geometry() : QRect();
 }
 
-void MXWindowController::updateBookmarks(const QList<QAction *> &items, int index)
+QMenu *MXWindowController::searchCellMenu() const
 {
-    if (index == 2)
-        m_bookmarkItems = items;
+    return m_toolbar ? m_toolbar->searchCellMenu() : nullptr;
 }
 
+MXSearchFieldCell *MXWindowController::searchField() const
+{
+    return m_toolbar ? m_toolbar->searchField() : nullptr;
+}
+
+void MXWindowController::updateBookmarks(const std::optional<QJsonArray> &array, int index)
+{
+    if (!m_toolbar)
+        return;
+    if (index == 0)
+        m_toolbar->setLists(array);
+    else if (index == 1)
+        m_toolbar->setSavedSearches(array);
+}
+
+void MXWindowController::updateBookmarks(const QList<QAction *> &items, int index)
+{
+    if (index != 2)
+        return;
+    m_bookmarkItems = items;
+    if (m_toolbar)
+        m_toolbar->setBookmarkItems(items);
+}
+
+void MXWindowController::updateTrendsMenu(const QStringList &trends)
+{
+    m_trendsArray = trends;
+    updateSearchCellMenu();
+}
+
+void MXWindowController::updateSearchCellMenu()
+{
+    if (!m_toolbar)
+        return;
+    const QList<QAction *> trendItems = m_toolbar->updateSearchCellMenu(m_trendsArray);
+    MXMurmex *hub = murmex();
+    if (MXStatusBarController *bar = hub ? hub->barController() : nullptr)
+        bar->addMenuItems(trendItems);
+}
+
+// Both stop at the ends of the bar.
 void MXWindowController::previousTab()
 {
-    if (m_tabBar && m_tabBar->count() > 0)
-        m_tabBar->setCurrentIndex((m_tabBar->currentIndex() - 1 + m_tabBar->count()) % m_tabBar->count());
+    if (m_tabBar && m_tabBar->currentIndex() > 0)
+        m_tabBar->setCurrentIndex(m_tabBar->currentIndex() - 1);
 }
 
 void MXWindowController::nextTab()
 {
-    if (m_tabBar && m_tabBar->count() > 0)
-        m_tabBar->setCurrentIndex((m_tabBar->currentIndex() + 1) % m_tabBar->count());
+    if (m_tabBar && m_tabBar->currentIndex() + 1 < m_tabBar->count())
+        m_tabBar->setCurrentIndex(m_tabBar->currentIndex() + 1);
 }
 
 void MXWindowController::showTwitter()
@@ -506,18 +633,310 @@ void MXWindowController::showFacebook()
 
 void MXWindowController::toggleBottomBar()
 {
+    if (!m_bottomBar)
+        return;
+    if (m_bottomBar->isHidden()) {
+        m_bottomBar->show();
+        m_bottomBar->filterField()->setFocus(Qt::OtherFocusReason);
+    } else {
+        // The posts are shown again before the bar goes.
+        closeFilter();
+    }
+    m_bottomBar->update();
+}
+
+void MXWindowController::filter()
+{
+    if (!m_bottomBar)
+        return;
+    if (m_bottomBar->isHidden())
+        toggleBottomBar();
+    m_bottomBar->filterField()->setFocus(Qt::OtherFocusReason);
+}
+
+void MXWindowController::runFilter()
+{
+    if (!m_bottomBar)
+        return;
+    const QString text = m_bottomBar->filterField()->text();
+    MXTab *shown = m_tabArray.value(m_lastTab);
+    if (text.isEmpty() || !shown)
+        return;
+    m_bottomBar->filterCount()->setText(QString::number(shown->filterToggle(true, text)));
+}
+
+void MXWindowController::clearFilter()
+{
+    MXTab *shown = m_tabArray.value(m_lastTab);
+    const qint32 count = shown ? shown->filterToggle(false, QString()) : 0;
+    m_bottomBar->filterCount()->setText(QString::number(count));
+}
+
+void MXWindowController::closeFilter()
+{
+    if (!m_bottomBar || m_bottomBar->isHidden())
+        return;
+    clearFilter();
+    m_bottomBar->hide();
+    m_bottomBar->update();
 }
 
 void MXWindowController::bookmark()
 {
+    MXTab *tab = m_tabArray.value(m_lastTab);
+    if (!tab || tab->service() != 0 || tab->query().isEmpty() || tab->mainTab() || tab == m_twitterTab)
+        return;
+    MXMurmex *hub = murmex();
+    MXCollectionController *collection = hub ? hub->collectionController() : nullptr;
+    if (!collection)
+        return;
+    if (tab->request() == Request::Search) {
+        // A search is saved on the service; it comes back through the
+        // saved-searches menu.
+        auto *main = qobject_cast<MXTwitterTab *>(m_twitterTab.data());
+        if (!main)
+            return;
+        auto request = std::make_shared<MXTwitterRequest>();
+        request->setDelegate(main);
+        request->setUserID(collection->TWSN());
+        request->setType(Request::SaveSearch);
+        request->setQuery(tab->query());
+        main->newMXTRequest(request);
+        return;
+    }
+    const QString title = bookmarkTitle(tab->request(), tab->query());
+    if (title.isEmpty())
+        return;
+    collection->bookmarks().append(MXBookmark(title, tab->query(), tab->request(), 0));
+    if (MXGrowlController *growl = hub->growlController())
+        growl->newGrowl(QStringLiteral("Bookmark added\n%1").arg(title));
+    collection->saveBookmarks();
+}
+
+QString MXWindowController::bookmarkTitle(qint32 request, const QString &query)
+{
+    switch (request) {
+    case kPlainTimelineCode:
+    case Request::UserTimeline:
+        return QStringLiteral("%1's timeline").arg(query);
+    case Request::UserMentionsSearch:
+        return QStringLiteral("Tweets mentioning %1").arg(query);
+    case Request::UserFavorites:
+        return QStringLiteral("%1's favorites").arg(query);
+    default:
+        return QString();
+    }
 }
 
 void MXWindowController::closeTab()
 {
+    MXTab *shown = m_tabArray.value(m_lastTab);
+    if (!shown || !m_tabBar)
+        return;
+    if (shown != m_twitterTab && shown != m_facebookTab) {
+        closeTabAt(m_tabBar->currentIndex());
+        return;
+    }
+    // A main tab stays; the shortcut may hide the window instead.
+    if (MXUserDefaults::standard()->boolForKey(kCloseWindowShortcutKey) && m_window)
+        m_window->hide();
+}
+
+void MXWindowController::closeTabAt(int index)
+{
+    if (!m_tabBar || index < 0 || index >= m_tabBar->count())
+        return;
+    tabViewWillCloseTabViewItem(index);
+    m_tabBar->removeTab(index);
+}
+
+void MXWindowController::tabViewWillCloseTabViewItem(int index)
+{
+    if (index < 0 || index >= m_tabArray.size())
+        return;
+    if (index == m_lastTab && m_tabBar) {
+        // The slide runs to the neighbour before the tab goes; the first
+        // tab hands over to the one on its right.
+        if (index > 0)
+            m_tabBar->setCurrentIndex(index - 1);
+        else if (m_tabArray.size() > 1)
+            m_tabBar->setCurrentIndex(1);
+    }
+    MXTab *tab = m_tabArray.takeAt(index);
+    if (tab == m_shownTab) {
+        // The last tab: the list area empties.
+        m_shownTab = nullptr;
+        hostShownView();
+    }
+    if (index < m_lastTab)
+        --m_lastTab;
+    disconnect(tab, nullptr, this, nullptr);
+    tab->close();
+    tab->deleteLater();
+    updateEmptyState();
 }
 
 void MXWindowController::fade()
 {
+    if (!m_window)
+        return;
+    auto *animation = new QPropertyAnimation(m_window, "windowOpacity", this);
+    animation->setDuration(MXTimelineDelays::scaled(kFadeMs));
+    animation->setEndValue(m_window->windowOpacity() == 1.0 ? kFadedOpacity : 1.0);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+// ---- Pop-ups ----
+
+MXNotificationsPopUp *MXWindowController::segmentWindow() const
+{
+    return m_segmentWindow;
+}
+
+MXNotificationsPopUp *MXWindowController::notificationsWindow() const
+{
+    return m_notificationsWindow;
+}
+
+// The middle of the button's lower edge, in the window's base coordinates
+// (from its lower left corner, y upward).
+QPointF MXWindowController::anchorOf(const QWidget *button) const
+{
+    if (!button || !m_window)
+        return {};
+    const QPoint bottom = button->mapTo(m_window, QPoint(button->width() / 2, button->height()));
+    return QPointF(bottom.x(), m_window->height() - bottom.y());
+}
+
+QWidget *MXWindowController::segmentView(int segment) const
+{
+    MXMurmex *hub = murmex();
+    if (!hub)
+        return nullptr;
+    switch (segment) {
+    case MinerSegment:
+        return hub->minerController() ? hub->minerController()->mineView() : nullptr;
+    case TrendsSegment:
+        return hub->minerController() ? hub->minerController()->trendView() : nullptr;
+    case LogSegment:
+        return hub->logController() ? hub->logController()->logView() : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+void MXWindowController::showPopUp(MXNotificationsPopUp *popUp)
+{
+    popUp->setUp();
+    popUp->setWindowOpacity(0.0);
+    popUp->show();
+    popUp->raise();
+    popUp->activateWindow();
+    auto *fadeIn = new QPropertyAnimation(popUp, "windowOpacity", popUp);
+    fadeIn->setDuration(MXTimelineDelays::scaled(kPopUpFadeMs));
+    fadeIn->setEndValue(kPopUpOpacity);
+    fadeIn->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void MXWindowController::toggleSegmentView()
+{
+    if (!m_segmentButton)
+        return;
+    closeNotifs();
+    const int selected = m_segmentButton->selectedSegment();
+    if (selected < 0 || selected == m_lastSegment) {
+        // The same segment again closes its pop-up.
+        if (m_segmentWindow) {
+            closeSegments();
+            m_lastSegment = m_segmentButton->selectedSegment();
+            return;
+        }
+    } else if (m_segmentWindow) {
+        // Another segment replaces the open pop-up.
+        MXNotificationsPopUp *old = m_segmentWindow;
+        m_segmentWindow = nullptr;
+        old->close();
+    }
+    QWidget *view = selected >= 0 ? segmentView(selected) : nullptr;
+    if (!view) {
+        m_segmentButton->setSelectedSegment(-1);
+        return;
+    }
+    m_segmentButton->setSelectedSegment(selected);
+    auto *popUp = new MXSegmentPopUp(view, anchorOf(m_segmentButton), m_window);
+    m_segmentWindow = popUp;
+    connect(popUp, &MXNotificationsPopUp::closed, this, [this, popUp] {
+        // Closed from outside (the Close item): the segments follow.
+        if (m_segmentWindow == popUp) {
+            m_segmentWindow = nullptr;
+            m_segmentButton->setSelectedSegment(-1);
+        }
+    });
+    showPopUp(popUp);
+    MXMurmex *hub = murmex();
+    MXMinerController *miner = hub ? hub->minerController() : nullptr;
+    if (QWidget *first = miner ? miner->firstResponderForView(view) : nullptr)
+        first->setFocus(Qt::PopupFocusReason);
+    m_lastSegment = selected;
+}
+
+void MXWindowController::closeSegments()
+{
+    if (!m_segmentWindow)
+        return;
+    MXNotificationsPopUp *popUp = m_segmentWindow;
+    m_segmentWindow = nullptr;
+    popUp->close();
+    if (m_segmentButton)
+        m_segmentButton->setSelectedSegment(-1);
+}
+
+void MXWindowController::toggleNotifications()
+{
+    closeSegments();
+    if (m_notificationsWindow) {
+        closeNotifs();
+        return;
+    }
+    MXMurmex *hub = murmex();
+    MXNotificationsController *panel = hub ? hub->notificationsController() : nullptr;
+    QWidget *view = panel ? panel->view() : nullptr;
+    if (!view || !m_notificationsButton) {
+        if (m_notificationsButton)
+            m_notificationsButton->setChecked(false);
+        return;
+    }
+    auto *popUp = new MXNotificationsPopUp(view, anchorOf(m_notificationsButton), m_window);
+    m_notificationsWindow = popUp;
+    m_notificationsButton->setChecked(true);
+    connect(popUp, &MXNotificationsPopUp::closed, this, [this, popUp] {
+        if (m_notificationsWindow == popUp)
+            closeNotifs();
+    });
+    showPopUp(popUp);
+}
+
+void MXWindowController::closeNotifs()
+{
+    if (m_notificationsWindow) {
+        MXNotificationsPopUp *popUp = m_notificationsWindow;
+        m_notificationsWindow = nullptr;
+        popUp->close();
+    }
+    if (m_notificationsButton)
+        m_notificationsButton->setChecked(false);
+    if (m_footerGrad && m_notificationsButton) {
+        m_footerGrad->update(m_notificationsButton->geometry());
+        QTimer::singleShot(MXTimelineDelays::scaled(kFooterRedrawMs), m_footerGrad, qOverload<>(&QWidget::update));
+    }
+}
+
+void MXWindowController::windowDidBecomeKey()
+{
+    if (m_segmentWindow)
+        m_segmentWindow->activateWindow();
+    if (m_notificationsWindow)
+        m_notificationsWindow->activateWindow();
 }
 
 // ---- Forwarding to the tabs ----
@@ -551,6 +970,11 @@ void MXWindowController::doneSizing()
     }
     for (MXTab *tab : std::as_const(m_tabArray))
         tab->adjustSizes();
+    // The themed scroller leaves its knob out while the window is resized.
+    if (MXTabContentView *content = m_shownTab ? m_shownTab->contentView() : nullptr) {
+        if (QScrollArea *scroll = content->scrollView())
+            scroll->verticalScrollBar()->update();
+    }
 }
 
 void MXWindowController::setNotificationsCount(const QString &count)
@@ -611,6 +1035,8 @@ bool MXWindowController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         m_frameSaveTimer.start();
+    if (watched == m_window && event->type() == QEvent::WindowActivate)
+        windowDidBecomeKey();
     return QObject::eventFilter(watched, event);
 }
 

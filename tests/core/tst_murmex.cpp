@@ -303,12 +303,12 @@ void TestMurmex::windowTypeChangeGivesNewWindowForTabItems()
     for (const char *label : {"one", "two", "three"})
         fresh->addTab(new MXTab(QString::fromLatin1(label)), false);
     QCOMPARE(fresh->selectedTabIndex(), 0);
+    // The first tab has none before it.
     m_hub->previousTabItem()->trigger();
-    // From the first tab back round to the last, past the main tabs.
-    QCOMPARE(fresh->selectedTabIndex(), int(fresh->tabArray().size()) - 1);
+    QCOMPARE(fresh->selectedTabIndex(), 0);
     m_hub->nextTabItem()->trigger();
     m_hub->nextTabItem()->trigger();
-    QCOMPARE(fresh->selectedTabIndex(), 1);
+    QCOMPARE(fresh->selectedTabIndex(), 2);
 
     // Any change rebuilds, whatever the value.
     MXUserDefaults::standard()->setObject(QStringLiteral("windowType"), 0);

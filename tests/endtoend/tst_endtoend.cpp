@@ -10,10 +10,10 @@
 #include "timelines/MXAvatarView.h"
 #include "timelines/MXRowButton.h"
 #include "window/MXPostWindow.h"
+#include "window/controls/MXTabBarControl.h"
 
 #include <QDir>
 #include <QScreen>
-#include <QTabBar>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QPushButton>
@@ -106,7 +106,7 @@ void TestEndToEnd::mainTimelineFillsAtStart()
     saveScreenshot(m_session.mainWindow(), QStringLiteral("main-window"));
 
     // The social network's main tab, a click away, and back.
-    QTabBar *tabs = m_session.window()->tabBar();
+    MXTabBarControl *tabs = m_session.window()->tabBar();
     QVERIFY(m_session.mainTab(1));
     QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
     QTRY_COMPARE(tabs->currentIndex(), 1);

@@ -17,11 +17,11 @@
 #include "timelines/MXTimelineDelays.h"
 #include "timelines/MXTwitterConversationTab.h"
 #include "window/MXWindowController.h"
+#include "window/controls/MXTabBarControl.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
-#include <QTabBar>
 #include <QTest>
 
 Q_DECLARE_METATYPE(FakeResponse)

@@ -10,10 +10,10 @@
 #include "window/MXLinkRouter.h"
 #include "window/MXPreview.h"
 #include "window/MXWindowController.h"
+#include "window/controls/MXTabBarControl.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
-#include <QTabBar>
 #include <QTest>
 
 Q_DECLARE_METATYPE(MXLinkRouter::Route)

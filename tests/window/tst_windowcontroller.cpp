@@ -23,6 +23,7 @@
 #include "window/MXWindowController.h"
 #include "window/controls/MXNotificationsButton.h"
 #include "window/controls/MXResizeInformer.h"
+#include "window/controls/MXTabBarControl.h"
 #include "window/controls/MXTextView.h"
 
 #include <QAction>
@@ -32,7 +33,6 @@
 #include <QLoggingCategory>
 #include <QMainWindow>
 #include <QScrollArea>
-#include <QTabBar>
 #include <QStackedLayout>
 #include <QTest>
 
@@ -56,7 +56,7 @@ MXModifierKeys::State held(Qt::KeyboardModifiers modifiers, bool left, bool righ
     return {modifiers, left, right};
 }
 
-QStringList labels(const QTabBar *bar)
+QStringList labels(const MXTabBarControl *bar)
 {
     QStringList out;
     for (int i = 0; i < bar->count(); ++i)
@@ -159,8 +159,7 @@ void TestWindowController::mainTabsFollowTheSettings()
     QCOMPARE(window->twitterTab() != nullptr, twitter);
     QCOMPARE(window->facebookTab() != nullptr, facebook);
     for (int i = 0; i < window->tabBar()->count(); ++i) {
-        QVERIFY(!window->tabBar()->tabButton(i, QTabBar::RightSide));
-        QVERIFY(!window->tabBar()->tabButton(i, QTabBar::LeftSide));
+        QVERIFY(!window->tabBar()->closeButtonShows(i));
     }
     QCOMPARE(window->notificationsButton()->isVisibleTo(window->window()), facebook);
     QCOMPARE(window->notificationsButton()->title(), QStringLiteral("0"));
@@ -213,7 +212,7 @@ void TestWindowController::factoryMakesEveryKind()
     if (kind != 7)
         QCOMPARE(tab->query(), query);
     // Opened tabs can be closed, and without Shift they are shown.
-    QVERIFY(window->tabBar()->tabButton(before, QTabBar::RightSide));
+    QVERIFY(window->tabBar()->closeButtonShows(before));
     QCOMPARE(window->selectedTabIndex(), before);
     QCOMPARE(window->lastTab(), before);
 }

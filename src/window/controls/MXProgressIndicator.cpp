@@ -33,13 +33,18 @@ void MXProgressIndicator::stopAnimation()
 void MXProgressIndicator::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    paintWheel(painter, rect(), m_step, palette().color(QPalette::WindowText));
+}
+
+void MXProgressIndicator::paintWheel(QPainter &painter, const QRectF &rect, int step, const QColor &ink)
+{
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(width() / 2.0, height() / 2.0);
-    const double radius = qMin(width(), height()) / 2.0;
-    const QColor ink = palette().color(QPalette::WindowText);
+    painter.translate(rect.center());
+    const double radius = qMin(rect.width(), rect.height()) / 2.0;
     for (int i = 0; i < kTicks; ++i) {
         // The tick at the current step is darkest; the others fade behind it.
-        const int age = (m_step - i + kTicks) % kTicks;
+        const int age = (step - i + kTicks) % kTicks;
         QColor tick = ink;
         tick.setAlphaF(1.0 - 0.8 * age / double(kTicks - 1));
         painter.setPen(QPen(tick, radius / 4.0, Qt::SolidLine, Qt::RoundCap));
@@ -48,4 +53,5 @@ void MXProgressIndicator::paintEvent(QPaintEvent *)
         painter.drawLine(QPointF(0, -radius * 0.45), QPointF(0, -radius * 0.9));
         painter.restore();
     }
+    painter.restore();
 }

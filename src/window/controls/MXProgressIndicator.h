@@ -3,6 +3,8 @@
 #include <QTimer>
 #include <QWidget>
 
+class QPainter;
+
 // The spinning progress indicator of the composer and the picture preview: a
 // wheel of ticks that turns while something loads. It hides while stopped.
 class MXProgressIndicator : public QWidget
@@ -20,6 +22,9 @@ public:
     bool isAnimating() const { return m_timer.isActive(); }
 
     QSize sizeHint() const override { return {kSide, kSide}; }
+
+    // The wheel at a step of its turn, for views that draw one themselves.
+    static void paintWheel(QPainter &painter, const QRectF &rect, int step, const QColor &ink);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
