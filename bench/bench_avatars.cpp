@@ -119,16 +119,20 @@ Result oneRound(MXMurmex *hub, FakeWebService &service, int round)
     const size_t before = heapInUse();
     QElapsedTimer clock;
     bool answered = false;
-    QObject::connect(&service, &FakeWebService::requestReceived, &service, [&](const RecordedRequest &request) {
-        if (request.path == kTimeline && !answered) {
-            answered = true;
-            clock.start();
-        }
-    }, Qt::SingleShotConnection);
+    // The tab asks for more than its timeline (the profile, the friendship):
+    // the clock starts with the timeline, whichever request comes first.
+    const QMetaObject::Connection watch =
+        QObject::connect(&service, &FakeWebService::requestReceived, &service, [&](const RecordedRequest &request) {
+            if (request.path == kTimeline && !answered) {
+                answered = true;
+                clock.start();
+            }
+        });
 
     MXTab *tab = hub->mainController()->addNewTab(MXWindowController::UserTab, QStringLiteral("user_%1").arg(round));
     while (!answered || !everyRowHasItsAvatar(tab->listController()) || tab->listController()->isEnumerating())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QObject::disconnect(watch);
     Result result;
     {
         // Every row painted, in sight or not.
