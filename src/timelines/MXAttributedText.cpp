@@ -90,6 +90,17 @@ void MXAttributedText::removeBackgrounds()
                                                  && run.toolTip.isEmpty(); });
 }
 
+bool MXAttributedText::highlightFirst(const QString &text, const QColor &background)
+{
+    const qsizetype at = m_text.indexOf(text, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return false;
+    QTextCharFormat highlight;
+    highlight.setBackground(background);
+    addAttributes(highlight, at, text.size());
+    return true;
+}
+
 QTextCharFormat MXAttributedText::formatAt(qsizetype position) const
 {
     QTextCharFormat merged;

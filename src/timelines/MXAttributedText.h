@@ -60,6 +60,9 @@ public:
     void replaceCharacters(qsizetype start, qsizetype length, const QString &text);
     // Drops every background colour (a filter's highlight).
     void removeBackgrounds();
+    // Gives the first occurrence of text, in any case, that background
+    // colour; false when the text is not there.
+    bool highlightFirst(const QString &text, const QColor &background);
 
     // The format in force at one character, all runs over it merged.
     QTextCharFormat formatAt(qsizetype position) const;

@@ -309,21 +309,16 @@ void MXListChildController::gotImage(const QImage &picture)
 bool MXListChildController::containsText(const QString &text)
 {
     restoreText();
-    const qsizetype inText = m_storage.string().indexOf(text, 0, Qt::CaseInsensitive);
-    if (inText >= 0) {
-        QTextCharFormat highlight;
-        highlight.setBackground(kHighlight);
-        m_storage.addAttributes(highlight, inText, text.size());
-        if (m_mainTextView)
-            m_mainTextView->setText(m_storage);
-    }
+    const bool inText = m_storage.highlightFirst(text, kHighlight);
+    if (inText && m_mainTextView)
+        m_mainTextView->setText(m_storage);
     const bool inName = m_name.contains(text, Qt::CaseInsensitive);
     const bool inDate = m_dateText.contains(text, Qt::CaseInsensitive);
     if (inName && m_userField)
         m_userField->setBackgroundColor(kHighlight);
     if (inDate && m_dateField)
         m_dateField->setBackgroundColor(kHighlight);
-    const bool found = inText >= 0 || inName || inDate;
+    const bool found = inText || inName || inDate;
     if (!found) {
         m_dimmed = true;
         fadeTo(MXListObjectController::kDimmedOpacity);

@@ -1160,14 +1160,9 @@ void MXListObjectController::expandShortLink(MXTextView *textView, const QString
 bool MXListObjectController::containsText(const QString &text)
 {
     restoreText();
-    const qsizetype inText = m_storage.string().indexOf(text, 0, Qt::CaseInsensitive);
-    if (inText >= 0) {
-        QTextCharFormat highlight;
-        highlight.setBackground(kHighlight);
-        m_storage.addAttributes(highlight, inText, text.size());
-        if (m_viewController && m_viewController->mainTextView())
-            m_viewController->mainTextView()->setText(m_storage);
-    }
+    const bool inText = m_storage.highlightFirst(text, kHighlight);
+    if (inText && m_viewController && m_viewController->mainTextView())
+        m_viewController->mainTextView()->setText(m_storage);
     const bool inName = m_name.contains(text, Qt::CaseInsensitive);
     const bool inOther = m_other.contains(text, Qt::CaseInsensitive);
     const bool inDate = m_date.contains(text, Qt::CaseInsensitive);
@@ -1179,7 +1174,7 @@ bool MXListObjectController::containsText(const QString &text)
         if (inDate)
             m_viewController->dateField()->setBackgroundColor(kHighlight);
     }
-    const bool found = inText >= 0 || inName || inOther || inDate;
+    const bool found = inText || inName || inOther || inDate;
     if (!found) {
         m_dimmed = true;
         setRowOpacity(kDimmedOpacity);
