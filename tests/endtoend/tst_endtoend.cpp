@@ -418,9 +418,12 @@ void TestEndToEnd::sandboxAnsweredEveryRequest()
     for (const QJsonValue &value : served) {
         const QJsonObject entry = value.toObject();
         const int status = entry.value(QLatin1String("status")).toInt();
-        if (status < 200 || status >= 400)
+        // The social network's method API refuses a call inside a 200.
+        const int refusal = entry.value(QLatin1String("error_code")).toInt();
+        if (status < 200 || status >= 400 || refusal != 0)
             unanswered << entry.value(QLatin1String("method")).toString() + QLatin1Char(' ')
-                    + entry.value(QLatin1String("path")).toString() + QLatin1Char(' ') + QString::number(status);
+                    + entry.value(QLatin1String("path")).toString() + QLatin1Char(' ') + QString::number(status)
+                    + (refusal != 0 ? QStringLiteral(" error_code %1").arg(refusal) : QString());
     }
     QVERIFY2(unanswered.isEmpty(), qPrintable(unanswered.join(QLatin1String(", "))));
 }
