@@ -6,11 +6,14 @@
 #include "core/MXPreferencesWindow.h"
 #include "core/MXWebSheet.h"
 #include "platform/MXWebView.h"
+#include "timelines/MXListChildController.h"
 #include "timelines/MXListViewController.h"
 #include "timelines/MXAvatarView.h"
 #include "timelines/MXRowButton.h"
 #include "window/MXPostWindow.h"
+#include "window/controls/MXAnimatedButton.h"
 #include "window/controls/MXTabBarControl.h"
+#include "window/controls/MXTextFieldCell.h"
 
 #include <QDir>
 #include <QScreen>
@@ -39,6 +42,7 @@ private Q_SLOTS:
     void replyCarriesTheRepliedStatusId();
     void readStateSurvivesARestart();
     void rowKeysAndClicksReachTheService();
+    void likeAndCommentShowOnTheNextRefresh();
     void signInSheetAddsAMicrobloggingAccount();
     void signInDialogAddsASocialAccount();
     void noSecretInLogConsoleOrSettings();
@@ -290,6 +294,73 @@ void TestEndToEnd::rowKeysAndClicksReachTheService()
         QCOMPARE(post->userID(), QStringLiteral("emil"));
     QVERIFY(m_session.wasServed(QStringLiteral("/api/1/statuses/user_timeline.json")));
     saveScreenshot(m_session.mainWindow(), QStringLiteral("user-tab"));
+}
+
+void TestEndToEnd::likeAndCommentShowOnTheNextRefresh()
+{
+    // Chen's photo, which one friend likes and nobody has commented on.
+    QVERIFY(m_session.activateMainWindow());
+    QTest::keyClick(m_session.mainWindow(), Qt::Key_2, Qt::ControlModifier);
+    QTRY_COMPARE(m_session.window()->tabBar()->currentIndex(), 1);
+    MXTab *tab = m_session.mainTab(1);
+    const auto chensPhoto = [](MXListObjectController *item) {
+        return item->userID() == QLatin1String("100003") && item->textContent().string() == QLatin1String("Nowhere stairs");
+    };
+    MXListObjectController *post = ProgramSession::waitForItem(tab, chensPhoto);
+    QVERIFY(post && post->viewController());
+    const QString postID = post->objectID();
+    QVERIFY(post->children().isEmpty());
+    QCOMPARE(post->viewController()->likeButton()->alphaValue(), 0.4);
+
+    // A click on the like button; the button lights up once the service says so.
+    QVERIFY(m_session.activateMainWindow());
+    QTest::mouseClick(post->viewController()->likeButton(), Qt::LeftButton);
+    QVERIFY(TestWait::waitFor([&] {
+        for (const QJsonValue &change : m_session.changes())
+            if (change.toObject().value(QLatin1String("change")).toString() == QLatin1String("like")
+                && change.toObject().value(QLatin1String("post")).toString() == postID)
+                return true;
+        return false;
+    }));
+
+    // The reply button writes a comment on it.
+    QTest::mouseClick(post->viewController()->replyButton(), Qt::LeftButton);
+    MXPostWindow *composer = waitForComposer();
+    QVERIFY(composer);
+    const QString words = QStringLiteral("Found the heron, third step from the top");
+    QTest::keyClicks(composer->editTextView(), words);
+    QVERIFY(TestWait::waitFor([&] { return composer->editTextView()->toPlainText().contains(words); }));
+    QTest::mouseClick(composer->postButton(), Qt::LeftButton);
+    QVERIFY(TestWait::waitFor([] { return !ProgramSession::topLevel<MXPostWindow>(); }, ProgramSession::kAnswerTimeoutMs));
+
+    // The next refresh brings the post back with both.
+    QVERIFY(m_session.activateMainWindow());
+    QTest::keyClick(m_session.mainWindow(), Qt::Key_F5);
+    MXListObjectController *refreshed = ProgramSession::waitForItem(tab, [&](MXListObjectController *item) {
+        return item != post && item->objectID() == postID && item->viewController();
+    });
+    QVERIFY(refreshed);
+    QVERIFY(TestWait::waitFor([refreshed] { return refreshed->viewController()->likeButton()->alphaValue() == 1.0; }));
+    QCOMPARE(refreshed->viewController()->extraField()->text(), QStringLiteral("You and 1 other person like this."));
+    const QList<MXListChildController *> comments = refreshed->children();
+    QCOMPARE(comments.size(), 1);
+    QCOMPARE(comments.first()->textContent().string(), words);
+    QCOMPARE(comments.first()->userID(), QStringLiteral("100001"));
+    QVERIFY(TestWait::waitFor([&] { return comments.first()->view() && comments.first()->view()->isVisible(); }));
+
+    // The arrow keys walk the selection down to it, for a look.
+    QWidget *firstRow = ProgramSession::items(tab).constLast()->view();
+    QVERIFY(firstRow);
+    QTest::mouseClick(firstRow, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    const auto wholeOnScreen = [](QWidget *row) { return row->visibleRegion().boundingRect().size() == row->size(); };
+    for (int step = 0; step < 12 && !wholeOnScreen(comments.first()->view()); ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::qWait(100);
+    }
+    QVERIFY(TestWait::waitFor([&] { return wholeOnScreen(refreshed->view()); }));
+    saveScreenshot(m_session.mainWindow(), QStringLiteral("social-like-and-comment"));
+    QTest::keyClick(m_session.mainWindow(), Qt::Key_1, Qt::ControlModifier);
+    QTRY_COMPARE(m_session.window()->tabBar()->currentIndex(), 0);
 }
 
 bool TestEndToEnd::waitForSheetPage(const QString &path)
