@@ -10,13 +10,19 @@
 #include "timelines/MXListViewController.h"
 #include "timelines/MXAvatarView.h"
 #include "timelines/MXRowButton.h"
+#include "window/MXNotificationsController.h"
+#include "window/MXNotificationsPopUp.h"
 #include "window/MXPostWindow.h"
+#include "window/MXPreview.h"
+#include "window/controls/MXTextView.h"
 #include "window/controls/MXAnimatedButton.h"
+#include "window/controls/MXNotificationsButton.h"
 #include "window/controls/MXTabBarControl.h"
 #include "window/controls/MXTextFieldCell.h"
 
 #include <QDir>
 #include <QScreen>
+#include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QPushButton>
@@ -40,9 +46,11 @@ private Q_SLOTS:
     void composedStatusShowsAfterTheNextRefresh();
     void composerShortensALink();
     void replyCarriesTheRepliedStatusId();
+    void pictureLinkOpensItsPreview();
+    void likeAndCommentShowOnTheNextRefresh();
+    void notificationsPopUpShowsEveryKindAndMarksRead();
     void readStateSurvivesARestart();
     void rowKeysAndClicksReachTheService();
-    void likeAndCommentShowOnTheNextRefresh();
     void signInSheetAddsAMicrobloggingAccount();
     void signInDialogAddsASocialAccount();
     void noSecretInLogConsoleOrSettings();
@@ -52,6 +60,8 @@ private:
     bool waitForSheetPage(const QString &path);
     bool acceptSheetPage(const std::function<bool()> &accepted);
     void saveScreenshot(QWidget *window, const QString &name);
+    void saveScreenshot(const QRect &frame, const QString &name);
+    static bool selectDownTo(MXTab *tab, QWidget *row);
     MXPostWindow *waitForComposer();
     static MXListObjectController *itemWithText(MXTab *tab, const QString &text, int timeoutMs = ProgramSession::kAnswerTimeoutMs);
     static bool unreadMarkerShown(MXListObjectController *item);
@@ -88,6 +98,66 @@ void TestEndToEnd::saveScreenshot(QWidget *window, const QString &name)
     const QRect frame = window->frameGeometry();
     window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
         .save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+void TestEndToEnd::saveScreenshot(const QRect &frame, const QString &name)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/endtoend-screenshots");
+    QDir().mkpath(folder);
+    QTest::qWait(300);
+    QGuiApplication::primaryScreen()
+        ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+        .save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// Clicks the tab's newest row and walks the selection down with the arrow
+// key until the row is wholly on screen, as a reader scrolls to it.
+bool TestEndToEnd::selectDownTo(MXTab *tab, QWidget *row)
+{
+    const QList<MXListObjectController *> items = ProgramSession::items(tab);
+    QWidget *newest = items.isEmpty() ? nullptr : items.constLast()->view();
+    if (!newest || !row)
+        return false;
+    QTest::mouseClick(newest, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    const auto wholeOnScreen = [row] { return row->visibleRegion().boundingRect().size() == row->size(); };
+    for (int step = 0; step < 20 && !wholeOnScreen(); ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::qWait(100);
+    }
+    return TestWait::waitFor(wholeOnScreen);
+}
+
+void TestEndToEnd::pictureLinkOpensItsPreview()
+{
+    // Chen's status links a picture on the second image host.
+    MXTab *tab = m_session.mainTab(0);
+    MXListObjectController *item = itemWithText(tab, QStringLiteral("your crust, as promised"));
+    QVERIFY(item && item->viewController());
+    QVERIFY(m_session.activateMainWindow());
+    QVERIFY(selectDownTo(tab, item->view()));
+
+    // A click on the link, wherever the text has put it.
+    MXTextView *text = item->viewController()->mainTextView();
+    QPoint onLink(-1, -1);
+    for (int y = 2; y < text->height() && onLink.x() < 0; y += 4) {
+        for (int x = 2; x < text->width() && onLink.x() < 0; x += 4) {
+            if (text->anchorAt(QPoint(x, y)).endsWith(QLatin1String("/b7f3q")))
+                onLink = QPoint(x, y);
+        }
+    }
+    QVERIFY(onLink.x() >= 0);
+    QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, onLink);
+
+    // The preview window fetches the picture from the host and shows it.
+    MXPreview *preview = nullptr;
+    QVERIFY(TestWait::waitFor([&] {
+        preview = ProgramSession::topLevel<MXPreview>();
+        return preview && !preview->thumbnail()->pixmap().isNull() && preview->thumbnail()->isVisible();
+    }, ProgramSession::kAnswerTimeoutMs));
+    QVERIFY(m_session.wasServed(QStringLiteral("/image2/b7f3q:iphone")));
+    saveScreenshot(m_session.mainWindow()->frameGeometry().united(preview->frameGeometry()), QStringLiteral("picture-preview"));
+    preview->close();
+    QVERIFY(TestWait::waitFor([] { return !ProgramSession::topLevel<MXPreview>(); }));
 }
 
 void TestEndToEnd::mainTimelineFillsAtStart()
@@ -349,18 +419,57 @@ void TestEndToEnd::likeAndCommentShowOnTheNextRefresh()
     QVERIFY(TestWait::waitFor([&] { return comments.first()->view() && comments.first()->view()->isVisible(); }));
 
     // The arrow keys walk the selection down to it, for a look.
-    QWidget *firstRow = ProgramSession::items(tab).constLast()->view();
-    QVERIFY(firstRow);
-    QTest::mouseClick(firstRow, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-    const auto wholeOnScreen = [](QWidget *row) { return row->visibleRegion().boundingRect().size() == row->size(); };
-    for (int step = 0; step < 12 && !wholeOnScreen(comments.first()->view()); ++step) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-        QTest::qWait(100);
-    }
-    QVERIFY(TestWait::waitFor([&] { return wholeOnScreen(refreshed->view()); }));
+    QVERIFY(selectDownTo(tab, comments.first()->view()));
     saveScreenshot(m_session.mainWindow(), QStringLiteral("social-like-and-comment"));
     QTest::keyClick(m_session.mainWindow(), Qt::Key_1, Qt::ControlModifier);
     QTRY_COMPARE(m_session.window()->tabBar()->currentIndex(), 0);
+}
+
+void TestEndToEnd::notificationsPopUpShowsEveryKindAndMarksRead()
+{
+    // The panel holds the sample's notifications, events, friend invite,
+    // messages and birthdays (one today, more this month).
+    MXNotificationsController *panel = m_session.hub()->notificationsController();
+    QVERIFY(panel);
+    QVERIFY(TestWait::waitFor([panel] {
+        return panel->notificationsArray().size() == 3 && panel->eventsArray().size() >= 2
+            && panel->invitesArray().size() == 1 && panel->messagesArray().size() == 3
+            && panel->bdayTodayArray().size() == 1 && panel->bdayMonthArray().size() >= 2;
+    }, ProgramSession::kAnswerTimeoutMs));
+    QCOMPARE(panel->unreadNotifs(), 2);
+
+    // The footer's button opens the pop-up; each segment shows its list.
+    MXWindowController *window = m_session.window();
+    QVERIFY(m_session.activateMainWindow());
+    QTest::mouseClick(window->notificationsButton(), Qt::LeftButton);
+    QVERIFY(TestWait::waitFor([window] { return window->notificationsWindow() && window->notificationsWindow()->isVisible(); }));
+    MXNotificationsPopUp *popUp = window->notificationsWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(popUp));
+    static const char *const names[] = {"notifications", "events", "invites", "messages", "birthdays"};
+    for (int segment = MXNotificationsController::kSegmentCount - 1; segment >= 0; --segment) {
+        QTest::mouseClick(panel->segment(segment), Qt::LeftButton);
+        QTRY_COMPARE(panel->selectedSegment(), segment);
+        QTest::qWait(700);   // the entries' icons, for the screenshot
+        saveScreenshot(popUp, QStringLiteral("notifications-") + QLatin1String(names[segment]));
+    }
+
+    // Mark as Read sends the unread notifications' ids; the service's next
+    // answer holds them read.
+    QVERIFY(panel->markButton()->isVisible() && panel->markButton()->isEnabled());
+    QTest::mouseClick(panel->markButton(), Qt::LeftButton);
+    QStringList marked;
+    QVERIFY(TestWait::waitFor([&] {
+        for (const QJsonValue &change : m_session.changes()) {
+            if (change.toObject().value(QLatin1String("change")).toString() == QLatin1String("notifications_read"))
+                for (const QJsonValue &id : change.toObject().value(QLatin1String("ids")).toArray())
+                    marked << id.toString();
+        }
+        return !marked.isEmpty();
+    }));
+    QCOMPARE(marked.size(), 2);
+    QTRY_COMPARE(panel->unreadNotifs(), 0);
+    QTest::mouseClick(window->notificationsButton(), Qt::LeftButton);
+    QVERIFY(TestWait::waitFor([window] { return !window->notificationsWindow(); }));
 }
 
 bool TestEndToEnd::waitForSheetPage(const QString &path)
