@@ -63,6 +63,7 @@ private:
     void saveScreenshot(const QRect &frame, const QString &name);
     static bool selectDownTo(MXTab *tab, QWidget *row);
     MXPostWindow *waitForComposer();
+    MXPostWindow *typeInComposerOf(QWidget *button, const QString &words);
     static MXListObjectController *itemWithText(MXTab *tab, const QString &text, int timeoutMs = ProgramSession::kAnswerTimeoutMs);
     static bool unreadMarkerShown(MXListObjectController *item);
 
@@ -223,6 +224,19 @@ MXPostWindow *TestEndToEnd::waitForComposer()
     return QTest::qWaitForWindowExposed(composer) ? composer : nullptr;
 }
 
+// Clicks a row's button that opens the composer and types the words in it;
+// null when no composer came or the words did not arrive.
+MXPostWindow *TestEndToEnd::typeInComposerOf(QWidget *button, const QString &words)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+    MXPostWindow *composer = waitForComposer();
+    if (!composer)
+        return nullptr;
+    QTest::keyClicks(composer->editTextView(), words);
+    const bool typed = TestWait::waitFor([&] { return composer->editTextView()->toPlainText().contains(words); });
+    return typed ? composer : nullptr;
+}
+
 MXListObjectController *TestEndToEnd::itemWithText(MXTab *tab, const QString &text, int timeoutMs)
 {
     return ProgramSession::waitForItem(
@@ -274,12 +288,9 @@ void TestEndToEnd::replyCarriesTheRepliedStatusId()
     const QString repliedID = replied->objectID();
     QVERIFY(!repliedID.isEmpty());
     QVERIFY(m_session.activateMainWindow());
-    QTest::mouseClick(replied->viewController()->replyButton(), Qt::LeftButton);
-    MXPostWindow *composer = waitForComposer();
-    QVERIFY(composer);
     const QString words = QStringLiteral("thank you, the rye was perfect");
-    QTest::keyClicks(composer->editTextView(), words);
-    QVERIFY(TestWait::waitFor([&] { return composer->editTextView()->toPlainText().contains(words); }));
+    MXPostWindow *composer = typeInComposerOf(replied->viewController()->replyButton(), words);
+    QVERIFY(composer);
     // The reply is addressed to the post's author.
     QVERIFY2(composer->editTextView()->toPlainText().contains(QLatin1String("@bruno")),
              qPrintable(composer->editTextView()->toPlainText()));
@@ -394,12 +405,9 @@ void TestEndToEnd::likeAndCommentShowOnTheNextRefresh()
     }));
 
     // The reply button writes a comment on it.
-    QTest::mouseClick(post->viewController()->replyButton(), Qt::LeftButton);
-    MXPostWindow *composer = waitForComposer();
-    QVERIFY(composer);
     const QString words = QStringLiteral("Found the heron, third step from the top");
-    QTest::keyClicks(composer->editTextView(), words);
-    QVERIFY(TestWait::waitFor([&] { return composer->editTextView()->toPlainText().contains(words); }));
+    MXPostWindow *composer = typeInComposerOf(post->viewController()->replyButton(), words);
+    QVERIFY(composer);
     QTest::mouseClick(composer->postButton(), Qt::LeftButton);
     QVERIFY(TestWait::waitFor([] { return !ProgramSession::topLevel<MXPostWindow>(); }, ProgramSession::kAnswerTimeoutMs));
 
