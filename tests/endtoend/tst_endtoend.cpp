@@ -6,7 +6,9 @@
 #include "core/MXPreferencesWindow.h"
 #include "core/MXWebSheet.h"
 #include "platform/MXWebView.h"
+#include "timelines/MXFacebookExpandItemTab.h"
 #include "timelines/MXListChildController.h"
+#include "timelines/MXListExtraObjectController.h"
 #include "timelines/MXListViewController.h"
 #include "timelines/MXAvatarView.h"
 #include "timelines/MXRowButton.h"
@@ -20,6 +22,7 @@
 #include "window/controls/MXTabBarControl.h"
 #include "window/controls/MXTextFieldCell.h"
 
+#include <QAbstractScrollArea>
 #include <QDir>
 #include <QScreen>
 #include <QLabel>
@@ -28,6 +31,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QWheelEvent>
 
 // The whole program against the sandbox, driven with keys and clicks as a
 // user drives it. The cases run in order on one program and one sandbox;
@@ -48,6 +52,7 @@ private Q_SLOTS:
     void replyCarriesTheRepliedStatusId();
     void pictureLinkOpensItsPreview();
     void likeAndCommentShowOnTheNextRefresh();
+    void moreCommentsOpenTheCommentsTab();
     void notificationsPopUpShowsEveryKindAndMarksRead();
     void readStateSurvivesARestart();
     void rowKeysAndClicksReachTheService();
@@ -123,6 +128,17 @@ bool TestEndToEnd::selectDownTo(MXTab *tab, QWidget *row)
     const auto wholeOnScreen = [row] { return row->visibleRegion().boundingRect().size() == row->size(); };
     for (int step = 0; step < 20 && !wholeOnScreen(); ++step) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::qWait(100);
+    }
+    // Below the last post (its comments) the wheel goes the rest of the way.
+    QWidget *viewport = row->parentWidget();
+    while (viewport && !qobject_cast<QAbstractScrollArea *>(viewport->parentWidget()))
+        viewport = viewport->parentWidget();
+    for (int step = 0; viewport && step < 10 && !wholeOnScreen(); ++step) {
+        const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
         QTest::qWait(100);
     }
     return TestWait::waitFor(wholeOnScreen);
@@ -429,6 +445,43 @@ void TestEndToEnd::likeAndCommentShowOnTheNextRefresh()
     // The arrow keys walk the selection down to it, for a look.
     QVERIFY(selectDownTo(tab, comments.first()->view()));
     saveScreenshot(m_session.mainWindow(), QStringLiteral("social-like-and-comment"));
+    QTest::keyClick(m_session.mainWindow(), Qt::Key_1, Qt::ControlModifier);
+    QTRY_COMPARE(m_session.window()->tabBar()->currentIndex(), 0);
+}
+
+void TestEndToEnd::moreCommentsOpenTheCommentsTab()
+{
+    // Ada's tram album shows its last two comments and offers the other three.
+    QVERIFY(m_session.activateMainWindow());
+    QTest::keyClick(m_session.mainWindow(), Qt::Key_2, Qt::ControlModifier);
+    QTRY_COMPARE(m_session.window()->tabBar()->currentIndex(), 1);
+    MXTab *feed = m_session.mainTab(1);
+    MXListObjectController *album = itemWithText(feed, QStringLiteral("Lisbon Trams"));
+    QVERIFY(album && album->extra());
+    QCOMPARE(album->children().size(), 2);
+    QVERIFY(TestWait::waitFor([album] { return album->extra()->view() && album->extra()->view()->isVisible(); }));
+    QCOMPARE(album->extra()->showButton()->text(), QStringLiteral("Show 3 more comment(s)"));
+    QVERIFY(selectDownTo(feed, album->extra()->view()));
+
+    // Its button opens a tab of the post with all five, oldest first.
+    const qsizetype tabsBefore = m_session.window()->tabArray().size();
+    QTest::mouseClick(album->extra()->showButton(), Qt::LeftButton);
+    QVERIFY(TestWait::waitFor([&] { return m_session.window()->tabArray().size() == tabsBefore + 1; }));
+    auto *commentsTab = qobject_cast<MXFacebookExpandItemTab *>(m_session.window()->tabArray().last());
+    QVERIFY(commentsTab);
+    MXListObjectController *post = ProgramSession::waitForItem(commentsTab, [](MXListObjectController *item) {
+        return item->children().size() == 5;
+    });
+    QVERIFY(post);
+    QCOMPARE(post->objectID(), album->objectID());
+    QStringList texts;
+    for (MXListChildController *comment : post->children())
+        texts.prepend(comment->textContent().string());
+    QCOMPARE(texts.first(), QStringLiteral("The second one! The light!"));
+    QCOMPARE(texts.last(), QStringLiteral("Lovely colours"));
+    QVERIFY(m_session.wasServed(QStringLiteral("/rest/method/stream.getComments")));
+    QTest::qWait(1000);   // the rows settle, for the screenshot
+    saveScreenshot(m_session.mainWindow(), QStringLiteral("comments-tab"));
     QTest::keyClick(m_session.mainWindow(), Qt::Key_1, Qt::ControlModifier);
     QTRY_COMPARE(m_session.window()->tabBar()->currentIndex(), 0);
 }
