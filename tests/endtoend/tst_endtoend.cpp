@@ -6,19 +6,32 @@
 #include "core/MXPreferencesWindow.h"
 #include "core/MXWebSheet.h"
 #include "platform/MXWebView.h"
+#include "timelines/MXFacebookExpandItemTab.h"
+#include "timelines/MXListChildController.h"
+#include "timelines/MXListExtraObjectController.h"
 #include "timelines/MXListViewController.h"
 #include "timelines/MXAvatarView.h"
 #include "timelines/MXRowButton.h"
+#include "window/MXNotificationsController.h"
+#include "window/MXNotificationsPopUp.h"
 #include "window/MXPostWindow.h"
+#include "window/MXPreview.h"
+#include "window/controls/MXTextView.h"
+#include "window/controls/MXAnimatedButton.h"
+#include "window/controls/MXNotificationsButton.h"
 #include "window/controls/MXTabBarControl.h"
+#include "window/controls/MXTextFieldCell.h"
 
+#include <QAbstractScrollArea>
 #include <QDir>
 #include <QScreen>
+#include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QWheelEvent>
 
 // The whole program against the sandbox, driven with keys and clicks as a
 // user drives it. The cases run in order on one program and one sandbox;
@@ -37,6 +50,10 @@ private Q_SLOTS:
     void composedStatusShowsAfterTheNextRefresh();
     void composerShortensALink();
     void replyCarriesTheRepliedStatusId();
+    void pictureLinkOpensItsPreview();
+    void likeAndCommentShowOnTheNextRefresh();
+    void moreCommentsOpenTheCommentsTab();
+    void notificationsPopUpShowsEveryKindAndMarksRead();
     void readStateSurvivesARestart();
     void rowKeysAndClicksReachTheService();
     void signInSheetAddsAMicrobloggingAccount();
@@ -48,7 +65,10 @@ private:
     bool waitForSheetPage(const QString &path);
     bool acceptSheetPage(const std::function<bool()> &accepted);
     void saveScreenshot(QWidget *window, const QString &name);
+    void saveScreenshot(const QRect &frame, const QString &name);
+    static bool selectDownTo(MXTab *tab, QWidget *row);
     MXPostWindow *waitForComposer();
+    MXPostWindow *typeInComposerOf(QWidget *button, const QString &words);
     static MXListObjectController *itemWithText(MXTab *tab, const QString &text, int timeoutMs = ProgramSession::kAnswerTimeoutMs);
     static bool unreadMarkerShown(MXListObjectController *item);
 
@@ -84,6 +104,77 @@ void TestEndToEnd::saveScreenshot(QWidget *window, const QString &name)
     const QRect frame = window->frameGeometry();
     window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
         .save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+void TestEndToEnd::saveScreenshot(const QRect &frame, const QString &name)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/endtoend-screenshots");
+    QDir().mkpath(folder);
+    QTest::qWait(300);
+    QGuiApplication::primaryScreen()
+        ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+        .save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// Clicks the tab's newest row and walks the selection down with the arrow
+// key until the row is wholly on screen, as a reader scrolls to it.
+bool TestEndToEnd::selectDownTo(MXTab *tab, QWidget *row)
+{
+    const QList<MXListObjectController *> items = ProgramSession::items(tab);
+    QWidget *newest = items.isEmpty() ? nullptr : items.constLast()->view();
+    if (!newest || !row)
+        return false;
+    QTest::mouseClick(newest, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    const auto wholeOnScreen = [row] { return row->visibleRegion().boundingRect().size() == row->size(); };
+    for (int step = 0; step < 20 && !wholeOnScreen(); ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::qWait(100);
+    }
+    // Below the last post (its comments) the wheel goes the rest of the way.
+    QWidget *viewport = row->parentWidget();
+    while (viewport && !qobject_cast<QAbstractScrollArea *>(viewport->parentWidget()))
+        viewport = viewport->parentWidget();
+    for (int step = 0; viewport && step < 10 && !wholeOnScreen(); ++step) {
+        const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        QTest::qWait(100);
+    }
+    return TestWait::waitFor(wholeOnScreen);
+}
+
+void TestEndToEnd::pictureLinkOpensItsPreview()
+{
+    // Chen's status links a picture on the second image host.
+    MXTab *tab = m_session.mainTab(0);
+    MXListObjectController *item = itemWithText(tab, QStringLiteral("your crust, as promised"));
+    QVERIFY(item && item->viewController());
+    QVERIFY(m_session.activateMainWindow());
+    QVERIFY(selectDownTo(tab, item->view()));
+
+    // A click on the link, wherever the text has put it.
+    MXTextView *text = item->viewController()->mainTextView();
+    QPoint onLink(-1, -1);
+    for (int y = 2; y < text->height() && onLink.x() < 0; y += 4) {
+        for (int x = 2; x < text->width() && onLink.x() < 0; x += 4) {
+            if (text->anchorAt(QPoint(x, y)).endsWith(QLatin1String("/b7f3q")))
+                onLink = QPoint(x, y);
+        }
+    }
+    QVERIFY(onLink.x() >= 0);
+    QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, onLink);
+
+    // The preview window fetches the picture from the host and shows it.
+    MXPreview *preview = nullptr;
+    QVERIFY(TestWait::waitFor([&] {
+        preview = ProgramSession::topLevel<MXPreview>();
+        return preview && !preview->thumbnail()->pixmap().isNull() && preview->thumbnail()->isVisible();
+    }, ProgramSession::kAnswerTimeoutMs));
+    QVERIFY(m_session.wasServed(QStringLiteral("/image2/b7f3q:iphone")));
+    saveScreenshot(m_session.mainWindow()->frameGeometry().united(preview->frameGeometry()), QStringLiteral("picture-preview"));
+    preview->close();
+    QVERIFY(TestWait::waitFor([] { return !ProgramSession::topLevel<MXPreview>(); }));
 }
 
 void TestEndToEnd::mainTimelineFillsAtStart()
@@ -149,6 +240,19 @@ MXPostWindow *TestEndToEnd::waitForComposer()
     return QTest::qWaitForWindowExposed(composer) ? composer : nullptr;
 }
 
+// Clicks a row's button that opens the composer and types the words in it;
+// null when no composer came or the words did not arrive.
+MXPostWindow *TestEndToEnd::typeInComposerOf(QWidget *button, const QString &words)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+    MXPostWindow *composer = waitForComposer();
+    if (!composer)
+        return nullptr;
+    QTest::keyClicks(composer->editTextView(), words);
+    const bool typed = TestWait::waitFor([&] { return composer->editTextView()->toPlainText().contains(words); });
+    return typed ? composer : nullptr;
+}
+
 MXListObjectController *TestEndToEnd::itemWithText(MXTab *tab, const QString &text, int timeoutMs)
 {
     return ProgramSession::waitForItem(
@@ -200,12 +304,9 @@ void TestEndToEnd::replyCarriesTheRepliedStatusId()
     const QString repliedID = replied->objectID();
     QVERIFY(!repliedID.isEmpty());
     QVERIFY(m_session.activateMainWindow());
-    QTest::mouseClick(replied->viewController()->replyButton(), Qt::LeftButton);
-    MXPostWindow *composer = waitForComposer();
-    QVERIFY(composer);
     const QString words = QStringLiteral("thank you, the rye was perfect");
-    QTest::keyClicks(composer->editTextView(), words);
-    QVERIFY(TestWait::waitFor([&] { return composer->editTextView()->toPlainText().contains(words); }));
+    MXPostWindow *composer = typeInComposerOf(replied->viewController()->replyButton(), words);
+    QVERIFY(composer);
     // The reply is addressed to the post's author.
     QVERIFY2(composer->editTextView()->toPlainText().contains(QLatin1String("@bruno")),
              qPrintable(composer->editTextView()->toPlainText()));
@@ -290,6 +391,146 @@ void TestEndToEnd::rowKeysAndClicksReachTheService()
         QCOMPARE(post->userID(), QStringLiteral("emil"));
     QVERIFY(m_session.wasServed(QStringLiteral("/api/1/statuses/user_timeline.json")));
     saveScreenshot(m_session.mainWindow(), QStringLiteral("user-tab"));
+}
+
+void TestEndToEnd::likeAndCommentShowOnTheNextRefresh()
+{
+    // Chen's photo, which one friend likes and nobody has commented on.
+    QVERIFY(m_session.activateMainWindow());
+    QTest::keyClick(m_session.mainWindow(), Qt::Key_2, Qt::ControlModifier);
+    QTRY_COMPARE(m_session.window()->tabBar()->currentIndex(), 1);
+    MXTab *tab = m_session.mainTab(1);
+    const auto chensPhoto = [](MXListObjectController *item) {
+        return item->userID() == QLatin1String("100003") && item->textContent().string() == QLatin1String("Nowhere stairs");
+    };
+    MXListObjectController *post = ProgramSession::waitForItem(tab, chensPhoto);
+    QVERIFY(post && post->viewController());
+    const QString postID = post->objectID();
+    QVERIFY(post->children().isEmpty());
+    QCOMPARE(post->viewController()->likeButton()->alphaValue(), 0.4);
+
+    // A click on the like button; the button lights up once the service says so.
+    QVERIFY(m_session.activateMainWindow());
+    QTest::mouseClick(post->viewController()->likeButton(), Qt::LeftButton);
+    QVERIFY(TestWait::waitFor([&] {
+        for (const QJsonValue &change : m_session.changes())
+            if (change.toObject().value(QLatin1String("change")).toString() == QLatin1String("like")
+                && change.toObject().value(QLatin1String("post")).toString() == postID)
+                return true;
+        return false;
+    }));
+
+    // The reply button writes a comment on it.
+    const QString words = QStringLiteral("Found the heron, third step from the top");
+    MXPostWindow *composer = typeInComposerOf(post->viewController()->replyButton(), words);
+    QVERIFY(composer);
+    QTest::mouseClick(composer->postButton(), Qt::LeftButton);
+    QVERIFY(TestWait::waitFor([] { return !ProgramSession::topLevel<MXPostWindow>(); }, ProgramSession::kAnswerTimeoutMs));
+
+    // The next refresh brings the post back with both.
+    QVERIFY(m_session.activateMainWindow());
+    QTest::keyClick(m_session.mainWindow(), Qt::Key_F5);
+    MXListObjectController *refreshed = ProgramSession::waitForItem(tab, [&](MXListObjectController *item) {
+        return item != post && item->objectID() == postID && item->viewController();
+    });
+    QVERIFY(refreshed);
+    QVERIFY(TestWait::waitFor([refreshed] { return refreshed->viewController()->likeButton()->alphaValue() == 1.0; }));
+    QCOMPARE(refreshed->viewController()->extraField()->text(), QStringLiteral("You and 1 other person like this."));
+    const QList<MXListChildController *> comments = refreshed->children();
+    QCOMPARE(comments.size(), 1);
+    QCOMPARE(comments.first()->textContent().string(), words);
+    QCOMPARE(comments.first()->userID(), QStringLiteral("100001"));
+    QVERIFY(TestWait::waitFor([&] { return comments.first()->view() && comments.first()->view()->isVisible(); }));
+
+    // The arrow keys walk the selection down to it, for a look.
+    QVERIFY(selectDownTo(tab, comments.first()->view()));
+    saveScreenshot(m_session.mainWindow(), QStringLiteral("social-like-and-comment"));
+    QTest::keyClick(m_session.mainWindow(), Qt::Key_1, Qt::ControlModifier);
+    QTRY_COMPARE(m_session.window()->tabBar()->currentIndex(), 0);
+}
+
+void TestEndToEnd::moreCommentsOpenTheCommentsTab()
+{
+    // Ada's tram album shows its last two comments and offers the other three.
+    QVERIFY(m_session.activateMainWindow());
+    QTest::keyClick(m_session.mainWindow(), Qt::Key_2, Qt::ControlModifier);
+    QTRY_COMPARE(m_session.window()->tabBar()->currentIndex(), 1);
+    MXTab *feed = m_session.mainTab(1);
+    MXListObjectController *album = itemWithText(feed, QStringLiteral("Lisbon Trams"));
+    QVERIFY(album && album->extra());
+    QCOMPARE(album->children().size(), 2);
+    QVERIFY(TestWait::waitFor([album] { return album->extra()->view() && album->extra()->view()->isVisible(); }));
+    QCOMPARE(album->extra()->showButton()->text(), QStringLiteral("Show 3 more comment(s)"));
+    QVERIFY(selectDownTo(feed, album->extra()->view()));
+
+    // Its button opens a tab of the post with all five, oldest first.
+    const qsizetype tabsBefore = m_session.window()->tabArray().size();
+    QTest::mouseClick(album->extra()->showButton(), Qt::LeftButton);
+    QVERIFY(TestWait::waitFor([&] { return m_session.window()->tabArray().size() == tabsBefore + 1; }));
+    auto *commentsTab = qobject_cast<MXFacebookExpandItemTab *>(m_session.window()->tabArray().last());
+    QVERIFY(commentsTab);
+    MXListObjectController *post = ProgramSession::waitForItem(commentsTab, [](MXListObjectController *item) {
+        return item->children().size() == 5;
+    });
+    QVERIFY(post);
+    QCOMPARE(post->objectID(), album->objectID());
+    QStringList texts;
+    for (MXListChildController *comment : post->children())
+        texts.prepend(comment->textContent().string());
+    QCOMPARE(texts.first(), QStringLiteral("The second one! The light!"));
+    QCOMPARE(texts.last(), QStringLiteral("Lovely colours"));
+    QVERIFY(m_session.wasServed(QStringLiteral("/rest/method/stream.getComments")));
+    QTest::qWait(1000);   // the rows settle, for the screenshot
+    saveScreenshot(m_session.mainWindow(), QStringLiteral("comments-tab"));
+    QTest::keyClick(m_session.mainWindow(), Qt::Key_1, Qt::ControlModifier);
+    QTRY_COMPARE(m_session.window()->tabBar()->currentIndex(), 0);
+}
+
+void TestEndToEnd::notificationsPopUpShowsEveryKindAndMarksRead()
+{
+    // The panel holds the sample's notifications, events, friend invite,
+    // messages and birthdays (one today, more this month).
+    MXNotificationsController *panel = m_session.hub()->notificationsController();
+    QVERIFY(panel);
+    QVERIFY(TestWait::waitFor([panel] {
+        return panel->notificationsArray().size() == 3 && panel->eventsArray().size() >= 2
+            && panel->invitesArray().size() == 1 && panel->messagesArray().size() == 3
+            && panel->bdayTodayArray().size() == 1 && panel->bdayMonthArray().size() >= 2;
+    }, ProgramSession::kAnswerTimeoutMs));
+    QCOMPARE(panel->unreadNotifs(), 2);
+
+    // The footer's button opens the pop-up; each segment shows its list.
+    MXWindowController *window = m_session.window();
+    QVERIFY(m_session.activateMainWindow());
+    QTest::mouseClick(window->notificationsButton(), Qt::LeftButton);
+    QVERIFY(TestWait::waitFor([window] { return window->notificationsWindow() && window->notificationsWindow()->isVisible(); }));
+    MXNotificationsPopUp *popUp = window->notificationsWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(popUp));
+    static const char *const names[] = {"notifications", "events", "invites", "messages", "birthdays"};
+    for (int segment = MXNotificationsController::kSegmentCount - 1; segment >= 0; --segment) {
+        QTest::mouseClick(panel->segment(segment), Qt::LeftButton);
+        QTRY_COMPARE(panel->selectedSegment(), segment);
+        QTest::qWait(700);   // the entries' icons, for the screenshot
+        saveScreenshot(popUp, QStringLiteral("notifications-") + QLatin1String(names[segment]));
+    }
+
+    // Mark as Read sends the unread notifications' ids; the service's next
+    // answer holds them read.
+    QVERIFY(panel->markButton()->isVisible() && panel->markButton()->isEnabled());
+    QTest::mouseClick(panel->markButton(), Qt::LeftButton);
+    QStringList marked;
+    QVERIFY(TestWait::waitFor([&] {
+        for (const QJsonValue &change : m_session.changes()) {
+            if (change.toObject().value(QLatin1String("change")).toString() == QLatin1String("notifications_read"))
+                for (const QJsonValue &id : change.toObject().value(QLatin1String("ids")).toArray())
+                    marked << id.toString();
+        }
+        return !marked.isEmpty();
+    }));
+    QCOMPARE(marked.size(), 2);
+    QTRY_COMPARE(panel->unreadNotifs(), 0);
+    QTest::mouseClick(window->notificationsButton(), Qt::LeftButton);
+    QVERIFY(TestWait::waitFor([window] { return !window->notificationsWindow(); }));
 }
 
 bool TestEndToEnd::waitForSheetPage(const QString &path)
@@ -418,9 +659,12 @@ void TestEndToEnd::sandboxAnsweredEveryRequest()
     for (const QJsonValue &value : served) {
         const QJsonObject entry = value.toObject();
         const int status = entry.value(QLatin1String("status")).toInt();
-        if (status < 200 || status >= 400)
+        // The social network's method API refuses a call inside a 200.
+        const int refusal = entry.value(QLatin1String("error_code")).toInt();
+        if (status < 200 || status >= 400 || refusal != 0)
             unanswered << entry.value(QLatin1String("method")).toString() + QLatin1Char(' ')
-                    + entry.value(QLatin1String("path")).toString() + QLatin1Char(' ') + QString::number(status);
+                    + entry.value(QLatin1String("path")).toString() + QLatin1Char(' ') + QString::number(status)
+                    + (refusal != 0 ? QStringLiteral(" error_code %1").arg(refusal) : QString());
     }
     QVERIFY2(unanswered.isEmpty(), qPrintable(unanswered.join(QLatin1String(", "))));
 }

@@ -424,6 +424,17 @@ void TestSandboxSocial::badTokenAndBadQueryGetTheServiceErrors()
     answer = send(MXFacebookEngine::MultiQuery, QString(), QString(),
                   multiquery({{QStringLiteral("unknown"), QStringLiteral("SELECT colour FROM stream")}}));
     QVERIFY(answer.contains(QLatin1String("\"error_code\":602")));
+
+    // The request log keeps the refusals that came inside a 200, and only them.
+    send(MXFacebookEngine::MultiQuery, QString(), QString(), mainFeed(newsFeedCondition(), QString()));
+    std::unique_ptr<QNetworkReply> reply(fetch(QUrl(m_sandbox->url(QStringLiteral("/_sandbox/requests")))));
+    QList<int> codes;
+    for (const QJsonValue &entry : QJsonDocument::fromJson(reply->readAll()).array()) {
+        if (entry.toObject().value(QLatin1String("path")).toString().endsWith(QLatin1String("/FQL.multiQuery")))
+            codes << entry.toObject().value(QLatin1String("error_code")).toInt();
+    }
+    QVERIFY(codes.size() >= 4);
+    QCOMPARE(codes.mid(codes.size() - 4), (QList<int>{190, 601, 602, 0}));
 }
 
 void TestSandboxSocial::signInDialogLandsOnTheRedirectAddress_data()

@@ -1,6 +1,7 @@
 #include "SandboxServer.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <cstdio>
 
@@ -8,6 +9,13 @@ namespace {
 
 // Enough to look back over the start of a session.
 constexpr int kServedKept = 2000;
+
+// The error code of a method API answer that refuses the call, or 0.
+int restErrorOf(const FakeResponse &response)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(response.body);
+    return document.isObject() ? document.object().value(QLatin1String("error_code")).toInt() : 0;
+}
 
 } // namespace
 
@@ -125,13 +133,20 @@ FakeResponse SandboxServer::answer(const RecordedRequest &request)
         response = m_media.answer(call);
         break;
     }
-    m_served.append(QJsonObject{{QStringLiteral("method"), QString::fromLatin1(request.method)},
-                                {QStringLiteral("path"), request.path},
-                                {QStringLiteral("status"), response.status}});
+    QJsonObject entry{{QStringLiteral("method"), QString::fromLatin1(request.method)},
+                      {QStringLiteral("path"), request.path},
+                      {QStringLiteral("status"), response.status}};
+    // The older method API answers its refusals with a 200: keep its error
+    // code, so that a refused call shows as one.
+    const int refusal = site == SandboxSites::Rest ? restErrorOf(response) : 0;
+    if (refusal != 0)
+        entry.insert(QStringLiteral("error_code"), refusal);
+    m_served.append(entry);
     if (m_served.size() > kServedKept)
         m_served.removeFirst();
     if (m_logging) {
-        std::printf("%s %s %d\n", request.method.constData(), qPrintable(request.path), response.status);
+        std::printf("%s %s %d%s\n", request.method.constData(), qPrintable(request.path), response.status,
+                    refusal != 0 ? qPrintable(QStringLiteral(" error_code %1").arg(refusal)) : "");
         std::fflush(stdout);
     }
     return response;
