@@ -106,7 +106,11 @@ void TestImageController::initTestCase()
 
 void TestImageController::init()
 {
-    m_world = std::make_unique<TestHub>();
+    // Downloads keep their full time-out, so that a slow machine never
+    // starts one again and doubles the counts these tests check.
+    TestHub::Settings settings;
+    settings.delayScale = 1.0;
+    m_world = std::make_unique<TestHub>(settings);
     m_service = &m_world->service();
     m_hub = m_world->hub();
 }
@@ -226,9 +230,11 @@ void TestImageController::failedDownloadLeavesThePlaceholder()
 void TestImageController::timedOutDownloadIsStartedAgain()
 {
     const QString path = QStringLiteral("/avatars/slow.png");
-    // Past the shortened time-out (100 ms) three times, then an answer.
+    // Past a shortened time-out (500 ms) three times, then an answer; the
+    // stalls last long enough that no load on the machine blurs the line.
+    MXTimelineDelays::setScale(0.05);
     FakeResponse stalled = FakeResponse::withBody("image/png", png(Qt::blue));
-    stalled.stallMs = 600;
+    stalled.stallMs = 2000;
     for (int i = 0; i < 3; ++i)
         m_service->enqueueResponse("GET", path, stalled);
     m_service->setResponse("GET", path, FakeResponse::withBody("image/png", png(Qt::blue)));
