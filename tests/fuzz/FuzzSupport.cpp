@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QJsonDocument>
-#include <QNetworkProxy>
 
 #include <cstdio>
 #include <cstdlib>
@@ -55,12 +54,6 @@ void startApplication()
     static char name[] = "murmex-fuzz";
     static char *argv[] = {name, nullptr};
     app = new QApplication(argc, argv);
-    // The application stays, but the network thread must not be connecting
-    // while the process's globals are destroyed. Exit handlers run in the
-    // reverse order of registration, so the proxy settings the thread reads
-    // are made to exist before the handler that stops the thread is set.
-    QNetworkProxy::applicationProxy();
-    std::atexit(MXNetworkAccess::shutDown);
     QApplication::setApplicationName(QStringLiteral("Murmex"));
     QApplication::setOrganizationName(QString());
     QApplication::setApplicationVersion(MXEndpoints::version());
@@ -117,3 +110,10 @@ QString describe(const QVariant &value)
 }
 
 } // namespace MXFuzz
+
+extern "C" void MXFuzzFinish()
+{
+    // The application stays, but the network thread must not be connecting
+    // while the process's globals are destroyed.
+    MXNetworkAccess::shutDown();
+}

@@ -15,6 +15,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) __attribute__((weak));
+// Ends what a target left running (the network thread) before main returns,
+// while every global it may touch still stands.
+extern "C" void MXFuzzFinish() __attribute__((weak));
 
 namespace {
 
@@ -58,5 +61,7 @@ int main(int argc, char **argv)
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
     }
     std::fprintf(stderr, "Replayed %zu inputs.\n", inputs.size());
+    if (MXFuzzFinish)
+        MXFuzzFinish();
     return 0;
 }

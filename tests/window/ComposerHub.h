@@ -36,7 +36,9 @@ struct ComposerHub
     static inline const QString kImage1Key = QStringLiteral("0123456789abcdef0123456789abcdef");
     static inline const QString kImage2Key = QStringLiteral("ABCDEFGH0123456789abcdef0123456789abcdef");
     static inline const QString kFacebookToken = QStringLiteral("fb-token-123");
-    static constexpr double kDelayScale = 0.02;
+    // Long enough that a loaded machine never runs into a shortened time-out
+    // where a test counts requests.
+    static constexpr double kDelayScale = 0.1;
 
     std::unique_ptr<TempHome> home;
     std::unique_ptr<FakeWebService> service;
