@@ -111,9 +111,12 @@ void benchFilter(MXWindowController *window, int rounds)
     for (const auto &[start, key, text] : {std::tuple{QStringLiteral("Numb"), Qt::Key_E, QStringLiteral("e")},
                                            std::tuple{QStringLiteral("caf"), Qt::Key_Eacute, QStringLiteral("é")}}) {
         std::vector<double> times;
+        // Named copies: not every compiler lets a lambda capture the bindings.
+        const Qt::Key typedKey = key;
+        const QString typedText = text;
         for (int i = 0; i < rounds; ++i) {
             field->setText(start);
-            times.push_back(timeUs([&] { typeKey(field, key, text); }));
+            times.push_back(timeUs([&] { typeKey(field, typedKey, typedText); }));
         }
         const Timing t = summary(times);
         std::printf("  \"%s\" + \"%s\": %s matching; one keystroke %.0f / %.0f us (best / median of %d)\n",

@@ -170,7 +170,8 @@ void MXAlbumViewer::buildWindow()
     m_albumCollection->setFixedHeight(kAlbumRowsShown * kMinimumAlbumTileSize.height()
                                       + 2 * m_albumCollection->frameWidth());
     m_albumCollection->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_albumCollection->viewport()->installEventFilter(this);
+    m_albumViewport = m_albumCollection->viewport();
+    m_albumViewport->installEventFilter(this);
 
     auto *split = new QSplitter(Qt::Horizontal, m_window);
     split->setChildrenCollapsible(false);
@@ -264,7 +265,9 @@ bool MXAlbumViewer::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && event->type() == QEvent::Close)
         windowWillClose();
-    else if (m_albumCollection && watched == m_albumCollection->viewport() && event->type() == QEvent::Resize)
+    // Compared with the stored viewport: while the window is torn down the
+    // viewport still sends events when its list is already gone.
+    else if (watched == m_albumViewport && event->type() == QEvent::Resize)
         fitAlbumTiles();
     return QObject::eventFilter(watched, event);
 }

@@ -153,6 +153,7 @@ private:
 
     QPointer<QWidget> m_window;
     QListView *m_albumCollection = nullptr;
+    QWidget *m_albumViewport = nullptr;
     QListView *m_imageCollection = nullptr;
     MXFBGridModel *m_albumModel = nullptr;
     MXFBGridModel *m_imageModel = nullptr;

@@ -152,7 +152,7 @@ void TestSandboxMedia::uploadsNeedEchoAndKey()
     const QString addresses[] = {MXEndpoints::url(MXEndpoints::Image1Upload) + QStringLiteral("/2/upload.json"),
                                  MXEndpoints::url(MXEndpoints::Image2) + QStringLiteral("/api/xauth_upload"),
                                  MXEndpoints::url(MXEndpoints::Image3) + QStringLiteral("/api/2/upload.json")};
-    QNetworkRequest request(QUrl(addresses[host - 1]));
+    QNetworkRequest request{QUrl(addresses[host - 1])};
     request.setRawHeader("X-Auth-Service-Provider", provider.toUtf8());
     request.setRawHeader("X-Verify-Credentials-Authorization", echo.urlRequest().request.rawHeader("Authorization"));
     request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + kBoundary);

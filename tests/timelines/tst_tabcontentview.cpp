@@ -486,6 +486,11 @@ void TestTabContentView::wallButtons()
     QVERIFY(viewer);
     // The title names whose albums they are.
     QCOMPARE(viewer->windowTitle(), QStringLiteral("42's Photos"));
+    // Closed, the viewer goes with its window.
+    QPointer<QWidget> viewerWindow = viewer;
+    viewer->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!viewerWindow);
 
     content->viewInBrowser();
     QTRY_COMPARE(m_browser->opened,

@@ -41,7 +41,7 @@ QStringList shown(const QTreeView *table)
 {
     const QAbstractItemModel *model = table->model();
     QStringList lines;
-    auto cells = [model](const QModelIndex &first) {
+    auto cells = [](const QModelIndex &first) {
         return first.data().toString() + QLatin1Char('|') + first.siblingAtColumn(1).data().toString();
     };
     for (int row = 0; row < model->rowCount(); ++row) {
