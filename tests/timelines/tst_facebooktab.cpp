@@ -12,8 +12,8 @@
 #include "platform/MXNotificationCenter.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
-#include "support/TempHome.h"
 #include "support/TestAnswers.h"
+#include "support/TestHub.h"
 #include "support/TestWait.h"
 #include "timelines/MXFacebookExpandItemTab.h"
 #include "timelines/MXFacebookTab.h"
@@ -119,8 +119,8 @@ private:
     QStringList logLines() const { return m_hub->logController()->lines(); }
     void serveFeed(const QByteArray &answer);
 
-    std::unique_ptr<TempHome> m_home;
-    std::unique_ptr<FakeWebService> m_service;
+    std::unique_ptr<TestHub> m_world;
+    FakeWebService *m_service = nullptr;
     MXMurmex *m_hub = nullptr;
     std::unique_ptr<MXFacebookTab> m_tab;
     QByteArray m_feed;
@@ -133,16 +133,11 @@ void TestFacebookTab::initTestCase()
 
 void TestFacebookTab::init()
 {
-    m_home = std::make_unique<TempHome>();
-    MXUserDefaults::resetStandard();
-    m_service = std::make_unique<FakeWebService>();
-    MXEndpoints::reset();
-    MXEndpoints::setAllHosts(m_service->baseUrl());
-    MXUserDefaults *defaults = MXUserDefaults::standard();
-    defaults->setObject(QStringLiteral("twitterTab"), 0);
-    defaults->setObject(QStringLiteral("facebookTab"), 0);
-    defaults->setObject(QStringLiteral("displayFBImages"), true);
-    defaults->synchronize();
+    // The tabs under test are the only ones: the window opens no main tabs.
+    m_world = std::make_unique<TestHub>();
+    m_service = &m_world->service();
+    m_hub = m_world->hub();
+    MXUserDefaults::standard()->setObject(QStringLiteral("displayFBImages"), true);
     m_feed = TestFixtures::read(QStringLiteral("news_feed.json")).replace("BASE", m_service->baseUrl().toUtf8());
     serveFeed(m_feed);
     m_service->setResponse("GET", kEvents, FakeResponse::json("[]"));
@@ -151,26 +146,19 @@ void TestFacebookTab::init()
                                FakeResponse::withBody("image/png", TestAnswers::png(name[0] == 'l' ? Qt::blue : Qt::darkGreen,
                                                                                        name[0] == 'l' ? QSize(120, 60) : QSize(48, 48))));
     m_service->setResponse("GET", QStringLiteral("/icons/photos.png"), FakeResponse::withBody("image/png", TestAnswers::png(Qt::red, QSize(16, 16))));
-    m_hub = new MXMurmex;
     auto keyring = std::make_shared<MXMemoryKeychainStore>();
     m_hub->preferencesController()->setKeychainStore(keyring);
     m_hub->preferencesController()->addKeychainItem(QStringLiteral("carol"), kToken, QStringLiteral("Facebook"));
     m_hub->networkController()->facebookEngine()->setAccessToken(kToken);
     QVERIFY(!m_hub->preferencesController()->facebookUsers().isEmpty());
-    MXTimelineDelays::setScale(0.01);
 }
 
 void TestFacebookTab::cleanup()
 {
     m_tab.reset();
-    delete m_hub;
     m_hub = nullptr;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    MXTimelineDelays::setScale(1.0);
-    m_service.reset();
-    MXEndpoints::reset();
-    MXUserDefaults::resetStandard();
-    m_home.reset();
+    m_service = nullptr;
+    m_world.reset();
 }
 
 // Like the service: the feed for every stream query, the panel's answers for

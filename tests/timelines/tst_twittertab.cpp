@@ -11,7 +11,7 @@
 #include "platform/MXUserDefaults.h"
 #include "support/FakeNotificationServer.h"
 #include "support/FakeWebService.h"
-#include "support/TempHome.h"
+#include "support/TestHub.h"
 #include "support/TestWait.h"
 #include "timelines/MXListController.h"
 #include "timelines/MXListObjectController.h"
@@ -99,8 +99,8 @@ private:
     void signIn();
     QStringList logLines() const;
 
-    std::unique_ptr<TempHome> m_home;
-    std::unique_ptr<FakeWebService> m_service;
+    std::unique_ptr<TestHub> m_world;
+    FakeWebService *m_service = nullptr;
     MXMurmex *m_hub = nullptr;
     std::unique_ptr<MXTwitterTab> m_tab;
 };
@@ -112,11 +112,10 @@ void TestTwitterTab::initTestCase()
 
 void TestTwitterTab::init()
 {
-    m_home = std::make_unique<TempHome>();
-    MXUserDefaults::resetStandard();
-    m_service = std::make_unique<FakeWebService>();
-    MXEndpoints::reset();
-    MXEndpoints::setAllHosts(m_service->baseUrl());
+    // The tabs under test are the only ones: the window opens no main tabs.
+    m_world = std::make_unique<TestHub>();
+    m_service = &m_world->service();
+    m_hub = m_world->hub();
     m_service->setHandler("GET", kHome, feed(TestFixtures::read(QStringLiteral("home_timeline.json"))));
     m_service->setHandler("GET", kMessages, feed(TestFixtures::read(QStringLiteral("direct_messages.json"))));
     m_service->setResponse("GET", kMentions, FakeResponse::json("[]"));
@@ -126,27 +125,15 @@ void TestTwitterTab::init()
     m_service->setResponse("GET", QStringLiteral("/1/alice/lists/subscriptions.json"), FakeResponse::json("{\"lists\":[]}"));
     m_service->setResponse("GET", QStringLiteral("/1/alice/lists.json"), FakeResponse::json("{\"lists\":[]}"));
     m_service->setResponse("GET", QStringLiteral("/1/saved_searches.json"), FakeResponse::json("[]"));
-    // The tabs under test are the only ones: the window opens no main tabs.
-    MXUserDefaults *defaults = MXUserDefaults::standard();
-    defaults->setObject(QStringLiteral("twitterTab"), 0);
-    defaults->setObject(QStringLiteral("facebookTab"), 0);
-    defaults->synchronize();
-    m_hub = new MXMurmex;
     QVERIFY(m_hub->mainController()->tabArray().isEmpty());
-    MXTimelineDelays::setScale(0.01);
 }
 
 void TestTwitterTab::cleanup()
 {
     m_tab.reset();
-    delete m_hub;
     m_hub = nullptr;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    MXTimelineDelays::setScale(1.0);
-    m_service.reset();
-    MXEndpoints::reset();
-    MXUserDefaults::resetStandard();
-    m_home.reset();
+    m_service = nullptr;
+    m_world.reset();
 }
 
 MXTwitterTab *TestTwitterTab::openTab(const QString &query, qint32 code)
@@ -180,7 +167,7 @@ void TestTwitterTab::mainTabFirstRefreshComesAfterItsDelay()
     QSignalSpy busy(m_tab.get(), &MXTab::isProcessingChanged);
     // The trends go out at once; the timeline waits for its delay.
     qint64 firstTimeline = -1;
-    connect(m_service.get(), &FakeWebService::requestReceived, this, [&](const RecordedRequest &r) {
+    connect(m_service, &FakeWebService::requestReceived, this, [&](const RecordedRequest &r) {
         if (firstTimeline < 0 && !r.path.startsWith(QLatin1String("/trends/")))
             firstTimeline = clock.elapsed();
     });

@@ -8,6 +8,7 @@
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
 #include "support/TempHome.h"
+#include "support/TestTabs.h"
 #include "support/TestWait.h"
 #include "timelines/MXTab.h"
 #include "timelines/MXTimelineDelays.h"
@@ -39,15 +40,9 @@ public:
     }
 };
 
-QStringList labels(const MXTabBarControl *bar)
-{
-    QStringList out;
-    for (int i = 0; i < bar->count(); ++i)
-        out.append(bar->tabText(i));
-    return out;
-}
-
 } // namespace
+
+using TestTabs::labels;
 
 class TestTabSwitching : public QObject
 {

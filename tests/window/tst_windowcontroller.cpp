@@ -10,8 +10,9 @@
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
 #include "support/TempHome.h"
-#include "support/UrlCatcher.h"
+#include "support/TestTabs.h"
 #include "support/TestWait.h"
+#include "support/UrlCatcher.h"
 #include "timelines/MXListController.h"
 #include "timelines/MXListObjectController.h"
 #include "timelines/MXListView.h"
@@ -56,15 +57,9 @@ MXModifierKeys::State held(Qt::KeyboardModifiers modifiers, bool left, bool righ
     return {modifiers, left, right};
 }
 
-QStringList labels(const MXTabBarControl *bar)
-{
-    QStringList out;
-    for (int i = 0; i < bar->count(); ++i)
-        out.append(bar->tabText(i));
-    return out;
-}
-
 } // namespace
+
+using TestTabs::labels;
 
 class TestWindowController : public QObject
 {
