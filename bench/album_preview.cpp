@@ -20,7 +20,7 @@
 #include "support/TempHome.h"
 #include "window/MXFBGridModel.h"
 #include "window/MXFBImageItem.h"
-#include "window/controls/MXImageView.h"
+#include "controls/MXImageView.h"
 
 #include <QAction>
 #include <QApplication>

@@ -17,7 +17,7 @@
 #include "timelines/MXListObjectController.h"
 #include "timelines/MXListViewController.h"
 #include "timelines/MXTab.h"
-#include "timelines/MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 #include "window/MXWindowController.h"
 
 #include <QApplication>

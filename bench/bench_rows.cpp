@@ -16,7 +16,7 @@
 #include "timelines/MXListViewController.h"
 #include "timelines/MXSharedListController.h"
 #include "window/MXWindowController.h"
-#include "window/controls/MXTextView.h"
+#include "controls/MXTextView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

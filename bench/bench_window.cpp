@@ -18,8 +18,8 @@
 #include "window/MXFilterBar.h"
 #include "window/MXTabSlide.h"
 #include "window/MXWindowController.h"
-#include "window/controls/MXFilterField.h"
-#include "window/controls/MXTabBarControl.h"
+#include "controls/MXFilterField.h"
+#include "window/MXTabBarControl.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -66,14 +66,14 @@
 #include "timelines/MXTwitterTab.h"
 #include "window/MXMinerController.h"
 #include "window/MXFilterBar.h"
-#include "window/MXModifierKeys.h"
+#include "platform/MXModifierKeys.h"
 #include "window/MXNotificationsController.h"
 #include "window/MXNotificationsPopUp.h"
 #include "window/MXWindowController.h"
-#include "window/controls/MXFilterField.h"
-#include "window/controls/MXNotificationsButton.h"
-#include "window/controls/MXSegmentedControl.h"
-#include "window/controls/MXDragImageView.h"
+#include "controls/MXFilterField.h"
+#include "controls/MXNotificationsButton.h"
+#include "controls/MXSegmentedControl.h"
+#include "controls/MXDragImageView.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -4,7 +4,7 @@
 #include "MXSharedMurmex.h"
 #include "platform/MXDesktopNotifier.h"
 #include "platform/MXUserDefaults.h"
-#include "timelines/MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 
 #include <QLoggingCategory>
 

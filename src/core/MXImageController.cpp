@@ -8,7 +8,7 @@
 #include "net/MXURLConnection.h"
 #include "platform/MXNotificationCenter.h"
 #include "platform/MXUserDefaults.h"
-#include "timelines/MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 
 #include <QFileInfo>
 #include <QImageReader>

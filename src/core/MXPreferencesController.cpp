@@ -29,7 +29,7 @@
 #include "timelines/MXRowLayout.h"
 #include "timelines/MXSharedListController.h"
 #include "window/MXWindowController.h"
-#include "window/controls/MXGradientBox.h"
+#include "controls/MXGradientBox.h"
 
 #include <QAction>
 #include <QApplication>

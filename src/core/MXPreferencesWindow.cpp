@@ -4,7 +4,7 @@
 
 #include "MXGeneralPane.h"
 #include "timelines/MXListEnclosingView.h"
-#include "window/controls/MXGradientBox.h"
+#include "controls/MXGradientBox.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>

@@ -5,7 +5,7 @@
 #include "MXSharedMurmex.h"
 #include "net/MXEndpoints.h"
 #include "net/MXURLConnection.h"
-#include "timelines/MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 #include "window/MXMinerController.h"
 #include "window/MXWindowController.h"
 

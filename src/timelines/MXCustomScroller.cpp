@@ -9,7 +9,7 @@
 #include "platform/MXGradient.h"
 #include "platform/MXUserDefaults.h"
 #include "window/MXWindowController.h"
-#include "window/controls/MXResizeInformer.h"
+#include "controls/MXResizeInformer.h"
 
 #include <QMainWindow>
 #include <QMouseEvent>

@@ -5,7 +5,7 @@
 #include "MXListObjectController.h"
 #include "MXListView.h"
 #include "MXTabContentView.h"
-#include "MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 #include "core/MXCollectionController.h"
 #include "core/MXGrowlController.h"
 #include "core/MXImageController.h"

@@ -2,7 +2,7 @@
 
 #include "MXListObjectController.h"
 #include "MXListView.h"
-#include "MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
 #include "net/MXRedaction.h"

@@ -14,8 +14,8 @@
 #include "net/MXStringValue.h"
 #include "platform/MXNotificationCenter.h"
 #include "platform/MXUserDefaults.h"
-#include "window/controls/MXTextFieldCell.h"
-#include "window/controls/MXTextView.h"
+#include "controls/MXTextFieldCell.h"
+#include "controls/MXTextView.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MXAttributedText.h"
+#include "platform/MXAttributedText.h"
 #include "MXListView.h"
 
 #include <QDateTime>

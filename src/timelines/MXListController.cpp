@@ -8,7 +8,7 @@
 #include "MXSharedListController.h"
 #include "MXTab.h"
 #include "MXTabContentView.h"
-#include "MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
 #include "net/MXStringValue.h"

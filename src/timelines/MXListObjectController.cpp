@@ -13,7 +13,7 @@
 #include "MXRowButton.h"
 #include "MXSharedListController.h"
 #include "MXTab.h"
-#include "MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 #include "MXTwitterDate.h"
 #include "core/MXCollectionController.h"
 #include "core/MXGrowlController.h"
@@ -32,12 +32,12 @@
 #include "net/MXURLConnection.h"
 #include "platform/MXUserDefaults.h"
 #include "window/MXMinerController.h"
-#include "window/MXModifierKeys.h"
+#include "platform/MXModifierKeys.h"
 #include "window/MXPostWindow.h"
 #include "window/MXWindowController.h"
-#include "window/controls/MXTextFieldCell.h"
-#include "window/controls/MXAnimatedButton.h"
-#include "window/controls/MXTextView.h"
+#include "controls/MXTextFieldCell.h"
+#include "controls/MXAnimatedButton.h"
+#include "controls/MXTextView.h"
 
 #include <QAction>
 #include <QApplication>

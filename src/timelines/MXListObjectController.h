@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MXAttributedText.h"
+#include "platform/MXAttributedText.h"
 #include "net/KPTwitterEngineDelegate.h"
 #include "net/MXFacebookDelegate.h"
 #include "MXLinkifier.h"

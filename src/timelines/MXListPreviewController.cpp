@@ -15,8 +15,8 @@
 #include "core/MXTheme.h"
 #include "net/MXStringValue.h"
 #include "platform/MXUserDefaults.h"
-#include "window/controls/MXTextFieldCell.h"
-#include "window/controls/MXTextView.h"
+#include "controls/MXTextFieldCell.h"
+#include "controls/MXTextView.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QLabel>

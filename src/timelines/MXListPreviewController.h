@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MXAttributedText.h"
+#include "platform/MXAttributedText.h"
 #include "MXRowLayout.h"
 
 #include <QImage>

@@ -7,7 +7,7 @@
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
 #include "core/MXTheme.h"
-#include "MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
 
 #include <QCoreApplication>

@@ -10,7 +10,7 @@
 #include "MXRowButton.h"
 #include "MXSharedListController.h"
 #include "MXTab.h"
-#include "MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 #include "core/MXImageController.h"
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
@@ -18,9 +18,9 @@
 #include "core/MXTheme.h"
 #include "platform/MXUserDefaults.h"
 #include "window/MXWindowController.h"
-#include "window/controls/MXAnimatedButton.h"
-#include "window/controls/MXTextFieldCell.h"
-#include "window/controls/MXTextView.h"
+#include "controls/MXAnimatedButton.h"
+#include "controls/MXTextFieldCell.h"
+#include "controls/MXTextView.h"
 
 #include <QAction>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #include "MXSharedListController.h"
 
-#include "MXAttributedText.h"
+#include "platform/MXAttributedText.h"
 #include "MXListMetrics.h"
 #include "MXTab.h"
 #include "core/MXMurmex.h"

@@ -5,7 +5,7 @@
 #include "MXListObjectController.h"
 #include "MXListViewController.h"
 #include "MXTabContentView.h"
-#include "MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
 #include "platform/MXUserDefaults.h"

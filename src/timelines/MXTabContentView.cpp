@@ -4,7 +4,7 @@
 #include "MXListController.h"
 #include "MXListEnclosingView.h"
 #include "MXTab.h"
-#include "MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 #include "core/MXBuiltInImages.h"
 #include "core/MXImageController.h"
 #include "core/MXLogController.h"
@@ -21,11 +21,11 @@
 #include "platform/MXUserDefaults.h"
 #include "window/MXPostWindow.h"
 #include "window/MXWindowController.h"
-#include "window/controls/MXGradientBox.h"
-#include "window/controls/MXHyperlinkButton.h"
-#include "window/controls/MXInsetTextField.h"
-#include "window/controls/MXSegmentedControl.h"
-#include "window/controls/MXView.h"
+#include "controls/MXGradientBox.h"
+#include "controls/MXHyperlinkButton.h"
+#include "controls/MXInsetTextField.h"
+#include "controls/MXSegmentedControl.h"
+#include "controls/MXView.h"
 
 #include <QDesktopServices>
 #include <QEvent>

@@ -3,7 +3,7 @@
 #include "MXListController.h"
 #include "MXListObjectController.h"
 #include "MXTabContentView.h"
-#include "MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 #include "MXTwitterDate.h"
 #include "core/MXCollectionController.h"
 #include "core/MXGrowlController.h"

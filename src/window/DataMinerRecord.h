@@ -1,6 +1,6 @@
 #pragma once
 
-#include "timelines/MXAttributedText.h"
+#include "platform/MXAttributedText.h"
 
 #include <QHashFunctions>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "MXCustomTabStyle.h"
 
-#include "controls/MXTabBarControl.h"
+#include "window/MXTabBarControl.h"
 #include "platform/MXShadow.h"
 #include "timelines/MXTab.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/MXTabBarCell.h"
+#include "window/MXTabBarCell.h"
 
 #include <QColor>
 #include <QFont>

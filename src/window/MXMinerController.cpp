@@ -10,7 +10,7 @@
 #include "net/MXStringValue.h"
 #include "net/MXURLConnection.h"
 #include "net/MXURLEscaping.h"
-#include "timelines/MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 
 #include <QEvent>
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "net/MXURLConnectionDelegate.h"
-#include "timelines/MXAttributedText.h"
+#include "platform/MXAttributedText.h"
 
 #include <QHash>
 #include <QList>

@@ -7,7 +7,7 @@
 #include "net/MXRedaction.h"
 #include "platform/MXNotificationCenter.h"
 #include "timelines/MXRelativeTime.h"
-#include "timelines/MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 #include "window/MXWindowController.h"
 
 #include <QHash>

@@ -18,9 +18,9 @@
 #include "platform/MXNetworkAccess.h"
 #include "platform/MXOAuthRequest.h"
 #include "platform/MXUserDefaults.h"
-#include "timelines/MXTimelineDelays.h"
-#include "window/controls/MXDragImageView.h"
-#include "window/controls/MXProgressIndicator.h"
+#include "platform/MXTimelineDelays.h"
+#include "controls/MXDragImageView.h"
+#include "controls/MXProgressIndicator.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

@@ -3,8 +3,8 @@
 #include "net/MXEndpoints.h"
 #include "net/MXURLConnection.h"
 #include "platform/MXNetworkAccess.h"
-#include "timelines/MXTimelineDelays.h"
-#include "window/controls/MXProgressIndicator.h"
+#include "platform/MXTimelineDelays.h"
+#include "controls/MXProgressIndicator.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>

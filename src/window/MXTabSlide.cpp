@@ -1,6 +1,6 @@
 #include "MXTabSlide.h"
 
-#include "timelines/MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 
 #include <QEasingCurve>
 #include <QLabel>

@@ -8,7 +8,7 @@
 #include "support/MessageCapture.h"
 #include "support/SettingsHub.h"
 #include "support/TestWait.h"
-#include "timelines/MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 #include "window/MXWindowController.h"
 
 #include <QLoggingCategory>

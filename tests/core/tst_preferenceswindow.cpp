@@ -32,9 +32,9 @@
 #include "timelines/MXListViewController.h"
 #include "timelines/MXTab.h"
 #include "window/MXWindowController.h"
-#include "window/controls/MXGradientBox.h"
-#include "window/controls/MXTextFieldCell.h"
-#include "window/controls/MXTextView.h"
+#include "controls/MXGradientBox.h"
+#include "controls/MXTextFieldCell.h"
+#include "controls/MXTextView.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -6,7 +6,7 @@
 #include "support/SettingsHub.h"
 #include "support/TestWait.h"
 #include "timelines/MXTab.h"
-#include "timelines/MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 #include "window/MXWindowController.h"
 
 #include <QAction>

@@ -7,7 +7,7 @@
 #include "support/FakeWebService.h"
 #include "support/SettingsHub.h"
 #include "support/TestWait.h"
-#include "timelines/MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 #include "timelines/MXTwitterTab.h"
 #include "window/DataMinerNode.h"
 #include "window/MXMinerController.h"

@@ -16,11 +16,11 @@
 #include "window/MXNotificationsPopUp.h"
 #include "window/MXPostWindow.h"
 #include "window/MXPreview.h"
-#include "window/controls/MXTextView.h"
-#include "window/controls/MXAnimatedButton.h"
-#include "window/controls/MXNotificationsButton.h"
-#include "window/controls/MXTabBarControl.h"
-#include "window/controls/MXTextFieldCell.h"
+#include "controls/MXTextView.h"
+#include "controls/MXAnimatedButton.h"
+#include "controls/MXNotificationsButton.h"
+#include "window/MXTabBarControl.h"
+#include "controls/MXTextFieldCell.h"
 
 #include <QAbstractScrollArea>
 #include <QDir>

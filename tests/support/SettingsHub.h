@@ -5,7 +5,7 @@
 #include "net/MXEndpoints.h"
 #include "platform/MXUserDefaults.h"
 #include "support/TempHome.h"
-#include "timelines/MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 
 #include <QCoreApplication>
 #include <QVariantMap>

@@ -5,7 +5,7 @@
 #include "core/MXMurmex.h"
 #include "net/MXEndpoints.h"
 #include "platform/MXUserDefaults.h"
-#include "timelines/MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 #include "window/MXWindowController.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window/controls/MXTabBarControl.h"
+#include "window/MXTabBarControl.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "timelines/MXAttributedText.h"
+#include "platform/MXAttributedText.h"
 
 #include <QGuiApplication>
 #include <QTest>

@@ -8,7 +8,7 @@
 #include "support/TestWait.h"
 #include "timelines/MXImagesView.h"
 #include "timelines/MXListChildController.h"
-#include "timelines/MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 
 #include <QBuffer>
 #include <QJsonArray>

@@ -14,10 +14,10 @@
 #include "timelines/MXListController.h"
 #include "timelines/MXListObjectController.h"
 #include "timelines/MXTabContentView.h"
-#include "timelines/MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 #include "timelines/MXTwitterConversationTab.h"
 #include "window/MXWindowController.h"
-#include "window/controls/MXTabBarControl.h"
+#include "window/MXTabBarControl.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

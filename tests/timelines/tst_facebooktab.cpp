@@ -23,9 +23,9 @@
 #include "timelines/MXListExtraObjectController.h"
 #include "timelines/MXListObjectController.h"
 #include "timelines/MXTabContentView.h"
-#include "timelines/MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 #include "window/MXNotificationsController.h"
-#include "window/controls/MXInsetTextField.h"
+#include "controls/MXInsetTextField.h"
 #include "window/MXWindowController.h"
 
 #include <QApplication>

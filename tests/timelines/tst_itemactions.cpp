@@ -26,16 +26,16 @@
 #include "timelines/MXListViewController.h"
 #include "timelines/MXRowButton.h"
 #include "timelines/MXTab.h"
-#include "timelines/MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 #include "timelines/MXTwitterTab.h"
-#include "window/MXModifierKeys.h"
+#include "platform/MXModifierKeys.h"
 #include "window/MXPostWindow.h"
 #include "window/MXWindowController.h"
-#include "window/controls/MXAnimatedButton.h"
-#include "window/controls/MXTextFieldCell.h"
+#include "controls/MXAnimatedButton.h"
+#include "controls/MXTextFieldCell.h"
 
 #include <QTextEdit>
-#include "window/controls/MXTextView.h"
+#include "controls/MXTextView.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "support/TestWait.h"
 #include "timelines/MXListController.h"
 #include "timelines/MXListObjectController.h"
-#include "timelines/MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 
 #include <QJsonObject>
 #include <QKeyEvent>

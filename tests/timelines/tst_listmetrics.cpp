@@ -1,7 +1,7 @@
 // The shared row numbers, the bubble outline and the three bubble slices,
 // with the numbers a theme of border 2 and avatar 48 gives in both looks.
 #include "core/MXTheme.h"
-#include "timelines/MXAttributedText.h"
+#include "platform/MXAttributedText.h"
 #include "timelines/MXBubbleGeometry.h"
 #include "timelines/MXListMetrics.h"
 #include "timelines/MXSharedListController.h"

@@ -15,8 +15,8 @@
 #include "timelines/MXListView.h"
 #include "timelines/MXListViewController.h"
 #include "timelines/MXRowButton.h"
-#include "window/controls/MXTextFieldCell.h"
-#include "window/controls/MXTextView.h"
+#include "controls/MXTextFieldCell.h"
+#include "controls/MXTextView.h"
 
 #include <QJsonDocument>
 #include <QLabel>

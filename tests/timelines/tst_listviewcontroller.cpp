@@ -14,9 +14,9 @@
 #include "timelines/MXListViewController.h"
 #include "timelines/MXRowButton.h"
 #include "timelines/MXTab.h"
-#include "window/controls/MXAnimatedButton.h"
-#include "window/controls/MXTextFieldCell.h"
-#include "window/controls/MXTextView.h"
+#include "controls/MXAnimatedButton.h"
+#include "controls/MXTextFieldCell.h"
+#include "controls/MXTextView.h"
 
 #include <QJsonDocument>
 #include <QLabel>

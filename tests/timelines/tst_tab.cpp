@@ -2,7 +2,7 @@
 #include "timelines/MXListController.h"
 #include "timelines/MXListObjectController.h"
 #include "timelines/MXTab.h"
-#include "timelines/MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 
 #include <QJsonObject>
 #include <QMetaProperty>

@@ -16,7 +16,7 @@
 #include "timelines/MXListController.h"
 #include "timelines/MXListObjectController.h"
 #include "timelines/MXTabContentView.h"
-#include "timelines/MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 #include "timelines/MXTwitterTab.h"
 #include "window/DataMinerNode.h"
 #include "window/MXMinerController.h"

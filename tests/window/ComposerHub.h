@@ -12,7 +12,7 @@
 #include "support/FakeWebService.h"
 #include "support/TempHome.h"
 #include "support/UrlCatcher.h"
-#include "timelines/MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 #include "window/MXPostWindow.h"
 
 #include <QApplication>

@@ -18,7 +18,7 @@
 #include "window/MXFBAlbumViewerBox.h"
 #include "window/MXFBGridModel.h"
 #include "window/MXFBImageItem.h"
-#include "window/controls/MXImageView.h"
+#include "controls/MXImageView.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,14 +1,14 @@
 // The small controls: the attributed text field, the post text view with its
 // links, the gradient box's cached background, the notifications pill, the
 // picture well, the resize informer and the filter field's focus trap.
-#include "timelines/MXAttributedText.h"
-#include "window/controls/MXDragImageView.h"
-#include "window/controls/MXFilterField.h"
-#include "window/controls/MXGradientBox.h"
-#include "window/controls/MXNotificationsButton.h"
-#include "window/controls/MXResizeInformer.h"
-#include "window/controls/MXTextFieldCell.h"
-#include "window/controls/MXTextView.h"
+#include "platform/MXAttributedText.h"
+#include "controls/MXDragImageView.h"
+#include "controls/MXFilterField.h"
+#include "controls/MXGradientBox.h"
+#include "controls/MXNotificationsButton.h"
+#include "controls/MXResizeInformer.h"
+#include "controls/MXTextFieldCell.h"
+#include "controls/MXTextView.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>

@@ -10,12 +10,12 @@
 #include "support/TestWait.h"
 #include "timelines/MXListController.h"
 #include "timelines/MXListObjectController.h"
-#include "timelines/MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 #include "timelines/MXTwitterTab.h"
 #include "window/MXFilterBar.h"
 #include "window/MXWindowController.h"
-#include "window/controls/MXFilterField.h"
-#include "window/controls/MXSearchFieldCell.h"
+#include "controls/MXFilterField.h"
+#include "controls/MXSearchFieldCell.h"
 
 #include <QLabel>
 #include <QLoggingCategory>

@@ -10,7 +10,7 @@
 #include "window/MXLinkRouter.h"
 #include "window/MXPreview.h"
 #include "window/MXWindowController.h"
-#include "window/controls/MXTabBarControl.h"
+#include "window/MXTabBarControl.h"
 
 #include <QApplication>
 #include <QLoggingCategory>

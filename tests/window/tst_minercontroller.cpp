@@ -7,7 +7,7 @@
 #include "support/TestWait.h"
 #include "support/UrlCatcher.h"
 #include "timelines/MXListObjectController.h"
-#include "timelines/MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 #include "window/DataMinerNode.h"
 #include "window/MXMinerController.h"
 #include "timelines/MXTab.h"

@@ -7,7 +7,7 @@
 #include "support/MessageCapture.h"
 #include "support/TestAnswers.h"
 #include "support/TestWait.h"
-#include "timelines/MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 #include "window/MXNotificationObject.h"
 
 #include <QDateTime>

@@ -19,12 +19,12 @@
 #include "support/TestFixtures.h"
 #include "support/TestWait.h"
 #include "support/UrlCatcher.h"
-#include "timelines/MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 #include "window/MXNotificationObject.h"
 #include "window/MXNotificationsController.h"
 #include "window/MXNotificationsModel.h"
 #include "window/MXWindowController.h"
-#include "window/controls/MXNotificationsButton.h"
+#include "controls/MXNotificationsButton.h"
 
 #include <QAbstractButton>
 #include <QDateTime>

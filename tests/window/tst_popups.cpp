@@ -11,7 +11,7 @@
 #include "support/TestShots.h"
 #include "support/TestWait.h"
 #include "timelines/MXScroller.h"
-#include "timelines/MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 #include "window/MXMinerController.h"
 #include "window/MXNotificationsController.h"
 #include "window/MXNotificationsPopUp.h"
@@ -19,8 +19,8 @@
 #include "window/MXSegmentBGView.h"
 #include "window/MXSegmentPopUp.h"
 #include "window/MXWindowController.h"
-#include "window/controls/MXNotificationsButton.h"
-#include "window/controls/MXSegmentedControl.h"
+#include "controls/MXNotificationsButton.h"
+#include "controls/MXSegmentedControl.h"
 
 #include <QLayout>
 #include <QLoggingCategory>

@@ -5,7 +5,7 @@
 
 #include "core/MXTheme.h"
 #include "support/TestWait.h"
-#include "window/controls/MXProgressIndicator.h"
+#include "controls/MXProgressIndicator.h"
 
 #include <QAction>
 #include <QComboBox>

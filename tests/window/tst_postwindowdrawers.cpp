@@ -7,8 +7,8 @@
 #include "support/MessageCapture.h"
 #include "support/OAuthVerifier.h"
 #include "support/TestWait.h"
-#include "window/controls/MXDragImageView.h"
-#include "window/controls/MXProgressIndicator.h"
+#include "controls/MXDragImageView.h"
+#include "controls/MXProgressIndicator.h"
 
 #include <QComboBox>
 #include <QDropEvent>

@@ -5,9 +5,9 @@
 #include "support/FakeWebService.h"
 #include "support/TestWait.h"
 #include "support/UrlCatcher.h"
-#include "timelines/MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 #include "window/MXPreview.h"
-#include "window/controls/MXProgressIndicator.h"
+#include "controls/MXProgressIndicator.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 // behind the magnifier, the cancel button, and the selection look while it
 // is edited in the front window.
 #include "support/TestShots.h"
-#include "window/controls/MXSearchFieldCell.h"
+#include "controls/MXSearchFieldCell.h"
 
 #include <QApplication>
 #include <QDir>

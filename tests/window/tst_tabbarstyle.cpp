@@ -6,7 +6,7 @@
 #include "timelines/MXTab.h"
 #include "support/TestShots.h"
 #include "window/MXCustomTabStyle.h"
-#include "window/controls/MXTabBarControl.h"
+#include "window/MXTabBarControl.h"
 
 #include <QDir>
 #include <QImage>

@@ -11,10 +11,10 @@
 #include "support/TestTabs.h"
 #include "support/TestWait.h"
 #include "timelines/MXTab.h"
-#include "timelines/MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 #include "window/MXTabSlide.h"
 #include "window/MXWindowController.h"
-#include "window/controls/MXTabBarControl.h"
+#include "window/MXTabBarControl.h"
 
 #include <QLabel>
 #include <QLayout>

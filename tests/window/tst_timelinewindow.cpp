@@ -24,12 +24,12 @@
 #include "timelines/MXSharedListController.h"
 #include "timelines/MXListViewController.h"
 #include "timelines/MXTab.h"
-#include "timelines/MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 #include "timelines/MXTwitterTab.h"
 #include "window/MXWindowController.h"
-#include "window/controls/MXResizeInformer.h"
-#include "window/controls/MXTextFieldCell.h"
-#include "window/controls/MXTextView.h"
+#include "controls/MXResizeInformer.h"
+#include "controls/MXTextFieldCell.h"
+#include "controls/MXTextView.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>

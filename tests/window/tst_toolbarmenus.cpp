@@ -19,10 +19,10 @@
 #include "support/TestHub.h"
 #include "support/TestWait.h"
 #include "timelines/MXTab.h"
-#include "timelines/MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 #include "window/MXWindowController.h"
 #include "window/MXWindowToolbar.h"
-#include "window/controls/MXSearchFieldCell.h"
+#include "controls/MXSearchFieldCell.h"
 
 #include <QDir>
 #include <QJsonDocument>

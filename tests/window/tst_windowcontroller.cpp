@@ -20,12 +20,12 @@
 #include "timelines/MXSharedListController.h"
 #include "timelines/MXTabContentView.h"
 #include "timelines/MXTwitterTab.h"
-#include "window/MXModifierKeys.h"
+#include "platform/MXModifierKeys.h"
 #include "window/MXWindowController.h"
-#include "window/controls/MXNotificationsButton.h"
-#include "window/controls/MXResizeInformer.h"
-#include "window/controls/MXTabBarControl.h"
-#include "window/controls/MXTextView.h"
+#include "controls/MXNotificationsButton.h"
+#include "controls/MXResizeInformer.h"
+#include "window/MXTabBarControl.h"
+#include "controls/MXTextView.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,8 +1,8 @@
 #include "MXTabBarControl.h"
 
-#include "MXProgressIndicator.h"
+#include "controls/MXProgressIndicator.h"
 #include "timelines/MXTab.h"
-#include "window/MXCustomTabStyle.h"
+#include "MXCustomTabStyle.h"
 
 #include <QHelpEvent>
 #include <QMenu>

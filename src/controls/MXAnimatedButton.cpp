@@ -1,6 +1,6 @@
 #include "MXAnimatedButton.h"
 
-#include "timelines/MXTimelineDelays.h"
+#include "platform/MXTimelineDelays.h"
 
 #include <QPainter>
 #include <QPaintEvent>
