@@ -12,6 +12,7 @@
 // gnome-keyring, as the test command does) and leaves the user's own
 // settings alone: everything lives in a temporary HOME.
 #include "PreviewStart.h"
+#include "controls/MXImageView.h"
 #include "core/MXCollectionController.h"
 #include "core/MXMurmex.h"
 #include "net/MXEndpoints.h"
@@ -20,7 +21,6 @@
 #include "support/TempHome.h"
 #include "window/MXFBGridModel.h"
 #include "window/MXFBImageItem.h"
-#include "controls/MXImageView.h"
 
 #include <QAction>
 #include <QApplication>

@@ -11,13 +11,13 @@
 #include "core/MXNetworkController.h"
 #include "net/MXEndpoints.h"
 #include "net/MXTwitterEngine.h"
+#include "platform/MXTimelineDelays.h"
 #include "support/FakeWebService.h"
 #include "timelines/MXAvatarView.h"
 #include "timelines/MXListController.h"
 #include "timelines/MXListObjectController.h"
 #include "timelines/MXListViewController.h"
 #include "timelines/MXTab.h"
-#include "platform/MXTimelineDelays.h"
 #include "window/MXWindowController.h"
 
 #include <QApplication>

@@ -7,6 +7,7 @@
 //   bench_rows [rounds]
 #include "BenchHome.h"
 #include "BenchPosts.h"
+#include "controls/MXTextView.h"
 #include "core/MXMurmex.h"
 #include "platform/MXUserDefaults.h"
 #include "timelines/MXListController.h"
@@ -16,7 +17,6 @@
 #include "timelines/MXListViewController.h"
 #include "timelines/MXSharedListController.h"
 #include "window/MXWindowController.h"
-#include "controls/MXTextView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

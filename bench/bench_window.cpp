@@ -9,6 +9,7 @@
 //   bench_window [rounds]
 #include "BenchHome.h"
 #include "BenchPosts.h"
+#include "controls/MXFilterField.h"
 #include "core/MXMurmex.h"
 #include "net/MXEndpoints.h"
 #include "net/MXTwitterEngine.h"
@@ -16,10 +17,9 @@
 #include "timelines/MXListController.h"
 #include "timelines/MXTwitterTab.h"
 #include "window/MXFilterBar.h"
+#include "window/MXTabBarControl.h"
 #include "window/MXTabSlide.h"
 #include "window/MXWindowController.h"
-#include "controls/MXFilterField.h"
-#include "window/MXTabBarControl.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,17 +1,14 @@
 #include "MXCollectionController.h"
 
-#include "net/MXEndpoints.h"
 #include "MXLogController.h"
 #include "MXMurmex.h"
 #include "MXSharedMurmex.h"
 #include "MXSupportFolder.h"
+#include "net/MXEndpoints.h"
 #include "platform/MXPropertyList.h"
-#include "window/MXCollectionsWindow.h"
 
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLoggingCategory>
-#include <QScreen>
 
 #include <limits>
 
@@ -90,10 +87,7 @@ MXCollectionController::MXCollectionController(QObject *parent)
 {
 }
 
-MXCollectionController::~MXCollectionController()
-{
-    delete m_window;
-}
+MXCollectionController::~MXCollectionController() = default;
 
 MXBookmark MXCollectionController::defaultBookmark()
 {
@@ -184,41 +178,12 @@ void MXCollectionController::showBookmarks()
 {
     if (MXMurmex *hub = murmex())
         hub->updateBookmarks();
-    if (m_window)
-        m_window->reload();
+    Q_EMIT bookmarksChanged();
 }
 
 void MXCollectionController::bookmarkRequestChange()
 {
     saveBookmarks();
-}
-
-void MXCollectionController::showWindow()
-{
-    if (!m_window) {
-        m_window = new MXCollectionsWindow(this);
-        connect(m_window, &MXCollectionsWindow::closing, this, &MXCollectionController::windowWillClose);
-    }
-    if (const QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen()) {
-        QRect frame = m_window->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        m_window->move(frame.topLeft());
-    }
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
-}
-
-void MXCollectionController::windowWillClose()
-{
-    if (m_window)
-        m_window->deleteLater();
-    m_window = nullptr;
-}
-
-QWidget *MXCollectionController::window() const
-{
-    return m_window;
 }
 
 QJsonArray MXCollectionController::lists() const

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "net/KPTwitterEngineDelegate.h"
 #include "MXBookmark.h"
+#include "net/KPTwitterEngineDelegate.h"
 #include "net/MXFacebookDelegate.h"
 
 #include <QHash>
@@ -9,12 +9,9 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 
 #include <optional>
 
-class MXCollectionsWindow;
-class QWidget;
 
 // What the user collects and who is signed in: the bookmarks (kept in
 // "bookmarks.xml" in the support folder and edited in the Collections
@@ -47,17 +44,11 @@ public:
     // Reads "bookmarks.xml", first writing the default bookmark when there is
     // no file, and saves what it read (which completes missing services).
     void loadBookmarks();
-    // Writes the file, rebuilds the bookmarks menu and refreshes the window.
+    // Writes the file, rebuilds the bookmarks menu and tells the Collections
+    // window.
     void saveBookmarks();
     // The Collections window changed a bookmark's kind.
     void bookmarkRequestChange();
-
-    // Shows the Collections window, making it when it is not open.
-    void showWindow();
-    // The window closes: it is dropped.
-    void windowWillClose();
-    // The Collections window while it is open.
-    QWidget *window() const;
 
     // The signed-in account's own lists followed by the lists it follows.
     QJsonArray lists() const;
@@ -87,6 +78,8 @@ Q_SIGNALS:
     // For the main window's lists and searches menus.
     void listsChanged(const QJsonArray &lists);
     void searchesChanged(const QJsonArray &searches);
+    // The bookmarks were saved: the Collections window shows them again.
+    void bookmarksChanged();
 
 private:
     void writeDefaultFile(const QString &file);
@@ -101,7 +94,6 @@ private:
     QString m_twsn;
     QString m_fbuid;
     QHash<QString, QJsonObject> m_profiles;
-    QPointer<MXCollectionsWindow> m_window;
     // Set when an unreadable file could not be moved aside: it stays, so
     // nothing may be written over it.
     bool m_fileIsKept = false;

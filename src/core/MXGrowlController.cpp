@@ -3,8 +3,8 @@
 #include "MXMurmex.h"
 #include "MXSharedMurmex.h"
 #include "platform/MXDesktopNotifier.h"
-#include "platform/MXUserDefaults.h"
 #include "platform/MXTimelineDelays.h"
+#include "platform/MXUserDefaults.h"
 
 #include <QLoggingCategory>
 

@@ -7,8 +7,8 @@
 #include "net/MXRedaction.h"
 #include "net/MXURLConnection.h"
 #include "platform/MXNotificationCenter.h"
-#include "platform/MXUserDefaults.h"
 #include "platform/MXTimelineDelays.h"
+#include "platform/MXUserDefaults.h"
 
 #include <QFileInfo>
 #include <QImageReader>

@@ -1,20 +1,13 @@
 #include "MXLogController.h"
 
-#include "net/MXRedaction.h"
 #include "MXMurmex.h"
 #include "MXSharedMurmex.h"
+#include "net/MXRedaction.h"
 
 #include <QDateTime>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QRegularExpression>
-#include <QScrollBar>
+#include <QFont>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextEdit>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -25,9 +18,6 @@ const QString kUnknownResetTime = QStringLiteral("??:??");
 const QString kFontFamily = QStringLiteral("Lucida Grande");
 constexpr int kFontPointSize = 11;
 constexpr qreal kLineWhiteLevel = 0.1;
-constexpr int kViewWidth = 420;
-constexpr int kViewHeight = 260;
-constexpr int kMeterWidth = 90;
 
 MXLogController *hubLogController()
 {
@@ -44,57 +34,7 @@ MXLogController::MXLogController(QObject *parent)
 {
 }
 
-// The view is a top-level widget of ours; it goes before the document it shows.
 MXLogController::~MXLogController() = default;
-
-void MXLogController::loadView()
-{
-    if (m_view)
-        return;
-    buildView();
-    showMeter();
-    m_resetTime->setText(m_resetText);
-}
-
-QWidget *MXLogController::logView() const
-{
-    return m_view.get();
-}
-
-void MXLogController::buildView()
-{
-    m_view = std::make_unique<QWidget>();
-    m_view->setObjectName(QStringLiteral("Log"));
-    m_view->resize(kViewWidth, kViewHeight);
-
-    m_console = new QTextEdit;
-    m_console->setObjectName(QStringLiteral("console"));
-    m_console->setReadOnly(true);
-    m_console->setDocument(m_document);
-
-    m_requestLimit = new QProgressBar;
-    m_requestLimit->setObjectName(QStringLiteral("requestLimit"));
-    m_requestLimit->setRange(0, kMeterMaximum);
-    m_requestLimit->setTextVisible(false);
-    m_requestLimit->setFixedWidth(kMeterWidth);
-
-    m_resetTime = new QLabel;
-    m_resetTime->setObjectName(QStringLiteral("resetTime"));
-
-    auto *clear = new QPushButton(tr("Clear"));
-    clear->setObjectName(QStringLiteral("clearButton"));
-    connect(clear, &QPushButton::clicked, this, &MXLogController::clearLog);
-
-    auto *bar = new QHBoxLayout;
-    bar->addWidget(m_requestLimit);
-    bar->addWidget(m_resetTime);
-    bar->addStretch();
-    bar->addWidget(clear);
-
-    auto *layout = new QVBoxLayout(m_view.get());
-    layout->addWidget(m_console);
-    layout->addLayout(bar);
-}
 
 void MXLogController::log(const QString &text)
 {
@@ -118,17 +58,7 @@ void MXLogController::appendLine(const QString &line)
     QTextCursor cursor(m_document);
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(line + QLatin1Char('\n'), format);
-    scrollToEnd();
     Q_EMIT lineAdded(line, isError);
-}
-
-void MXLogController::scrollToEnd()
-{
-    if (!m_console)
-        return;
-    m_console->moveCursor(QTextCursor::End);
-    QScrollBar *bar = m_console->verticalScrollBar();
-    bar->setValue(bar->maximum());
 }
 
 void MXLogController::clearLog()
@@ -161,22 +91,13 @@ void MXLogController::remaining(qint64 remaining)
         m_meterValue = qBound(0, kMeterMaximum - int(std::floor(share)), kMeterMaximum);
     }
     m_meterToolTip = QStringLiteral("Remaining Requests: %1").arg(remaining);
-    showMeter();
-}
-
-void MXLogController::showMeter()
-{
-    if (!m_requestLimit)
-        return;
-    m_requestLimit->setValue(m_meterValue);
-    m_requestLimit->setToolTip(m_meterToolTip);
+    Q_EMIT meterChanged();
 }
 
 void MXLogController::resets(const QString &time)
 {
     m_resetText = time;
-    if (m_resetTime)
-        m_resetTime->setText(time);
+    Q_EMIT resetTimeChanged(time);
 }
 
 QString MXLogController::redact(const QString &text)

@@ -3,23 +3,17 @@
 #include "net/MXLogSink.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
-#include <memory>
-
-class QLabel;
-class QProgressBar;
 class QTextDocument;
-class QTextEdit;
-class QWidget;
 
 // The log console: every part of the program reports what it sends and what
 // goes wrong here, one timestamped line each. A line is an error line when its
 // text holds "**Error" (callers add that prefix themselves) and then shows in
 // red. The console also carries a meter of the microblogging service's
-// remaining request allowance and the time the allowance is renewed.
+// remaining request allowance and the time the allowance is renewed. The
+// lines live in a text document that the main window's "Log" view shows.
 //
 // Every text passes through redact() before it is shown or printed, so no
 // token, secret, key or Authorization header ever reaches a log line.
@@ -34,11 +28,8 @@ public:
     explicit MXLogController(QObject *parent = nullptr);
     ~MXLogController() override;
 
-    // Builds the "Log" view once: the read-only console, the allowance meter,
-    // the reset label and the clear button.
-    void loadView();
-    // The view the main window's pop-up shows; null before loadView().
-    QWidget *logView() const;
+    // The lines as shown, one paragraph each, errors in red.
+    QTextDocument *document() const { return m_document; }
 
     void log(const QString &text) override;
     // Marks a recent error, then logs the text as given.
@@ -78,18 +69,14 @@ public Q_SLOTS:
 Q_SIGNALS:
     // The line as appended, without its line break.
     void lineAdded(const QString &line, bool isError);
+    // The meter's value or tool tip changed.
+    void meterChanged();
+    void resetTimeChanged(const QString &time);
 
 private:
-    void buildView();
     void appendLine(const QString &line);
-    void scrollToEnd();
-    void showMeter();
 
     QTextDocument *m_document;
-    std::unique_ptr<QWidget> m_view;
-    QPointer<QTextEdit> m_console;
-    QPointer<QLabel> m_resetTime;
-    QPointer<QProgressBar> m_requestLimit;
     qint32 m_available = kDefaultAvailable;
     bool m_recentError = false;
     int m_meterValue = 0;

@@ -1,7 +1,6 @@
 #include "MXMurmex.h"
 
 #include "MXCollectionController.h"
-#include "net/MXEndpoints.h"
 #include "MXGrowlController.h"
 #include "MXImageController.h"
 #include "MXLogController.h"
@@ -9,18 +8,21 @@
 #include "MXPreferencesController.h"
 #include "MXScrollerTheme.h"
 #include "MXSharedMurmex.h"
-#include "MXStatusBarController.h"
 #include "MXTheme.h"
+#include "net/MXEndpoints.h"
 #include "platform/MXNotificationCenter.h"
 #include "platform/MXUserDefaults.h"
 #include "timelines/MXSharedListController.h"
 #include "timelines/MXTab.h"
 #include "window/MXAboutPanel.h"
 #include "window/MXAlbumViewer.h"
+#include "window/MXCollectionsWindow.h"
 #include "window/MXGoToWindow.h"
+#include "window/MXLogView.h"
 #include "window/MXMinerController.h"
 #include "window/MXNotificationsController.h"
 #include "window/MXPostWindow.h"
+#include "window/MXStatusBarController.h"
 #include "window/MXWindowController.h"
 
 #include <QPushButton>
@@ -79,7 +81,24 @@ MXMurmex::~MXMurmex()
     delete m_facebookMOMenu;
     delete m_goToWin;
     delete m_aboutWin;
+    delete m_collectionsWindow.data();
+    delete m_logView;
     clearSharedMurmex(this);
+}
+
+MXTabHost *MXMurmex::tabHost() const
+{
+    return m_mainController;
+}
+
+MXMinerFeed *MXMurmex::minerFeed() const
+{
+    return m_minerController;
+}
+
+MXNotificationsFeed *MXMurmex::notificationsFeed() const
+{
+    return m_notificationsController;
 }
 
 void MXMurmex::loadControllers()
@@ -99,7 +118,7 @@ void MXMurmex::loadControllers()
     m_collectionController->loadBookmarks();
 
     m_logController = new MXLogController(this);
-    m_logController->loadView();
+    m_logView = new MXLogView(m_logController);
 
     m_minerController = new MXMinerController(this);
 
@@ -114,7 +133,7 @@ void MXMurmex::loadControllers()
     m_networkController = new MXNetworkController(this);
     m_networkController->setLog(m_logController);
     m_networkController->setPreferencesController(m_preferencesController);
-    m_mainController->watchAccountMenu(m_networkController);
+    m_mainController->watchNetwork(m_networkController);
 
     m_notificationsController =
         new MXNotificationsController(m_networkController->facebookEngine(), m_imageController, this);
@@ -333,7 +352,7 @@ void MXMurmex::resetMainCont()
     }
     m_mainController = new MXWindowController(this);
     showNewMainWindow();
-    m_mainController->watchAccountMenu(m_networkController);
+    m_mainController->watchNetwork(m_networkController);
     setMenuTargets();
     updateBookmarks();
 }
@@ -394,10 +413,34 @@ void MXMurmex::showFilter()
         m_mainController->toggleBottomBar();
 }
 
+// Shows the Collections window, making it when it is not open; closed, it
+// is dropped.
 void MXMurmex::showBookGroups()
 {
-    if (m_collectionController)
-        m_collectionController->showWindow();
+    if (!m_collectionController)
+        return;
+    if (!m_collectionsWindow) {
+        m_collectionsWindow = new MXCollectionsWindow(m_collectionController);
+        connect(m_collectionsWindow, &MXCollectionsWindow::closing, this, [this] {
+            if (m_collectionsWindow)
+                m_collectionsWindow->deleteLater();
+            m_collectionsWindow = nullptr;
+        });
+    }
+    centre(m_collectionsWindow);
+    m_collectionsWindow->show();
+    m_collectionsWindow->raise();
+    m_collectionsWindow->activateWindow();
+}
+
+QWidget *MXMurmex::collectionsWindow() const
+{
+    return m_collectionsWindow;
+}
+
+QWidget *MXMurmex::logView() const
+{
+    return m_logView;
 }
 
 void MXMurmex::showMainWindow()

@@ -8,17 +8,22 @@
 
 class MXAboutPanel;
 class MXCollectionController;
+class MXCollectionsWindow;
 class MXGoToWindow;
 class MXGrowlController;
 class MXImageController;
 class MXLogController;
+class MXLogView;
 class MXMinerController;
+class MXMinerFeed;
 class MXNetworkController;
 class MXNotificationsController;
+class MXNotificationsFeed;
 class MXPreferencesController;
 class MXScrollerTheme;
 class MXSharedListController;
 class MXStatusBarController;
+class MXTabHost;
 class MXTheme;
 class MXWindowController;
 class QAction;
@@ -58,6 +63,14 @@ public:
     void setCollectionController(MXCollectionController *c) { m_collectionController = c; }
     MXNotificationsController *notificationsController() const { return m_notificationsController; }
     void setNotificationsController(MXNotificationsController *c) { m_notificationsController = c; }
+
+    // The same controllers as the layers below the windows see them: the
+    // main window as the host of the tabs, the miner as what the posts and
+    // trends feed, the notifications panel as what the social tab feeds.
+    // Null while the controller is not made.
+    MXTabHost *tabHost() const;
+    MXMinerFeed *minerFeed() const;
+    MXNotificationsFeed *notificationsFeed() const;
 
     // Unread counts. Setting one does nothing else: the tab that counted calls
     // updateCount() afterwards.
@@ -101,6 +114,10 @@ public:
     QList<QMenu *> mainMenu() const { return m_mainMenu; }
     MXGoToWindow *goToWin() const { return m_goToWin; }
     MXAboutPanel *aboutWin() const { return m_aboutWin; }
+    // The Collections window while it is open.
+    QWidget *collectionsWindow() const;
+    // The log console's view, which the main window's pop-up shows.
+    QWidget *logView() const;
 
     // Puts a window in the middle of its screen.
     static void centre(QWidget *window);
@@ -177,4 +194,6 @@ private:
     QMetaObject::Connection m_nextTabTarget;
     MXGoToWindow *m_goToWin = nullptr;
     MXAboutPanel *m_aboutWin = nullptr;
+    QPointer<MXCollectionsWindow> m_collectionsWindow;
+    MXLogView *m_logView = nullptr;
 };

@@ -1,17 +1,15 @@
 #include "MXNetworkController.h"
 
 #include "MXCollectionController.h"
-#include "net/MXFacebookEngine.h"
 #include "MXLogController.h"
 #include "MXMurmex.h"
 #include "MXPreferencesController.h"
 #include "MXSharedMurmex.h"
+#include "net/MXFacebookEngine.h"
 #include "net/MXTwitterEngine.h"
 #include "platform/MXNotificationCenter.h"
 #include "platform/MXOAuthToken.h"
 #include "platform/MXUserDefaults.h"
-#include "timelines/MXTab.h"
-#include "window/MXWindowController.h"
 
 #include <QAction>
 #include <QHash>
@@ -176,7 +174,8 @@ void MXNetworkController::finishFacebookUser(int index)
 {
     const QList<MXAccountRecord> users = facebookUsers();
     if (users.isEmpty()) {
-        stopFacebookTabSpinner();
+        // The main social-network tab waits for a sign-in that will not come.
+        Q_EMIT facebookSignInAbandoned();
         return;
     }
     const std::optional<int> chosen = chosenIndex(users, index, kDefaultFacebookKey);
@@ -185,15 +184,6 @@ void MXNetworkController::finishFacebookUser(int index)
     loginFacebook(users.at(*chosen));
     MXNotificationCenter::defaultCenter()->post(kFacebookUserChanged);
     updateMenu();
-}
-
-// The main social-network tab waits for a sign-in that will not come.
-void MXNetworkController::stopFacebookTabSpinner() const
-{
-    MXMurmex *hub = murmex();
-    MXWindowController *window = hub ? hub->mainController() : nullptr;
-    if (MXTab *tab = window ? window->facebookTab() : nullptr)
-        tab->setIsProcessing(false);
 }
 
 void MXNetworkController::loginFacebook(const MXAccountRecord &record)

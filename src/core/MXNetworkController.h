@@ -81,6 +81,9 @@ public Q_SLOTS:
 Q_SIGNALS:
     // A new account menu replaces the previous one, which is deleted later.
     void usersMenuChanged(QMenu *menu);
+    // A social-network sign-in was asked for but there is no account to sign
+    // in with: nothing will arrive for the social tabs.
+    void facebookSignInAbandoned();
 
 private:
     struct MenuDeleter {
@@ -92,7 +95,6 @@ private:
     QList<MXAccountRecord> twitterUsers() const;
     QList<MXAccountRecord> facebookUsers() const;
     std::optional<int> chosenIndex(const QList<MXAccountRecord> &users, int index, const QString &defaultKey) const;
-    void stopFacebookTabSpinner() const;
     void addAccountItems(QMenu *menu, const QList<MXAccountRecord> &users, const QString &signedIn,
                          void (MXNetworkController::*action)(QAction *));
 

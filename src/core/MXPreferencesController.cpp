@@ -15,6 +15,7 @@
 #include "MXTheme.h"
 #include "MXWebSheet.h"
 #include "MXWebSheetPage.h"
+#include "controls/MXGradientBox.h"
 #include "net/MXEndpoints.h"
 #include "net/MXTwitterEngine.h"
 #include "platform/MXNotificationCenter.h"
@@ -29,7 +30,6 @@
 #include "timelines/MXRowLayout.h"
 #include "timelines/MXSharedListController.h"
 #include "window/MXWindowController.h"
-#include "controls/MXGradientBox.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,8 +3,8 @@
 #include "MXBuiltInImages.h"
 
 #include "MXGeneralPane.h"
-#include "timelines/MXListEnclosingView.h"
 #include "controls/MXGradientBox.h"
+#include "timelines/MXListEnclosingView.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>

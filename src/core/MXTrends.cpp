@@ -1,13 +1,12 @@
 #include "MXTrends.h"
 
 #include "MXLogController.h"
+#include "MXMinerFeed.h"
 #include "MXMurmex.h"
 #include "MXSharedMurmex.h"
 #include "net/MXEndpoints.h"
 #include "net/MXURLConnection.h"
 #include "platform/MXTimelineDelays.h"
-#include "window/MXMinerController.h"
-#include "window/MXWindowController.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -18,10 +17,10 @@
 
 namespace {
 
-MXMinerController *miner()
+MXMinerFeed *miner()
 {
     MXMurmex *hub = murmex();
-    return hub ? hub->minerController() : nullptr;
+    return hub ? hub->minerFeed() : nullptr;
 }
 
 // Reads a key in its own fixed form, local time; writes it in the user's.
@@ -38,7 +37,7 @@ MXTrends::MXTrends()
     // The fetcher lives on its own, but never beyond the program's hub.
     if (MXMurmex *hub = murmex())
         connect(hub, &QObject::destroyed, this, [this] { delete this; });
-    if (MXMinerController *m = miner())
+    if (MXMinerFeed *m = miner())
         m->clearTrends();
     makeConnection();
 }
@@ -105,7 +104,7 @@ QStringList MXTrends::queries(const QJsonObject &trends, const QString &key)
 
 void MXTrends::handleWeekly(const QJsonObject &trends)
 {
-    if (MXMinerController *m = miner()) {
+    if (MXMinerFeed *m = miner()) {
         for (const QString &key : trends.keys())
             m->addWeekly(queries(trends, key), weeklyKey(key));
     }
@@ -114,7 +113,7 @@ void MXTrends::handleWeekly(const QJsonObject &trends)
 
 void MXTrends::handleDaily(const QJsonObject &trends)
 {
-    if (MXMinerController *m = miner()) {
+    if (MXMinerFeed *m = miner()) {
         for (const QString &key : trends.keys())
             m->addDaily(queries(trends, key), dailyKey(key));
     }
@@ -124,11 +123,9 @@ void MXTrends::handleDaily(const QJsonObject &trends)
 void MXTrends::handleCurrent(const QJsonObject &trends)
 {
     const QStringList current = trends.isEmpty() ? QStringList() : queries(trends, trends.keys().first());
-    if (MXMinerController *m = miner())
+    // The miner shows them and passes them on to the main window's menu.
+    if (MXMinerFeed *m = miner())
         m->addCurrent(current);
-    MXMurmex *hub = murmex();
-    if (MXWindowController *window = hub ? hub->mainController() : nullptr)
-        window->updateTrendsMenu(current);
     QTimer::singleShot(MXTimelineDelays::scaled(kEndDelayMs), this, &QObject::deleteLater);
 }
 

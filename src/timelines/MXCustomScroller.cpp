@@ -2,14 +2,14 @@
 
 #include "MXScroller.h"
 #include "MXScrollerPartStyle.h"
+#include "MXTabHost.h"
+#include "controls/MXResizeInformer.h"
 #include "core/MXMurmex.h"
 #include "core/MXScrollerTheme.h"
 #include "core/MXSharedMurmex.h"
 #include "core/MXTheme.h"
 #include "platform/MXGradient.h"
 #include "platform/MXUserDefaults.h"
-#include "window/MXWindowController.h"
-#include "controls/MXResizeInformer.h"
 
 #include <QMainWindow>
 #include <QMouseEvent>
@@ -314,8 +314,8 @@ MXCustomScroller::Colors MXCustomScroller::colors() const
 bool MXCustomScroller::windowIsResizing() const
 {
     MXMurmex *hub = murmex();
-    MXWindowController *main = hub ? hub->mainController() : nullptr;
-    return main && static_cast<QWidget *>(main->window()) == window() && main->resizeInformer() && main->resizeInformer()->isResizing();
+    MXTabHost *host = hub ? hub->tabHost() : nullptr;
+    return host && host->isLiveResizing(this);
 }
 
 // The slot with its cap, the knob and the arrow buttons are each drawn once

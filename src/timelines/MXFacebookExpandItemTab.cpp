@@ -3,12 +3,12 @@
 #include "MXListController.h"
 #include "MXListObjectController.h"
 #include "MXTabContentView.h"
+#include "MXTabHost.h"
 #include "core/MXLogController.h"
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
 #include "net/MXFacebookEngine.h"
 #include "net/MXFacebookRequest.h"
-#include "window/MXWindowController.h"
 
 #include <QWidget>
 
@@ -83,7 +83,7 @@ void MXFacebookExpandItemTab::requestSucceeded(const QString &text, const std::s
     });
     runLater(kDoneSizingDelayMs, [] {
         MXMurmex *hub = murmex();
-        if (MXWindowController *window = hub ? hub->mainController() : nullptr)
-            window->doneSizing();
+        if (MXTabHost *host = hub ? hub->tabHost() : nullptr)
+            host->doneSizing();
     });
 }

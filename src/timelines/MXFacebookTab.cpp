@@ -4,10 +4,9 @@
 #include "MXListController.h"
 #include "MXListObjectController.h"
 #include "MXListView.h"
+#include "MXNotificationsFeed.h"
 #include "MXTabContentView.h"
-#include "platform/MXTimelineDelays.h"
 #include "core/MXCollectionController.h"
-#include "core/MXGrowlController.h"
 #include "core/MXImageController.h"
 #include "core/MXLogController.h"
 #include "core/MXMurmex.h"
@@ -19,8 +18,7 @@
 #include "net/MXFacebookRequest.h"
 #include "net/MXStringValue.h"
 #include "platform/MXNotificationCenter.h"
-#include "window/MXMinerController.h"
-#include "window/MXNotificationsController.h"
+#include "platform/MXTimelineDelays.h"
 
 #include <QJsonParseError>
 #include <QSet>
@@ -78,9 +76,16 @@ MXCollectionController *collection()
     return hub() ? hub()->collectionController() : nullptr;
 }
 
-MXNotificationsController *panel()
+MXNotificationsFeed *panel()
 {
-    return hub() ? hub()->notificationsController() : nullptr;
+    return hub() ? hub()->notificationsFeed() : nullptr;
+}
+
+// The panel answers the requests sent on its behalf.
+QObject *panelDelegate()
+{
+    MXNotificationsFeed *feed = panel();
+    return feed ? feed->answerDelegate() : nullptr;
 }
 
 MXImageController *imageCache()
@@ -385,14 +390,14 @@ void MXFacebookTab::updateMessages()
     if (!isUserID(m_selfID))
         return;
     if (MXFacebookEngine *social = engine())
-        social->sendRequest(multiquery(messagesQuery(m_selfID), panel()));
+        social->sendRequest(multiquery(messagesQuery(m_selfID), panelDelegate()));
 }
 
 void MXFacebookTab::updateEvents()
 {
     auto request = std::make_shared<MXFacebookRequest>();
     request->setType(MXFacebookEngine::Events);
-    request->setDelegate(panel());
+    request->setDelegate(panelDelegate());
     if (MXFacebookEngine *social = engine())
         social->sendRequest(request);
 }
@@ -599,7 +604,7 @@ QHash<QString, QJsonArray> MXFacebookTab::resultSets(const QJsonArray &answer) c
 void MXFacebookTab::readBirthdays(const QJsonArray &rows)
 {
     const Birthdays found = birthdays(rows, QDate::currentDate());
-    if (MXNotificationsController *notifications = panel())
+    if (MXNotificationsFeed *notifications = panel())
         notifications->setBdaysForToday(found.today, found.month);
 }
 
@@ -659,7 +664,7 @@ void MXFacebookTab::readStream(const QJsonArray &rows)
 void MXFacebookTab::readNotifications(const QJsonArray &rows, QJsonObject &panelRows)
 {
     panelRows.insert(QStringLiteral("notifications"), rows);
-    if (MXNotificationsController *notifications = panel())
+    if (MXNotificationsFeed *notifications = panel())
         notifications->newNotifications(panelRows);
 }
 
@@ -673,8 +678,5 @@ void MXFacebookTab::afterAnswer()
 {
     updateCount();
     runLater(kRecountDelayMs, [this] { updateCount(); });
-    if (MXGrowlController *growl = hub() ? hub()->growlController() : nullptr)
-        QTimer::singleShot(MXTimelineDelays::scaled(kShowNewDelayMs), growl, &MXGrowlController::showNew);
-    if (MXMinerController *miner = hub() ? hub()->minerController() : nullptr)
-        QTimer::singleShot(MXTimelineDelays::scaled(kSortContentsDelayMs), miner, &MXMinerController::sortContents);
+    announceBatch();
 }

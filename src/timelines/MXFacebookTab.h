@@ -39,8 +39,6 @@ public:
     // now, is asked again this much later.
     static constexpr int kRetryDelayMs = 15000;
     static constexpr int kRecountDelayMs = 5000;
-    static constexpr int kShowNewDelayMs = 5000;
-    static constexpr int kSortContentsDelayMs = 1000;
     // With a refresh rate of 1 the main tab empties and refills its list
     // after this many refreshes, about once an hour.
     static constexpr qint32 kRebuildPasses = 20;

@@ -2,13 +2,13 @@
 
 #include "MXListObjectController.h"
 #include "MXListView.h"
-#include "platform/MXTimelineDelays.h"
+#include "MXTabHost.h"
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
 #include "net/MXRedaction.h"
 #include "net/MXStringValue.h"
 #include "net/MXURLConnection.h"
-#include "window/MXWindowController.h"
+#include "platform/MXTimelineDelays.h"
 
 #include <QLoggingCategory>
 #include <QPainter>
@@ -22,14 +22,8 @@ Q_LOGGING_CATEGORY(lcStrip, "murmex.strip")
 namespace {
 
 // The one pending "measure every list again" that every strip shares, kept
-// by the main window: a new request replaces the pending one.
+// by the hub: a new request replaces the pending one.
 const char kSizingTimerName[] = "pictureStripSizing";
-
-MXWindowController *mainWindow()
-{
-    MXMurmex *hub = murmex();
-    return hub ? hub->mainController() : nullptr;
-}
 
 } // namespace
 
@@ -144,15 +138,18 @@ bool MXImagesView::isOnScreen() const
 void MXImagesView::askForSizing()
 {
     m_sizingOwed = false;
-    MXWindowController *window = mainWindow();
-    if (!window)
+    MXMurmex *hub = murmex();
+    if (!hub || !hub->tabHost())
         return;
-    auto *timer = window->findChild<QTimer *>(QLatin1String(kSizingTimerName));
+    auto *timer = hub->findChild<QTimer *>(QLatin1String(kSizingTimerName), Qt::FindDirectChildrenOnly);
     if (!timer) {
-        timer = new QTimer(window);
+        timer = new QTimer(hub);
         timer->setObjectName(QLatin1String(kSizingTimerName));
         timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, window, &MXWindowController::doneSizing);
+        connect(timer, &QTimer::timeout, hub, [hub] {
+            if (MXTabHost *host = hub->tabHost())
+                host->doneSizing();
+        });
     }
     timer->start(MXTimelineDelays::scaled(kDoneSizingDelayMs));
 }

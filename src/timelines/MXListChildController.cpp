@@ -6,6 +6,8 @@
 #include "MXRelativeTime.h"
 #include "MXRowLayout.h"
 #include "MXSharedListController.h"
+#include "controls/MXTextFieldCell.h"
+#include "controls/MXTextView.h"
 #include "core/MXCollectionController.h"
 #include "core/MXImageController.h"
 #include "core/MXMurmex.h"
@@ -14,8 +16,6 @@
 #include "net/MXStringValue.h"
 #include "platform/MXNotificationCenter.h"
 #include "platform/MXUserDefaults.h"
-#include "controls/MXTextFieldCell.h"
-#include "controls/MXTextView.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/MXAttributedText.h"
 #include "MXListView.h"
+#include "platform/MXAttributedText.h"
 
 #include <QDateTime>
 #include <QImage>

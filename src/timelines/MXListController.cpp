@@ -8,11 +8,11 @@
 #include "MXSharedListController.h"
 #include "MXTab.h"
 #include "MXTabContentView.h"
-#include "platform/MXTimelineDelays.h"
+#include "MXTabHost.h"
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
 #include "net/MXStringValue.h"
-#include "window/MXWindowController.h"
+#include "platform/MXTimelineDelays.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -99,8 +99,8 @@ MXListController::MXListController(MXTab *tab, QObject *parent)
     connect(&m_updateDate, &QTimer::timeout, this, &MXListController::updateTimes);
     connect(&m_doneSizingTimer, &QTimer::timeout, this, [] {
         MXMurmex *hub = murmex();
-        if (MXWindowController *window = hub ? hub->mainController() : nullptr)
-            window->doneSizing();
+        if (MXTabHost *host = hub ? hub->tabHost() : nullptr)
+            host->doneSizing();
     });
     m_updateDate.start(MXTimelineDelays::scaled(kTimeRefreshMs));
 }
@@ -146,8 +146,8 @@ MXListObjectController *MXListController::itemAt(qsizetype index) const
 QRectF MXListController::superFrame() const
 {
     MXMurmex *hub = murmex();
-    MXWindowController *window = hub ? hub->mainController() : nullptr;
-    return window ? QRectF(window->superFrame()) : QRectF();
+    MXTabHost *host = hub ? hub->tabHost() : nullptr;
+    return host ? QRectF(host->superFrame()) : QRectF();
 }
 
 // ---- Views ----

@@ -2,10 +2,10 @@
 
 #include "MXListObjectController.h"
 #include "MXListView.h"
+#include "MXTabHost.h"
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
 #include "core/MXTheme.h"
-#include "window/MXWindowController.h"
 
 #include <QPushButton>
 
@@ -83,7 +83,7 @@ void MXListExtraObjectController::setPositioning()
 void MXListExtraObjectController::show()
 {
     MXMurmex *hub = murmex();
-    MXWindowController *window = hub ? hub->mainController() : nullptr;
-    if (window && m_parent)
-        window->addNewTab(MXWindowController::CommentsTab, m_parent->objectID(), m_parent);
+    MXTabHost *host = hub ? hub->tabHost() : nullptr;
+    if (host && m_parent)
+        host->addNewTab(MXTabHost::CommentsTab, m_parent->objectID(), m_parent);
 }

@@ -1,43 +1,43 @@
 #include "MXListObjectController.h"
 
+#include "MXAvatarView.h"
+#include "MXComposerRequest.h"
 #include "MXFacebookExpandItemTab.h"
 #include "MXImagesView.h"
 #include "MXLinkifier.h"
 #include "MXListChildController.h"
 #include "MXListController.h"
 #include "MXListExtraObjectController.h"
-#include "MXAvatarView.h"
 #include "MXListView.h"
 #include "MXListViewController.h"
 #include "MXRelativeTime.h"
 #include "MXRowButton.h"
 #include "MXSharedListController.h"
 #include "MXTab.h"
-#include "platform/MXTimelineDelays.h"
+#include "MXTabHost.h"
 #include "MXTwitterDate.h"
+#include "controls/MXAnimatedButton.h"
+#include "controls/MXTextFieldCell.h"
+#include "controls/MXTextView.h"
 #include "core/MXCollectionController.h"
 #include "core/MXGrowlController.h"
 #include "core/MXImageController.h"
 #include "core/MXLogController.h"
+#include "core/MXMinerFeed.h"
+#include "core/MXMurmex.h"
 #include "core/MXNetworkController.h"
+#include "core/MXSharedMurmex.h"
 #include "core/MXTheme.h"
+#include "net/MXEndpoints.h"
 #include "net/MXFacebookEngine.h"
 #include "net/MXFacebookRequest.h"
+#include "net/MXStringValue.h"
 #include "net/MXTwitterEngine.h"
 #include "net/MXTwitterRequest.h"
-#include "net/MXEndpoints.h"
-#include "core/MXMurmex.h"
-#include "core/MXSharedMurmex.h"
-#include "net/MXStringValue.h"
 #include "net/MXURLConnection.h"
-#include "platform/MXUserDefaults.h"
-#include "window/MXMinerController.h"
 #include "platform/MXModifierKeys.h"
-#include "window/MXPostWindow.h"
-#include "window/MXWindowController.h"
-#include "controls/MXTextFieldCell.h"
-#include "controls/MXAnimatedButton.h"
-#include "controls/MXTextView.h"
+#include "platform/MXTimelineDelays.h"
+#include "platform/MXUserDefaults.h"
 
 #include <QAction>
 #include <QApplication>
@@ -90,10 +90,10 @@ MXSharedListController *sharedList()
     return hub ? hub->sharedListController() : nullptr;
 }
 
-MXWindowController *mainWindow()
+MXTabHost *mainWindow()
 {
     MXMurmex *hub = murmex();
-    return hub ? hub->mainController() : nullptr;
+    return hub ? hub->tabHost() : nullptr;
 }
 
 MXGrowlController *notifications()
@@ -295,7 +295,7 @@ void MXListObjectController::feedMiner(const QList<MXLinkifier::Match> &urls,
                                        const QList<MXLinkifier::Match> &tags) const
 {
     MXMurmex *hub = murmex();
-    MXMinerController *miner = hub ? hub->minerController() : nullptr;
+    MXMinerFeed *miner = hub ? hub->minerFeed() : nullptr;
     if (!miner)
         return;
     QVariantList digs{m_name, QVariant::fromValue(m_storage)};
@@ -743,7 +743,7 @@ void MXListObjectController::markRead(QObject *sender)
             hub->setFBReadDate(past);
         else
             hub->setReadDate(past);
-        if (MXWindowController *window = mainWindow())
+        if (MXTabHost *window = mainWindow())
             window->markRead();
         else
             hub->updateCount();
@@ -754,11 +754,10 @@ void MXListObjectController::markRead(QObject *sender)
 
 // ---- Actions ----
 
-MXPostWindow *MXListObjectController::newComposer() const
+void MXListObjectController::openComposer(const MXComposerRequest &request)
 {
-    auto *composer = new MXPostWindow;
-    composer->loadWindow();
-    return composer;
+    if (MXTabHost *window = mainWindow())
+        window->openComposer(request);
 }
 
 void MXListObjectController::reply(QObject *sender)
@@ -777,11 +776,12 @@ void MXListObjectController::reply(QObject *sender, Qt::KeyboardModifiers modifi
             return;
         }
         // A quoted repost: a new status that starts with the post.
-        MXPostWindow *composer = newComposer();
-        composer->setReplyID(m_objectID);
-        composer->addToEditField(QStringLiteral("RT @%1 %2").arg(m_userID, m_storage.string()));
+        MXComposerRequest quote;
+        quote.replyID = m_objectID;
+        quote.text = QStringLiteral("RT @%1 %2").arg(m_userID, m_storage.string());
         // A social-network quote is a status of that network.
-        composer->setType(microblog ? kStatusPost : kSocialStatusPost);
+        quote.type = microblog ? kStatusPost : kSocialStatusPost;
+        openComposer(quote);
         return;
     }
     if (fromControl && modifiers.testFlag(Qt::ControlModifier)) {
@@ -794,24 +794,26 @@ void MXListObjectController::reply(QObject *sender, Qt::KeyboardModifiers modifi
 
 void MXListObjectController::replyComposer()
 {
-    MXPostWindow *composer = newComposer();
-    composer->setUser(m_name);
-    composer->setUserID(m_userID);
-    composer->setReplyID(m_objectID);
+    MXComposerRequest answer;
+    answer.user = m_name;
+    answer.userID = m_userID;
+    answer.replyID = m_objectID;
     if (service() == kSocialNetwork)
-        composer->setType(kCommentPost);
+        answer.type = kCommentPost;
     else
-        composer->setType(m_message ? kMessagePost : kReplyPost);
+        answer.type = m_message ? kMessagePost : kReplyPost;
+    openComposer(answer);
 }
 
 void MXListObjectController::directMessage()
 {
     if (service() == kSocialNetwork)
         return;
-    MXPostWindow *composer = newComposer();
-    composer->setUser(m_name);
-    composer->setUserID(m_userID);
-    composer->setType(kMessagePost);
+    MXComposerRequest message;
+    message.user = m_name;
+    message.userID = m_userID;
+    message.type = kMessagePost;
+    openComposer(message);
 }
 
 void MXListObjectController::sendTwitterRequest(qint32 type)
@@ -1076,11 +1078,11 @@ void MXListObjectController::mouseDown(QMouseEvent *event)
     if (event->type() != QEvent::MouseButtonDblClick || !m_viewController || !view())
         return;
     QWidget *hit = view()->childAt(event->position().toPoint());
-    MXWindowController *window = mainWindow();
+    MXTabHost *window = mainWindow();
     if (!hit || !window)
         return;
     if (hit == m_viewController->avatar() || hit == m_viewController->userField()) {
-        window->addNewTab(service() == kSocialNetwork ? MXWindowController::WallTab : MXWindowController::UserTab,
+        window->addNewTab(service() == kSocialNetwork ? MXTabHost::WallTab : MXTabHost::UserTab,
                           m_userID);
     } else if (hit == m_viewController->extraField() && !m_sourceURL.isEmpty()) {
         window->linkClicked(QUrl(m_sourceURL));
@@ -1122,7 +1124,7 @@ bool MXListObjectController::textViewClickedOnLink(MXTextView *textView, const Q
         expandShortLink(textView, link);
         return true;
     }
-    if (MXWindowController *window = mainWindow())
+    if (MXTabHost *window = mainWindow())
         window->linkClicked(QUrl(link));
     return true;
 }
@@ -1138,7 +1140,7 @@ void MXListObjectController::expandShortLink(MXTextView *textView, const QString
     while (end < plain.size() && !plain.at(end).isSpace())
         ++end;
     MXMurmex *hub = murmex();
-    MXMinerController *miner = hub ? hub->minerController() : nullptr;
+    MXMinerFeed *miner = hub ? hub->minerFeed() : nullptr;
     // Unknown links come back as they were; keep their text exactly.
     const QUrl shortLink(link);
     const QUrl big = miner ? miner->bigSize(shortLink) : shortLink;
@@ -1151,7 +1153,7 @@ void MXListObjectController::expandShortLink(MXTextView *textView, const QString
     if (textView)
         textView->setText(m_storage);
     // The row's height changes with its text.
-    if (MXWindowController *window = mainWindow())
+    if (MXTabHost *window = mainWindow())
         window->doneSizing();
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/MXAttributedText.h"
+#include "MXLinkifier.h"
 #include "net/KPTwitterEngineDelegate.h"
 #include "net/MXFacebookDelegate.h"
-#include "MXLinkifier.h"
 #include "net/MXURLConnectionDelegate.h"
+#include "platform/MXAttributedText.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -23,9 +23,9 @@ class MXFacebookRequest;
 class MXImagesView;
 class MXListChildController;
 class MXListController;
+struct MXComposerRequest;
 class MXListExtraObjectController;
 class MXListViewController;
-class MXPostWindow;
 class MXTextView;
 class MXTwitterRequest;
 class MXURLConnection;
@@ -276,7 +276,7 @@ private:
     void releaseChildren();
     void reply(QObject *sender, Qt::KeyboardModifiers modifiers);
     void replyComposer();
-    MXPostWindow *newComposer() const;
+    static void openComposer(const MXComposerRequest &request);
     void sendTwitterRequest(qint32 type);
     bool handlesShortcut(const QKeyEvent *event) const;
     void expandShortLink(MXTextView *textView, const QString &link);

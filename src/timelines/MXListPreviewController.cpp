@@ -8,6 +8,8 @@
 #include "MXRelativeTime.h"
 #include "MXRowButton.h"
 #include "MXTwitterDate.h"
+#include "controls/MXTextFieldCell.h"
+#include "controls/MXTextView.h"
 #include "core/MXBuiltInImages.h"
 #include "core/MXImageController.h"
 #include "core/MXMurmex.h"
@@ -15,8 +17,6 @@
 #include "core/MXTheme.h"
 #include "net/MXStringValue.h"
 #include "platform/MXUserDefaults.h"
-#include "controls/MXTextFieldCell.h"
-#include "controls/MXTextView.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QLabel>

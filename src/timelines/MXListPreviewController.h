@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/MXAttributedText.h"
 #include "MXRowLayout.h"
+#include "platform/MXAttributedText.h"
 
 #include <QImage>
 #include <QJsonObject>

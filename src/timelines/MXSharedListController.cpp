@@ -1,13 +1,13 @@
 #include "MXSharedListController.h"
 
-#include "platform/MXAttributedText.h"
 #include "MXListMetrics.h"
 #include "MXTab.h"
+#include "MXTabHost.h"
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
 #include "core/MXTheme.h"
+#include "platform/MXAttributedText.h"
 #include "platform/MXUserDefaults.h"
-#include "window/MXWindowController.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -51,7 +51,7 @@ void MXSharedListController::doInitialSetup()
     redoMaths();
     noteSizeChanged();
     MXMurmex *hub = murmex();
-    if (hub && hub->mainController())
+    if (hub && hub->tabHost())
         createNewThreePartImage();
 }
 
@@ -98,8 +98,8 @@ void MXSharedListController::computeStyles(const MXTheme &theme)
 void MXSharedListController::noteSizeChanged()
 {
     MXMurmex *hub = murmex();
-    MXWindowController *window = hub ? hub->mainController() : nullptr;
-    const double areaWidth = window ? double(window->superFrame().width()) : 0.0;
+    MXTabHost *host = hub ? hub->tabHost() : nullptr;
+    const double areaWidth = host ? double(host->superFrame().width()) : 0.0;
     const std::shared_ptr<MXTheme> current = theme();
     MXListMetrics metrics;
     metrics.viewTextWidthModifier = m_viewTextWidthModifier;

@@ -5,11 +5,13 @@
 #include "MXListObjectController.h"
 #include "MXListViewController.h"
 #include "MXTabContentView.h"
-#include "platform/MXTimelineDelays.h"
+#include "MXTabHost.h"
+#include "core/MXGrowlController.h"
+#include "core/MXMinerFeed.h"
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
+#include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
-#include "window/MXWindowController.h"
 
 #include <QWidget>
 
@@ -105,8 +107,23 @@ void MXTab::setIsFront(bool front)
 QRectF MXTab::superFrame()
 {
     MXMurmex *hub = murmex();
-    MXWindowController *window = hub ? hub->mainController() : nullptr;
-    return window ? QRectF(window->superFrame()) : QRectF();
+    MXTabHost *host = hub ? hub->tabHost() : nullptr;
+    return host ? QRectF(host->superFrame()) : QRectF();
+}
+
+void MXTab::announceBatch()
+{
+    MXMurmex *hub = murmex();
+    if (!hub)
+        return;
+    if (MXGrowlController *growl = hub->growlController())
+        QTimer::singleShot(MXTimelineDelays::scaled(kShowNewDelayMs), growl, &MXGrowlController::showNew);
+    if (hub->minerFeed()) {
+        QTimer::singleShot(MXTimelineDelays::scaled(kSortContentsDelayMs), hub, [hub] {
+            if (MXMinerFeed *miner = hub->minerFeed())
+                miner->sortContents();
+        });
+    }
 }
 
 void MXTab::runLater(int delayMs, std::function<void()> action)

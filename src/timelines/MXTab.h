@@ -35,6 +35,10 @@ public:
     static constexpr qint32 kPassesAfterDelete = 9001;
     // A tab in the background resizes its list this much later.
     static constexpr int kDelayedResizeMs = 1000;
+    // After a batch: the new items' desktop alerts, then the miner's sorting
+    // of what they fed it.
+    static constexpr int kShowNewDelayMs = 5000;
+    static constexpr int kSortContentsDelayMs = 1000;
 
     // The "refreshRate" setting, at least 1: every refresh timer is its base
     // interval times this.
@@ -112,6 +116,10 @@ protected:
     QTimer *reloadTimer() const { return m_reloadTimer.get(); }
     // The main window's list area, or an empty rectangle without a window.
     static QRectF superFrame();
+    // Whatever a batch brought: the desktop alerts go out a little later and
+    // the miner sorts what the new items fed it. Both run even when the tab
+    // has closed by then.
+    static void announceBatch();
 
 private:
     void delayedResize();

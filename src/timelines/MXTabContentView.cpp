@@ -1,10 +1,16 @@
 #include "MXTabContentView.h"
 
+#include "MXComposerRequest.h"
 #include "MXCustomScroller.h"
 #include "MXListController.h"
 #include "MXListEnclosingView.h"
 #include "MXTab.h"
-#include "platform/MXTimelineDelays.h"
+#include "MXTabHost.h"
+#include "controls/MXGradientBox.h"
+#include "controls/MXHyperlinkButton.h"
+#include "controls/MXInsetTextField.h"
+#include "controls/MXSegmentedControl.h"
+#include "controls/MXView.h"
 #include "core/MXBuiltInImages.h"
 #include "core/MXImageController.h"
 #include "core/MXLogController.h"
@@ -18,14 +24,8 @@
 #include "net/MXTwitterEngine.h"
 #include "net/MXTwitterRequest.h"
 #include "platform/MXNotificationCenter.h"
+#include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
-#include "window/MXPostWindow.h"
-#include "window/MXWindowController.h"
-#include "controls/MXGradientBox.h"
-#include "controls/MXHyperlinkButton.h"
-#include "controls/MXInsetTextField.h"
-#include "controls/MXSegmentedControl.h"
-#include "controls/MXView.h"
 
 #include <QDesktopServices>
 #include <QEvent>
@@ -698,18 +698,20 @@ void MXTabContentView::requestFailed(const std::shared_ptr<MXTwitterRequest> &re
 
 void MXTabContentView::writeOnWall()
 {
-    auto *composer = new MXPostWindow;
-    composer->loadWindow();
-    composer->setUser(m_name ? m_name->text() : QString());
-    composer->setUserID(m_tab ? m_tab->query() : QString());
-    composer->setType(kWallPost);
+    MXComposerRequest wallPost;
+    wallPost.user = m_name ? m_name->text() : QString();
+    wallPost.userID = m_tab ? m_tab->query() : QString();
+    wallPost.type = kWallPost;
+    MXMurmex *hub = murmex();
+    if (MXTabHost *host = hub ? hub->tabHost() : nullptr)
+        host->openComposer(wallPost);
 }
 
 void MXTabContentView::launchAlbums()
 {
     MXMurmex *hub = murmex();
-    if (MXWindowController *window = hub ? hub->mainController() : nullptr; window && m_tab)
-        window->openAlbums(m_tab->query(), QString());
+    if (MXTabHost *host = hub ? hub->tabHost() : nullptr; host && m_tab)
+        host->openAlbums(m_tab->query(), QString());
 }
 
 void MXTabContentView::viewInBrowser()
@@ -872,8 +874,8 @@ void MXTabContentView::animationDidEnd()
     if (MXListController *list = listOf(next)) {
         list->setNeedsAutoScroll(true);
         MXMurmex *hub = murmex();
-        MXWindowController *window = hub ? hub->mainController() : nullptr;
-        list->resizeRect(window ? QRectF(window->superFrame()) : QRectF(m_scrollView->rect()));
+        MXTabHost *host = hub ? hub->tabHost() : nullptr;
+        list->resizeRect(host ? QRectF(host->superFrame()) : QRectF(m_scrollView->rect()));
     }
 }
 

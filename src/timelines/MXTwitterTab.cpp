@@ -3,7 +3,7 @@
 #include "MXListController.h"
 #include "MXListObjectController.h"
 #include "MXTabContentView.h"
-#include "platform/MXTimelineDelays.h"
+#include "MXTabHost.h"
 #include "MXTwitterDate.h"
 #include "core/MXCollectionController.h"
 #include "core/MXGrowlController.h"
@@ -15,9 +15,8 @@
 #include "net/MXTwitterEngine.h"
 #include "net/MXTwitterRequest.h"
 #include "platform/MXNotificationCenter.h"
+#include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
-#include "window/MXMinerController.h"
-#include "window/MXWindowController.h"
 
 #include <QJsonObject>
 #include <QSet>
@@ -316,9 +315,9 @@ void MXTwitterTab::updateMessages()
 void MXTwitterTab::updateIndexes()
 {
     MXMurmex *hub = murmex();
-    if (MXWindowController *window = hub ? hub->mainController() : nullptr) {
-        window->updateBookmarks(std::nullopt, 0);
-        window->updateBookmarks(std::nullopt, 1);
+    if (MXTabHost *host = hub ? hub->tabHost() : nullptr) {
+        host->updateBookmarks(std::nullopt, 0);
+        host->updateBookmarks(std::nullopt, 1);
     }
     for (const qint32 type : {Type::SubscribedLists, Type::OwnLists, Type::SavedSearches}) {
         auto request = makeRequest(type);
@@ -461,13 +460,7 @@ void MXTwitterTab::handleNewData(const QJsonArray &statuses, const std::shared_p
                                  MXListController *target)
 {
     Q_UNUSED(request);
-    // Whatever came, the new items' alerts go out a little later and the
-    // miner sorts what they fed it.
-    MXMurmex *hub = murmex();
-    if (MXGrowlController *growl = hub ? hub->growlController() : nullptr)
-        QTimer::singleShot(MXTimelineDelays::scaled(kShowNewDelayMs), growl, &MXGrowlController::showNew);
-    if (MXMinerController *miner = hub ? hub->minerController() : nullptr)
-        QTimer::singleShot(MXTimelineDelays::scaled(kSortContentsDelayMs), miner, &MXMinerController::sortContents);
+    announceBatch();
     if (!target)
         return;
     // Two fetches of one feed can overlap (the first refresh and a sign-in,

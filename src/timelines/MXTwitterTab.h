@@ -29,9 +29,6 @@ public:
     static constexpr int kHeaderTextDelayMs = 100;
     static constexpr int kRetryDelayMs = 5000;
     static constexpr int kRecountDelayMs = 5000;
-    // After each batch: the miner sorts, the desktop notices go out.
-    static constexpr int kSortContentsDelayMs = 1000;
-    static constexpr int kShowNewDelayMs = 5000;
     // Timer intervals, each times the "refreshRate" setting except trends.
     static constexpr int kTimelineIntervalMs = 120000;
     static constexpr int kFavoritesIntervalMs = 210000;

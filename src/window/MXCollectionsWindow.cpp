@@ -48,6 +48,8 @@ MXCollectionsWindow::MXCollectionsWindow(MXCollectionController *controller, QWi
     layout->setSpacing(kSpacing);
     layout->addWidget(m_table, 1);
     layout->addWidget(buildBottomBar());
+    if (controller)
+        connect(controller, &MXCollectionController::bookmarksChanged, this, &MXCollectionsWindow::reload);
     showSelectedKind();
 }
 

@@ -1,8 +1,8 @@
 #include "MXCustomTabStyle.h"
 
-#include "window/MXTabBarControl.h"
 #include "platform/MXShadow.h"
 #include "timelines/MXTab.h"
+#include "window/MXTabBarControl.h"
 
 #include <QFontMetricsF>
 #include <QIcon>

@@ -589,6 +589,7 @@ void MXMinerController::addCurrent(const QStringList &trends)
     for (qsizetype i = 0; i < trends.size(); ++i)
         m_currentTrends->addObject({trends.at(i), QString::number(i + 1), context});
     changeSelection(this);
+    Q_EMIT currentTrendsChanged(trends);
 }
 
 void MXMinerController::addDaily(const QStringList &trends, const QString &key)

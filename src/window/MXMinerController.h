@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/MXMinerFeed.h"
 #include "net/MXURLConnectionDelegate.h"
 #include "platform/MXAttributedText.h"
 
@@ -33,7 +34,7 @@ class QTreeView;
 // Its two views have no window of their own: the main window shows them in
 // its segment pop-up. The outlines show a copy of the nodes taken at each
 // reload, so a node replaced in between never leaves a view pointing at it.
-class MXMinerController : public QObject, public MXURLConnectionDelegate
+class MXMinerController : public QObject, public MXURLConnectionDelegate, public MXMinerFeed
 {
     Q_OBJECT
 public:
@@ -64,24 +65,30 @@ public:
 
     // One post: its poster's name, its text (an MXAttributedText or a plain
     // text), then its links (QUrl), mentions ("@...") and tags ("#...").
-    void addDigs(const QVariantList &digs);
+    void addDigs(const QVariantList &digs) override;
     // Records a link once; it is filed three seconds later.
-    void newDig(const QUrl &url, const QString &name, const MXAttributedText &context);
+    void newDig(const QUrl &url, const QString &name, const MXAttributedText &context) override;
     // The delayed half of newDig().
     void addDig(const QUrl &url);
     // A mention or a tag, filed at once without redisplay.
-    void otherDig(const QString &word, const QString &name, const MXAttributedText &context);
+    void otherDig(const QString &word, const QString &name, const MXAttributedText &context) override;
     // Asks the shortener to expand one link.
-    void newURL(const QUrl &url);
+    void newURL(const QUrl &url) override;
     // The long form of a short link, or the link itself when none is known.
-    QUrl bigSize(const QUrl &url) const;
+    QUrl bigSize(const QUrl &url) const override;
     // Sorts the collection after a batch of new posts.
-    void sortContents();
+    void sortContents() override;
 
-    void clearTrends();
-    void addCurrent(const QStringList &trends);
-    void addDaily(const QStringList &trends, const QString &key);
-    void addWeekly(const QStringList &trends, const QString &key);
+    void clearTrends() override;
+    void addCurrent(const QStringList &trends) override;
+    void addDaily(const QStringList &trends, const QString &key) override;
+    void addWeekly(const QStringList &trends, const QString &key) override;
+
+Q_SIGNALS:
+    // The current trends arrived; the main window's search menu shows them.
+    void currentTrendsChanged(const QStringList &trends);
+
+public:
 
     QWidget *mineView() const { return m_mineView; }
     QWidget *trendView() const { return m_trendView; }

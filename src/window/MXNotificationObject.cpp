@@ -6,8 +6,8 @@
 #include "core/MXSharedMurmex.h"
 #include "net/MXRedaction.h"
 #include "platform/MXNotificationCenter.h"
-#include "timelines/MXRelativeTime.h"
 #include "platform/MXTimelineDelays.h"
+#include "timelines/MXRelativeTime.h"
 #include "window/MXWindowController.h"
 
 #include <QHash>

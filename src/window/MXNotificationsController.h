@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/MXFacebookDelegate.h"
+#include "timelines/MXNotificationsFeed.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -36,7 +37,7 @@ class QWidget;
 // sends the messages query and the events request with the panel as their
 // delegate. The panel lives as long as the process; every rebuild replaces a
 // whole list, and the counts keep their last values until the next rows.
-class MXNotificationsController : public QObject, public MXFacebookDelegate
+class MXNotificationsController : public QObject, public MXFacebookDelegate, public MXNotificationsFeed
 {
     Q_OBJECT
 public:
@@ -76,16 +77,17 @@ public:
     // ---- What the main social-network tab hands the panel ----
 
     // The rows of the "notifications" and "apps" queries, under those names.
-    void newNotifications(const QJsonObject &rows);
+    void newNotifications(const QJsonObject &rows) override;
     // The rows of the friend-request query, each with "uid_from".
     void setRequests(const QJsonArray &rows);
     // Today's and this month's rows of the birthdays query.
-    void setBdaysForToday(const QJsonArray &today, const QJsonArray &month);
+    void setBdaysForToday(const QJsonArray &today, const QJsonArray &month) override;
 
     // The answers of the requests the tab sends with the panel as delegate:
     // the messages query (type 0), the events (type 3) and marking read
     // (type 107).
     void requestSucceeded(const QString &text, const std::shared_ptr<MXFacebookRequest> &request) override;
+    QObject *answerDelegate() override { return this; }
 
     void setEvents(const QJsonArray &rows);
     void setMessages(const QJsonArray &rows);

@@ -1,5 +1,7 @@
 #include "MXPostWindow.h"
 
+#include "controls/MXDragImageView.h"
+#include "controls/MXProgressIndicator.h"
 #include "core/MXBuiltInImages.h"
 #include "core/MXLogController.h"
 #include "core/MXMurmex.h"
@@ -17,10 +19,8 @@
 #include "net/MXURLEscaping.h"
 #include "platform/MXNetworkAccess.h"
 #include "platform/MXOAuthRequest.h"
-#include "platform/MXUserDefaults.h"
 #include "platform/MXTimelineDelays.h"
-#include "controls/MXDragImageView.h"
-#include "controls/MXProgressIndicator.h"
+#include "platform/MXUserDefaults.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "MXPreview.h"
 
+#include "controls/MXProgressIndicator.h"
 #include "net/MXEndpoints.h"
 #include "net/MXURLConnection.h"
 #include "platform/MXNetworkAccess.h"
 #include "platform/MXTimelineDelays.h"
-#include "controls/MXProgressIndicator.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>

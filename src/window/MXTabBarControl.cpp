@@ -1,8 +1,8 @@
 #include "MXTabBarControl.h"
 
+#include "MXCustomTabStyle.h"
 #include "controls/MXProgressIndicator.h"
 #include "timelines/MXTab.h"
-#include "MXCustomTabStyle.h"
 
 #include <QHelpEvent>
 #include <QMenu>

@@ -1,39 +1,39 @@
 #include "MXWindowController.h"
 
+#include "MXAlbumViewer.h"
 #include "MXCustomTabStyle.h"
 #include "MXFilterBar.h"
+#include "MXLinkRouter.h"
 #include "MXMinerController.h"
-#include "platform/MXModifierKeys.h"
 #include "MXNotificationsController.h"
+#include "MXPostWindow.h"
+#include "MXPreview.h"
 #include "MXSegmentPopUp.h"
+#include "MXStatusBarController.h"
 #include "MXTabSlide.h"
 #include "MXWindowToolbar.h"
 #include "controls/MXFilterField.h"
-#include "MXAlbumViewer.h"
-#include "core/MXNetworkController.h"
-#include "MXLinkRouter.h"
-#include "MXPreview.h"
 #include "controls/MXGradientBox.h"
 #include "controls/MXNotificationsButton.h"
 #include "controls/MXResizeInformer.h"
 #include "controls/MXSegmentedControl.h"
-#include "window/MXTabBarControl.h"
 #include "core/MXBuiltInImages.h"
 #include "core/MXCollectionController.h"
 #include "core/MXGrowlController.h"
-#include "core/MXLogController.h"
-#include "core/MXNetworkController.h"
-#include "core/MXStatusBarController.h"
-#include "core/MXTheme.h"
 #include "core/MXImageController.h"
+#include "core/MXLogController.h"
 #include "core/MXMurmex.h"
+#include "core/MXNetworkController.h"
 #include "core/MXSharedMurmex.h"
-#include "core/MXStatusBarController.h"
+#include "core/MXTheme.h"
 #include "net/MXStringValue.h"
 #include "net/MXTwitterEngine.h"
 #include "net/MXTwitterRequest.h"
+#include "platform/MXModifierKeys.h"
 #include "platform/MXNotificationCenter.h"
+#include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
+#include "timelines/MXComposerRequest.h"
 #include "timelines/MXCustomScroller.h"
 #include "timelines/MXFacebookExpandItemTab.h"
 #include "timelines/MXFacebookTab.h"
@@ -41,9 +41,9 @@
 #include "timelines/MXSharedListController.h"
 #include "timelines/MXTab.h"
 #include "timelines/MXTabContentView.h"
-#include "platform/MXTimelineDelays.h"
 #include "timelines/MXTwitterConversationTab.h"
 #include "timelines/MXTwitterTab.h"
+#include "window/MXTabBarControl.h"
 
 #include <QAction>
 #include <QApplication>
@@ -279,7 +279,16 @@ void MXWindowController::awakeFromNib()
     if (MXSharedListController *shared = sharedList())
         shared->createNewThreePartImage();
     followCollections();
+    followMiner();
     updateEmptyState();
+}
+
+// The current trends the miner is given go into the search menu too.
+void MXWindowController::followMiner()
+{
+    MXMurmex *hub = murmex();
+    if (MXMinerController *miner = hub ? hub->minerController() : nullptr)
+        connect(miner, &MXMinerController::currentTrendsChanged, this, &MXWindowController::updateTrendsMenu);
 }
 
 // The lists and saved searches the collection controller learns, from the
@@ -300,13 +309,17 @@ void MXWindowController::followCollections()
         updateBookmarks(std::optional<QJsonArray>(collection->searches()), 1);
 }
 
-void MXWindowController::watchAccountMenu(MXNetworkController *network)
+void MXWindowController::watchNetwork(MXNetworkController *network)
 {
     if (!network || !m_toolbar)
         return;
     connect(network, &MXNetworkController::usersMenuChanged, m_toolbar, &MXWindowToolbar::setAccountMenu,
             Qt::UniqueConnection);
     m_toolbar->setAccountMenu(network->usersMenu());
+    connect(network, &MXNetworkController::facebookSignInAbandoned, this, [this] {
+        if (MXTab *tab = facebookTab())
+            tab->setIsProcessing(false);
+    });
 }
 
 // ---- Tab factory ----
@@ -561,6 +574,28 @@ void MXWindowController::selectTab(const MXTab *tab)
 QRect MXWindowController::superFrame() const
 {
     return m_listView ? m_listView->geometry() : QRect();
+}
+
+bool MXWindowController::isLiveResizing(const QWidget *widget) const
+{
+    return widget && m_window && widget->window() == m_window && m_resizeInformer && m_resizeInformer->isResizing();
+}
+
+void MXWindowController::openComposer(const MXComposerRequest &request)
+{
+    auto *composer = new MXPostWindow;
+    composer->loadWindow();
+    if (!request.user.isEmpty())
+        composer->setUser(request.user);
+    if (!request.userID.isEmpty())
+        composer->setUserID(request.userID);
+    if (!request.replyID.isEmpty())
+        composer->setReplyID(request.replyID);
+    if (!request.text.isEmpty())
+        composer->addToEditField(request.text);
+    // The type comes last: it sets the composer's title and counter from
+    // what is already there.
+    composer->setType(request.type);
 }
 
 QMenu *MXWindowController::searchCellMenu() const
@@ -819,7 +854,7 @@ QWidget *MXWindowController::segmentView(int segment) const
     case TrendsSegment:
         return hub->minerController() ? hub->minerController()->trendView() : nullptr;
     case LogSegment:
-        return hub->logController() ? hub->logController()->logView() : nullptr;
+        return hub->logView();
     default:
         return nullptr;
     }

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+#include "timelines/MXTabHost.h"
+
 class MXFilterBar;
 class MXGradientBox;
 class MXListObjectController;
@@ -35,23 +37,10 @@ class QStackedLayout;
 // timeline stands, and a footer with the notifications count. It makes every
 // kind of tab (the tab factory), owns the open tabs and hands read marking,
 // theme changes and resizes on to all of them.
-class MXWindowController : public QObject
+class MXWindowController : public QObject, public MXTabHost
 {
     Q_OBJECT
 public:
-    // The kinds of tab other parts of the program ask for.
-    enum TabKind : qint32 {
-        UserTab = 0,
-        SearchTab = 1,
-        WallTab = 2,
-        FavoritesTab = 3,
-        ListTab = 4,
-        InteractionsTab = 10,
-        CommentsTab = 20,
-        TwitterMainTab = 100,
-        FacebookMainTab = 101,
-    };
-
     static constexpr int kMinimumTabWidth = 70;
     static constexpr double kDimmedCount = 0.7;
     static constexpr double kShownCount = 1.0;
@@ -97,9 +86,9 @@ public:
 
     // The tab factory: makes the tab of the kind, labels it and adds it at
     // the end; it is shown unless Shift is held (main tabs never are).
-    MXTab *addNewTab(qint32 kind, const QString &query);
+    MXTab *addNewTab(qint32 kind, const QString &query) override;
     // Only the comments tab of a post; other kinds add nothing.
-    MXTab *addNewTab(qint32 kind, const QString &query, MXListObjectController *object);
+    MXTab *addNewTab(qint32 kind, const QString &query, MXListObjectController *object) override;
     // A list tab with its own title; the kind is not read.
     MXTab *addNewTab(qint32 kind, const QString &query, const QString &title);
     // Puts a tab at the end of the bar; the window owns it from then on.
@@ -120,11 +109,13 @@ public:
     void trendsMenuAction(QAction *sender);
 
     // The list area, to which every tab and list sizes itself.
-    QRect superFrame() const;
+    QRect superFrame() const override;
+    bool isLiveResizing(const QWidget *widget) const override;
+    void openComposer(const MXComposerRequest &request) override;
 
     // The lists (index 0) or saved searches (index 1) of the signed-in
     // account for their submenus; nothing takes the submenu away.
-    void updateBookmarks(const std::optional<QJsonArray> &array, int index);
+    void updateBookmarks(const std::optional<QJsonArray> &array, int index) override;
     // The items of the bookmarks menu (index 2), copied into the bookmark
     // pop-up.
     void updateBookmarks(const QList<QAction *> &items, int index);
@@ -137,8 +128,8 @@ public:
     QStringList trendsArray() const { return m_trendsArray; }
     QMenu *searchCellMenu() const;
     // The account menu the network controller builds, now and whenever it
-    // builds it again.
-    void watchAccountMenu(MXNetworkController *network);
+    // builds it again, and the social sign-in that will not come.
+    void watchNetwork(MXNetworkController *network);
 
     static QString frameKey();
     // The title of a bookmark of a tab with this code and query; none for a
@@ -173,26 +164,27 @@ public Q_SLOTS:
     void bookmark();
     void closeTab();
     void fade();
-    void markRead();
+    void markRead() override;
     void updateTheme();
     // A live resize started; the rows keep their width until it ends.
     void prepResize();
     // The list area has its final size: measure and lay every tab out again.
-    void doneSizing();
+    void doneSizing() override;
     void doSearch(const QString &text);
     void addUserTab(const QString &query, int request);
     // The photo-album viewer of a social-network user, on one album when
     // one is named.
-    void openAlbums(const QString &userID, const QString &albumID);
+    void openAlbums(const QString &userID, const QString &albumID) override;
     // Every link followed inside the program: a picture preview, a search,
     // a user's or two users' tab, a photo album, a wall or the browser.
-    void linkClicked(const QUrl &url);
+    void linkClicked(const QUrl &url) override;
     // The notifications panel's unread total, as text.
     void setNotificationsCount(const QString &count);
 
 private:
     void awakeFromNib();
     void followCollections();
+    void followMiner();
     void buildWindow();
     QWidget *buildFooter(QWidget *parent);
     MXTab *makeTab(qint32 kind, const QString &query) const;

@@ -1,9 +1,9 @@
 #include "core/MXBookmark.h"
 #include "core/MXCollectionController.h"
-#include "net/MXEndpoints.h"
 #include "core/MXLogController.h"
 #include "core/MXMurmex.h"
 #include "core/MXSupportFolder.h"
+#include "net/MXEndpoints.h"
 #include "platform/MXPropertyList.h"
 #include "platform/MXUserDefaults.h"
 #include "support/TempHome.h"
@@ -130,7 +130,7 @@ MXMurmex *TestCollectionController::startHub()
 MXCollectionsWindow *TestCollectionController::openWindow()
 {
     m_hub->showBookGroups();
-    return qobject_cast<MXCollectionsWindow *>(m_hub->collectionController()->window());
+    return qobject_cast<MXCollectionsWindow *>(m_hub->collectionsWindow());
 }
 
 void TestCollectionController::firstLoadWritesTheDefaultBookmark()
@@ -332,7 +332,7 @@ void TestCollectionController::windowOpensOnceAndCloses()
 
     QPointer<MXCollectionsWindow> closed = window;
     window->close();
-    QVERIFY(!m_hub->collectionController()->window());
+    QVERIFY(!m_hub->collectionsWindow());
     QVERIFY(TestWait::waitFor([&] { return closed.isNull(); }));
     QVERIFY(openWindow() != nullptr);
 }

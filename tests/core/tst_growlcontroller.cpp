@@ -3,12 +3,12 @@
 #include "net/MXEndpoints.h"
 #include "platform/MXDesktopNotifier.h"
 #include "platform/MXPropertyList.h"
+#include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeNotificationServer.h"
 #include "support/MessageCapture.h"
 #include "support/SettingsHub.h"
 #include "support/TestWait.h"
-#include "platform/MXTimelineDelays.h"
 #include "window/MXWindowController.h"
 
 #include <QLoggingCategory>

@@ -7,6 +7,7 @@
 #include "core/MXSupportFolder.h"
 #include "net/MXEndpoints.h"
 #include "platform/MXNotificationCenter.h"
+#include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
 #include "support/TestHub.h"
@@ -16,7 +17,6 @@
 #include "timelines/MXListObjectController.h"
 #include "timelines/MXListViewController.h"
 #include "timelines/MXTab.h"
-#include "platform/MXTimelineDelays.h"
 
 #include <QBuffer>
 #include <QDir>

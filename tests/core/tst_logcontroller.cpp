@@ -1,5 +1,6 @@
-#include "net/MXEndpoints.h"
 #include "core/MXLogController.h"
+#include "net/MXEndpoints.h"
+#include "window/MXLogView.h"
 
 #include <QFile>
 #include <QLabel>
@@ -19,9 +20,9 @@ namespace {
 const QColor kGrey = QColor::fromRgbF(0.1f, 0.1f, 0.1f, 1.0f);
 
 // The format of the line at the given index of the console's text.
-QTextCharFormat lineFormat(MXLogController &log, int line)
+QTextCharFormat lineFormat(MXLogView &view, int line)
 {
-    auto *console = log.logView()->findChild<QTextEdit *>(QStringLiteral("console"));
+    auto *console = view.findChild<QTextEdit *>(QStringLiteral("console"));
     const QTextBlock block = console->document()->findBlockByNumber(line);
     QTextCursor cursor(block);
     cursor.movePosition(QTextCursor::NextCharacter);
@@ -85,16 +86,18 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<MXLogController> m_log;
+    std::unique_ptr<MXLogView> m_view;
 };
 
 void TestLogController::init()
 {
     m_log = std::make_unique<MXLogController>();
-    m_log->loadView();
+    m_view = std::make_unique<MXLogView>(m_log.get());
 }
 
 void TestLogController::cleanup()
 {
+    m_view.reset();
     m_log.reset();
     MXEndpoints::reset();
 }
@@ -105,13 +108,13 @@ void TestLogController::startsEmpty()
     QVERIFY(!m_log->recentError());
     QVERIFY(m_log->text().isEmpty());
     QCOMPARE(m_log->resetText(), QStringLiteral("??:??"));
-    auto *label = m_log->logView()->findChild<QLabel *>(QStringLiteral("resetTime"));
+    auto *label = m_view.get()->findChild<QLabel *>(QStringLiteral("resetTime"));
     QVERIFY(label);
     QCOMPARE(label->text(), QStringLiteral("??:??"));
-    auto *meter = m_log->logView()->findChild<QProgressBar *>(QStringLiteral("requestLimit"));
+    auto *meter = m_view.get()->findChild<QProgressBar *>(QStringLiteral("requestLimit"));
     QVERIFY(meter);
     QCOMPARE(meter->maximum(), 5);
-    QVERIFY(m_log->logView()->findChild<QTextEdit *>(QStringLiteral("console"))->isReadOnly());
+    QVERIFY(m_view.get()->findChild<QTextEdit *>(QStringLiteral("console"))->isReadOnly());
 }
 
 void TestLogController::linesAreTimestamped()
@@ -149,11 +152,11 @@ void TestLogController::colourDependsOnTheTextOnly()
         m_log->logError(message);
     else
         m_log->log(message);
-    const QTextCharFormat format = lineFormat(*m_log, 1);
+    const QTextCharFormat format = lineFormat(*m_view, 1);
     QCOMPARE(format.foreground().color(), red ? QColor(Qt::red) : kGrey);
     QCOMPARE(format.font().family(), QStringLiteral("Lucida Grande"));
     QCOMPARE(format.font().pointSize(), 11);
-    QCOMPARE(lineFormat(*m_log, 0).foreground().color(), kGrey);
+    QCOMPARE(lineFormat(*m_view, 0).foreground().color(), kGrey);
 }
 
 void TestLogController::onlyLogErrorMarksARecentError()
@@ -189,7 +192,7 @@ void TestLogController::meterShowsTheAllowanceUsed()
     QCOMPARE(m_log->meterValue(), meter);
     const QString tip = QStringLiteral("Remaining Requests: %1").arg(remaining);
     QCOMPARE(m_log->meterToolTip(), tip);
-    auto *bar = m_log->logView()->findChild<QProgressBar *>(QStringLiteral("requestLimit"));
+    auto *bar = m_view.get()->findChild<QProgressBar *>(QStringLiteral("requestLimit"));
     QCOMPARE(bar->value(), meter);
     QCOMPARE(bar->toolTip(), tip);
 }
@@ -206,14 +209,14 @@ void TestLogController::zeroAllowanceKeepsTheMeter()
 void TestLogController::resetTimeIsShown()
 {
     m_log->resets(QStringLiteral("01:05"));
-    QCOMPARE(m_log->logView()->findChild<QLabel *>(QStringLiteral("resetTime"))->text(), QStringLiteral("01:05"));
+    QCOMPARE(m_view.get()->findChild<QLabel *>(QStringLiteral("resetTime"))->text(), QStringLiteral("01:05"));
 }
 
 void TestLogController::clearEmptiesTheLog()
 {
     m_log->log(QStringLiteral("one"));
     m_log->logError(QStringLiteral("**Error: two"));
-    m_log->logView()->findChild<QPushButton *>(QStringLiteral("clearButton"))->click();
+    m_view.get()->findChild<QPushButton *>(QStringLiteral("clearButton"))->click();
     QVERIFY(m_log->text().isEmpty());
     m_log->log(QStringLiteral("afresh"));
     QCOMPARE(m_log->lines().size(), 1);
@@ -222,7 +225,7 @@ void TestLogController::clearEmptiesTheLog()
 
 void TestLogController::scrollsToTheNewLine()
 {
-    QWidget *view = m_log->logView();
+    QWidget *view = m_view.get();
     view->resize(400, 200);
     view->show();
     for (int i = 0; i < 60; ++i)
@@ -295,7 +298,7 @@ void TestLogController::withoutTheHubLinesGoToStderrRedacted()
 
 void TestLogController::errorLinesRenderRed()
 {
-    QWidget *view = m_log->logView();
+    QWidget *view = m_view.get();
     view->resize(420, 260);
     m_log->log(QStringLiteral("Sent: [Twitter Timeline (me)]"));
     m_log->setAvailable(350);

@@ -5,9 +5,12 @@
 //
 // With MURMEX_SHOT_DIR set, each pane and the sample row in two themes are
 // also saved there as PNG pictures, to be looked at.
+#include "controls/MXGradientBox.h"
+#include "controls/MXTextFieldCell.h"
+#include "controls/MXTextView.h"
 #include "core/MXAccountsOutlineModel.h"
-#include "core/MXLogController.h"
 #include "core/MXGeneralPane.h"
+#include "core/MXLogController.h"
 #include "core/MXMurmex.h"
 #include "core/MXNetworkController.h"
 #include "core/MXPreferencesController.h"
@@ -32,9 +35,6 @@
 #include "timelines/MXListViewController.h"
 #include "timelines/MXTab.h"
 #include "window/MXWindowController.h"
-#include "controls/MXGradientBox.h"
-#include "controls/MXTextFieldCell.h"
-#include "controls/MXTextView.h"
 
 #include <QAction>
 #include <QCheckBox>

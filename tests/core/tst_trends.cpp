@@ -1,16 +1,16 @@
 #include "core/MXLogController.h"
 #include "core/MXMurmex.h"
-#include "core/MXStatusBarController.h"
 #include "core/MXTrends.h"
 #include "net/MXEndpoints.h"
+#include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
 #include "support/SettingsHub.h"
 #include "support/TestWait.h"
-#include "platform/MXTimelineDelays.h"
 #include "timelines/MXTwitterTab.h"
 #include "window/DataMinerNode.h"
 #include "window/MXMinerController.h"
+#include "window/MXStatusBarController.h"
 #include "window/MXWindowController.h"
 
 #include <QJsonArray>

@@ -3,9 +3,9 @@
 #include "core/MXLogController.h"
 #include "core/MXMurmex.h"
 #include "net/MXEndpoints.h"
+#include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
 #include "support/TempHome.h"
-#include "platform/MXTimelineDelays.h"
 
 #include <QCoreApplication>
 #include <QVariantMap>

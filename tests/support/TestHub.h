@@ -4,8 +4,8 @@
 #include "TempHome.h"
 #include "core/MXMurmex.h"
 #include "net/MXEndpoints.h"
-#include "platform/MXUserDefaults.h"
 #include "platform/MXTimelineDelays.h"
+#include "platform/MXUserDefaults.h"
 #include "window/MXWindowController.h"
 
 #include <QCoreApplication>

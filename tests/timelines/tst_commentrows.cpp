@@ -1,6 +1,7 @@
 // Comment rows, the more-comments row and the picture strip: their geometry,
 // and a strip that gets its pictures before it has a height.
 #include "net/MXEndpoints.h"
+#include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
 #include "support/TempHome.h"
@@ -8,7 +9,6 @@
 #include "support/TestWait.h"
 #include "timelines/MXImagesView.h"
 #include "timelines/MXListChildController.h"
-#include "platform/MXTimelineDelays.h"
 
 #include <QBuffer>
 #include <QJsonArray>

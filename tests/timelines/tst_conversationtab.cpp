@@ -7,6 +7,7 @@
 #include "core/MXNetworkController.h"
 #include "net/MXEndpoints.h"
 #include "net/MXTwitterEngine.h"
+#include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
 #include "support/TestHub.h"
@@ -14,10 +15,9 @@
 #include "timelines/MXListController.h"
 #include "timelines/MXListObjectController.h"
 #include "timelines/MXTabContentView.h"
-#include "platform/MXTimelineDelays.h"
 #include "timelines/MXTwitterConversationTab.h"
-#include "window/MXWindowController.h"
 #include "window/MXTabBarControl.h"
+#include "window/MXWindowController.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

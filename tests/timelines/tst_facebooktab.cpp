@@ -1,4 +1,4 @@
-#include "support/TestFixtures.h"
+#include "controls/MXInsetTextField.h"
 #include "core/MXCollectionController.h"
 #include "core/MXImageController.h"
 #include "core/MXLogController.h"
@@ -10,9 +10,11 @@
 #include "net/MXURLEscaping.h"
 #include "platform/MXMemoryKeychainStore.h"
 #include "platform/MXNotificationCenter.h"
+#include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
 #include "support/TestAnswers.h"
+#include "support/TestFixtures.h"
 #include "support/TestHub.h"
 #include "support/TestWait.h"
 #include "timelines/MXFacebookExpandItemTab.h"
@@ -23,9 +25,7 @@
 #include "timelines/MXListExtraObjectController.h"
 #include "timelines/MXListObjectController.h"
 #include "timelines/MXTabContentView.h"
-#include "platform/MXTimelineDelays.h"
 #include "window/MXNotificationsController.h"
-#include "controls/MXInsetTextField.h"
 #include "window/MXWindowController.h"
 
 #include <QApplication>

@@ -3,6 +3,8 @@
 // unread marker, the desktop alert of a new post, reply, message, repost,
 // favourite, follow and like with their requests and notices, the actions
 // menu, the keys, double clicks, hover, links and the filter's highlight.
+#include "controls/MXAnimatedButton.h"
+#include "controls/MXTextFieldCell.h"
 #include "core/MXCollectionController.h"
 #include "core/MXGrowlController.h"
 #include "core/MXLogController.h"
@@ -12,11 +14,13 @@
 #include "net/MXEndpoints.h"
 #include "net/MXFacebookEngine.h"
 #include "net/MXTwitterEngine.h"
+#include "platform/MXModifierKeys.h"
 #include "platform/MXNotificationCenter.h"
+#include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
-#include "support/TestHub.h"
 #include "support/TestFixtures.h"
+#include "support/TestHub.h"
 #include "support/TestWait.h"
 #include "support/UrlCatcher.h"
 #include "timelines/MXListController.h"
@@ -26,13 +30,9 @@
 #include "timelines/MXListViewController.h"
 #include "timelines/MXRowButton.h"
 #include "timelines/MXTab.h"
-#include "platform/MXTimelineDelays.h"
 #include "timelines/MXTwitterTab.h"
-#include "platform/MXModifierKeys.h"
 #include "window/MXPostWindow.h"
 #include "window/MXWindowController.h"
-#include "controls/MXAnimatedButton.h"
-#include "controls/MXTextFieldCell.h"
 
 #include <QTextEdit>
 #include "controls/MXTextView.h"

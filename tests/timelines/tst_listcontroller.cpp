@@ -1,7 +1,7 @@
+#include "platform/MXTimelineDelays.h"
 #include "support/TestWait.h"
 #include "timelines/MXListController.h"
 #include "timelines/MXListObjectController.h"
-#include "platform/MXTimelineDelays.h"
 
 #include <QJsonObject>
 #include <QKeyEvent>

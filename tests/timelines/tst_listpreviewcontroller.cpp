@@ -1,6 +1,8 @@
 // The sample row of the appearance pane: what it shows of a status, where its
 // controls stand for each look and border, its height, its links that lead
 // nowhere, and a reload with another previewed theme.
+#include "controls/MXTextFieldCell.h"
+#include "controls/MXTextView.h"
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
 #include "core/MXTheme.h"
@@ -15,8 +17,6 @@
 #include "timelines/MXListView.h"
 #include "timelines/MXListViewController.h"
 #include "timelines/MXRowButton.h"
-#include "controls/MXTextFieldCell.h"
-#include "controls/MXTextView.h"
 
 #include <QJsonDocument>
 #include <QLabel>

@@ -1,6 +1,9 @@
 // A post's row: filled from its item, every control where the shared metrics
 // put it, the buttons of each service, the like summary, a second binding
 // after a theme change, and tear-down.
+#include "controls/MXAnimatedButton.h"
+#include "controls/MXTextFieldCell.h"
+#include "controls/MXTextView.h"
 #include "core/MXBuiltInImages.h"
 #include "core/MXTheme.h"
 #include "platform/MXUserDefaults.h"
@@ -14,9 +17,6 @@
 #include "timelines/MXListViewController.h"
 #include "timelines/MXRowButton.h"
 #include "timelines/MXTab.h"
-#include "controls/MXAnimatedButton.h"
-#include "controls/MXTextFieldCell.h"
-#include "controls/MXTextView.h"
 
 #include <QJsonDocument>
 #include <QLabel>

@@ -1,8 +1,8 @@
+#include "platform/MXTimelineDelays.h"
 #include "support/TestWait.h"
 #include "timelines/MXListController.h"
 #include "timelines/MXListObjectController.h"
 #include "timelines/MXTab.h"
-#include "platform/MXTimelineDelays.h"
 
 #include <QJsonObject>
 #include <QMetaProperty>

@@ -3,6 +3,12 @@
 // mentions) with the slide from one list to the next, a user tab's profile,
 // avatar, follow toggle and segments, paging, the wall buttons, a short list
 // at the top and the picture that stands in during a live resize.
+#include "controls/MXGradientBox.h"
+#include "controls/MXHyperlinkButton.h"
+#include "controls/MXInsetTextField.h"
+#include "controls/MXResizeInformer.h"
+#include "controls/MXSegmentedControl.h"
+#include "controls/MXView.h"
 #include "core/MXCollectionController.h"
 #include "core/MXLogController.h"
 #include "core/MXMurmex.h"
@@ -12,27 +18,21 @@
 #include "net/MXFacebookEngine.h"
 #include "net/MXTwitterEngine.h"
 #include "platform/MXNotificationCenter.h"
+#include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
-#include "support/TestHub.h"
 #include "support/TestFixtures.h"
+#include "support/TestHub.h"
 #include "support/TestWait.h"
 #include "support/UrlCatcher.h"
 #include "timelines/MXListController.h"
 #include "timelines/MXListObjectController.h"
 #include "timelines/MXTab.h"
 #include "timelines/MXTabContentView.h"
-#include "platform/MXTimelineDelays.h"
 #include "timelines/MXTwitterTab.h"
 #include "window/MXAlbumViewer.h"
 #include "window/MXPostWindow.h"
 #include "window/MXWindowController.h"
-#include "controls/MXGradientBox.h"
-#include "controls/MXHyperlinkButton.h"
-#include "controls/MXInsetTextField.h"
-#include "controls/MXResizeInformer.h"
-#include "controls/MXSegmentedControl.h"
-#include "controls/MXView.h"
 
 #include <QApplication>
 #include <QBuffer>

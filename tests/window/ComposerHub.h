@@ -8,11 +8,11 @@
 #include "net/MXFacebookEngine.h"
 #include "net/MXTwitterEngine.h"
 #include "platform/MXMemoryKeychainStore.h"
+#include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
 #include "support/TempHome.h"
 #include "support/UrlCatcher.h"
-#include "platform/MXTimelineDelays.h"
 #include "window/MXPostWindow.h"
 
 #include <QApplication>

@@ -1,6 +1,7 @@
 // The photo-album viewer against the fake service: the chain of albums,
 // album rows, photos and comments; what it shows, what it asks for again and
 // what it does not; broken pictures; and the hub's menu item opening it.
+#include "controls/MXImageView.h"
 #include "core/MXCollectionController.h"
 #include "core/MXMurmex.h"
 #include "core/MXNetworkController.h"
@@ -18,7 +19,6 @@
 #include "window/MXFBAlbumViewerBox.h"
 #include "window/MXFBGridModel.h"
 #include "window/MXFBImageItem.h"
-#include "controls/MXImageView.h"
 
 #include <QAction>
 #include <QApplication>

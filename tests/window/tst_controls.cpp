@@ -1,7 +1,6 @@
 // The small controls: the attributed text field, the post text view with its
 // links, the gradient box's cached background, the notifications pill, the
 // picture well, the resize informer and the filter field's focus trap.
-#include "platform/MXAttributedText.h"
 #include "controls/MXDragImageView.h"
 #include "controls/MXFilterField.h"
 #include "controls/MXGradientBox.h"
@@ -9,6 +8,7 @@
 #include "controls/MXResizeInformer.h"
 #include "controls/MXTextFieldCell.h"
 #include "controls/MXTextView.h"
+#include "platform/MXAttributedText.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>

@@ -2,20 +2,20 @@
 // text and counts those that do; closing the bar (its button, the menu
 // item, or switching tabs) shows every post again; an empty field changes
 // nothing; the field keeps the keyboard while the bar is shown.
-#include "support/TestFixtures.h"
+#include "controls/MXFilterField.h"
+#include "controls/MXSearchFieldCell.h"
 #include "core/MXMurmex.h"
 #include "net/MXEndpoints.h"
+#include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
+#include "support/TestFixtures.h"
 #include "support/TestHub.h"
 #include "support/TestWait.h"
 #include "timelines/MXListController.h"
 #include "timelines/MXListObjectController.h"
-#include "platform/MXTimelineDelays.h"
 #include "timelines/MXTwitterTab.h"
 #include "window/MXFilterBar.h"
 #include "window/MXWindowController.h"
-#include "controls/MXFilterField.h"
-#include "controls/MXSearchFieldCell.h"
 
 #include <QLabel>
 #include <QLoggingCategory>

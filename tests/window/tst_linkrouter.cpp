@@ -9,8 +9,8 @@
 #include "window/MXAlbumViewer.h"
 #include "window/MXLinkRouter.h"
 #include "window/MXPreview.h"
-#include "window/MXWindowController.h"
 #include "window/MXTabBarControl.h"
+#include "window/MXWindowController.h"
 
 #include <QApplication>
 #include <QLoggingCategory>

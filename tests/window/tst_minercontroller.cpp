@@ -1,16 +1,16 @@
 #include "core/MXLogController.h"
 #include "core/MXMurmex.h"
 #include "net/MXEndpoints.h"
+#include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
 #include "support/SettingsHub.h"
 #include "support/TestWait.h"
 #include "support/UrlCatcher.h"
 #include "timelines/MXListObjectController.h"
-#include "platform/MXTimelineDelays.h"
+#include "timelines/MXTab.h"
 #include "window/DataMinerNode.h"
 #include "window/MXMinerController.h"
-#include "timelines/MXTab.h"
 #include "window/MXWindowController.h"
 
 #include <QElapsedTimer>

@@ -3,11 +3,11 @@
 // the fake service, asked again after each time-out and dropped with the
 // entry.
 #include "platform/MXNotificationCenter.h"
+#include "platform/MXTimelineDelays.h"
 #include "support/FakeWebService.h"
 #include "support/MessageCapture.h"
 #include "support/TestAnswers.h"
 #include "support/TestWait.h"
-#include "platform/MXTimelineDelays.h"
 #include "window/MXNotificationObject.h"
 
 #include <QDateTime>

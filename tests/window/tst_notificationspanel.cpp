@@ -4,6 +4,7 @@
 // the posted total, marking read, icons through the image cache, answers and
 // rows that cannot be read, the birthday grids, and the panel as the
 // program's hub builds it.
+#include "controls/MXNotificationsButton.h"
 #include "core/MXImageController.h"
 #include "core/MXLogController.h"
 #include "core/MXMurmex.h"
@@ -12,6 +13,7 @@
 #include "net/MXFacebookEngine.h"
 #include "net/MXFacebookRequest.h"
 #include "platform/MXNotificationCenter.h"
+#include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
 #include "support/TempHome.h"
@@ -19,12 +21,10 @@
 #include "support/TestFixtures.h"
 #include "support/TestWait.h"
 #include "support/UrlCatcher.h"
-#include "platform/MXTimelineDelays.h"
 #include "window/MXNotificationObject.h"
 #include "window/MXNotificationsController.h"
 #include "window/MXNotificationsModel.h"
 #include "window/MXWindowController.h"
-#include "controls/MXNotificationsButton.h"
 
 #include <QAbstractButton>
 #include <QDateTime>

@@ -3,15 +3,17 @@
 // notifications pop-up and the segment pop-up shutting each other, the
 // shown views given back to their owners, the keyboard kept by an open
 // pop-up, and pop-ups moving with the main window.
+#include "controls/MXNotificationsButton.h"
+#include "controls/MXSegmentedControl.h"
 #include "core/MXLogController.h"
 #include "core/MXMurmex.h"
 #include "net/MXEndpoints.h"
+#include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
 #include "support/TestHub.h"
 #include "support/TestShots.h"
 #include "support/TestWait.h"
 #include "timelines/MXScroller.h"
-#include "platform/MXTimelineDelays.h"
 #include "window/MXMinerController.h"
 #include "window/MXNotificationsController.h"
 #include "window/MXNotificationsPopUp.h"
@@ -19,8 +21,6 @@
 #include "window/MXSegmentBGView.h"
 #include "window/MXSegmentPopUp.h"
 #include "window/MXWindowController.h"
-#include "controls/MXNotificationsButton.h"
-#include "controls/MXSegmentedControl.h"
 
 #include <QLayout>
 #include <QLoggingCategory>
@@ -139,7 +139,7 @@ void TestPopUps::popUpsStandOverTheirAnchor()
 void TestPopUps::logSegmentOpensAndClosesItsPopUp()
 {
     MXSegmentedControl *button = m_window->segmentButton();
-    QWidget *log = m_hub->logController()->logView();
+    QWidget *log = m_hub->logView();
     m_hub->logController()->logError(QStringLiteral("**Error: The request timed out."));
     QCOMPARE(m_window->lastSegment(), -1);
     press(button, MXWindowController::LogSegment);
@@ -161,7 +161,7 @@ void TestPopUps::logSegmentOpensAndClosesItsPopUp()
     QCOMPARE(m_window->lastSegment(), -1);
     QVERIFY(TestWait::waitForDestroyed(QPointer<QObject>(popUp.data())));
     QVERIFY(!log->parent());
-    QCOMPARE(m_hub->logController()->logView(), log);
+    QCOMPARE(m_hub->logView(), log);
     // And it opens again.
     press(button, MXWindowController::LogSegment);
     QVERIFY(m_window->segmentWindow());
@@ -176,7 +176,7 @@ void TestPopUps::anotherSegmentReplacesTheOpenPopUp()
     QVERIFY(log);
     press(button, MXWindowController::TrendsSegment);
     QVERIFY(TestWait::waitForDestroyed(QPointer<QObject>(log.data())));
-    QVERIFY(!m_hub->logController()->logView()->parent());
+    QVERIFY(!m_hub->logView()->parent());
     // The trends show when the miner offers them; with no view nothing opens.
     QWidget *trends = m_hub->minerController()->trendView();
     QCOMPARE(m_window->segmentWindow() != nullptr, trends != nullptr);

@@ -3,9 +3,9 @@
 // against the fake service, the answers, and failures that keep the text.
 #include "ComposerHub.h"
 
+#include "controls/MXProgressIndicator.h"
 #include "core/MXTheme.h"
 #include "support/TestWait.h"
-#include "controls/MXProgressIndicator.h"
 
 #include <QAction>
 #include <QComboBox>

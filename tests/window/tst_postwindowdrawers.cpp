@@ -4,11 +4,11 @@
 // keeps the text and the picture and sends nothing half-done.
 #include "ComposerHub.h"
 
+#include "controls/MXDragImageView.h"
+#include "controls/MXProgressIndicator.h"
 #include "support/MessageCapture.h"
 #include "support/OAuthVerifier.h"
 #include "support/TestWait.h"
-#include "controls/MXDragImageView.h"
-#include "controls/MXProgressIndicator.h"
 
 #include <QComboBox>
 #include <QDropEvent>

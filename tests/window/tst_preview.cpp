@@ -1,13 +1,13 @@
 // The picture preview: the addresses of each image host, fitting a picture
 // into half the screen, the window's new frame, a picture served by the fake
 // service shown, and failed fetches shown in the title.
+#include "controls/MXProgressIndicator.h"
 #include "net/MXEndpoints.h"
+#include "platform/MXTimelineDelays.h"
 #include "support/FakeWebService.h"
 #include "support/TestWait.h"
 #include "support/UrlCatcher.h"
-#include "platform/MXTimelineDelays.h"
 #include "window/MXPreview.h"
-#include "controls/MXProgressIndicator.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

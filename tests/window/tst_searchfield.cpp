@@ -2,8 +2,8 @@
 // fill and the outline as drawn, the buttons moved one point up, the menu
 // behind the magnifier, the cancel button, and the selection look while it
 // is edited in the front window.
-#include "support/TestShots.h"
 #include "controls/MXSearchFieldCell.h"
+#include "support/TestShots.h"
 
 #include <QApplication>
 #include <QDir>

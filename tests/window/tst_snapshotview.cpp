@@ -1,9 +1,9 @@
 // The snapshot view that stands in for a list, and the like button's fade:
 // exact end values, the direction a second request takes, and no drawing
 // while the button is out of sight.
-#include "platform/MXTimelineDelays.h"
 #include "controls/MXAnimatedButton.h"
 #include "controls/MXView.h"
+#include "platform/MXTimelineDelays.h"
 
 #include <QElapsedTimer>
 #include <QPainter>

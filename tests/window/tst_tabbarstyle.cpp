@@ -3,8 +3,8 @@
 // tab, the close button hit where it is drawn, the busy indicator and count
 // followed as the tab changes, and cells that do not fit going into the
 // overflow menu with the selected one kept in sight.
-#include "timelines/MXTab.h"
 #include "support/TestShots.h"
+#include "timelines/MXTab.h"
 #include "window/MXCustomTabStyle.h"
 #include "window/MXTabBarControl.h"
 

@@ -5,16 +5,16 @@
 // fading twice gives the window back its full opacity.
 #include "core/MXMurmex.h"
 #include "net/MXEndpoints.h"
+#include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
 #include "support/TempHome.h"
 #include "support/TestTabs.h"
 #include "support/TestWait.h"
 #include "timelines/MXTab.h"
-#include "platform/MXTimelineDelays.h"
+#include "window/MXTabBarControl.h"
 #include "window/MXTabSlide.h"
 #include "window/MXWindowController.h"
-#include "window/MXTabBarControl.h"
 
 #include <QLabel>
 #include <QLayout>

@@ -4,25 +4,25 @@
 // the bookmarks menu, bookmarking the shown tab (and the bookmark reopening
 // it after a restart), bookmarks of kinds that open nothing, the account
 // menu and the mouse-over menus.
+#include "controls/MXSearchFieldCell.h"
 #include "core/MXBookmark.h"
 #include "core/MXCollectionController.h"
 #include "core/MXGrowlController.h"
 #include "core/MXLogController.h"
 #include "core/MXMurmex.h"
 #include "core/MXNetworkController.h"
-#include "core/MXStatusBarController.h"
 #include "core/MXSupportFolder.h"
 #include "net/MXEndpoints.h"
 #include "net/MXTwitterEngine.h"
 #include "platform/MXPropertyList.h"
+#include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
 #include "support/TestHub.h"
 #include "support/TestWait.h"
 #include "timelines/MXTab.h"
-#include "platform/MXTimelineDelays.h"
+#include "window/MXStatusBarController.h"
 #include "window/MXWindowController.h"
 #include "window/MXWindowToolbar.h"
-#include "controls/MXSearchFieldCell.h"
 
 #include <QDir>
 #include <QJsonDocument>

@@ -1,11 +1,14 @@
 // The main window: the main tabs the settings ask for, the tab factory's
 // table of kinds, opening in the background with Shift, the notifications
 // count, and read marking, theme changes and resizes handed to every tab.
+#include "controls/MXNotificationsButton.h"
+#include "controls/MXResizeInformer.h"
+#include "controls/MXTextView.h"
 #include "core/MXCollectionController.h"
-#include "net/MXEndpoints.h"
 #include "core/MXMurmex.h"
-#include "core/MXStatusBarController.h"
+#include "net/MXEndpoints.h"
 #include "net/MXTwitterEngine.h"
+#include "platform/MXModifierKeys.h"
 #include "platform/MXNotificationCenter.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
@@ -20,12 +23,9 @@
 #include "timelines/MXSharedListController.h"
 #include "timelines/MXTabContentView.h"
 #include "timelines/MXTwitterTab.h"
-#include "platform/MXModifierKeys.h"
-#include "window/MXWindowController.h"
-#include "controls/MXNotificationsButton.h"
-#include "controls/MXResizeInformer.h"
+#include "window/MXStatusBarController.h"
 #include "window/MXTabBarControl.h"
-#include "controls/MXTextView.h"
+#include "window/MXWindowController.h"
 
 #include <QAction>
 #include <QMenu>

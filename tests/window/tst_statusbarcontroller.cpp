@@ -1,12 +1,12 @@
 #include "core/MXMurmex.h"
-#include "core/MXStatusBarController.h"
 #include "net/MXEndpoints.h"
+#include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
 #include "support/SettingsHub.h"
 #include "support/TestWait.h"
 #include "timelines/MXTab.h"
-#include "platform/MXTimelineDelays.h"
+#include "window/MXStatusBarController.h"
 #include "window/MXWindowController.h"
 
 #include <QAction>

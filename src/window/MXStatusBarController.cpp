@@ -1,12 +1,12 @@
 #include "MXStatusBarController.h"
 
-#include "MXBuiltInImages.h"
-#include "MXMurmex.h"
-#include "MXSharedMurmex.h"
 #include "MXStatusIconEngine.h"
+#include "MXWindowController.h"
+#include "core/MXBuiltInImages.h"
+#include "core/MXMurmex.h"
+#include "core/MXSharedMurmex.h"
 #include "platform/MXUserDefaults.h"
 #include "timelines/MXTab.h"
-#include "window/MXWindowController.h"
 
 #include <QAction>
 #include <QApplication>

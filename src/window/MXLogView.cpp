@@ -1,0 +1,85 @@
+#include "MXLogView.h"
+
+#include "core/MXLogController.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kViewWidth = 420;
+constexpr int kViewHeight = 260;
+constexpr int kMeterWidth = 90;
+
+} // namespace
+
+MXLogView::MXLogView(MXLogController *log, QWidget *parent)
+    : QWidget(parent)
+    , m_log(log)
+{
+    setObjectName(QStringLiteral("Log"));
+    resize(kViewWidth, kViewHeight);
+
+    m_console = new QTextEdit;
+    m_console->setObjectName(QStringLiteral("console"));
+    m_console->setReadOnly(true);
+    if (log)
+        m_console->setDocument(log->document());
+
+    m_requestLimit = new QProgressBar;
+    m_requestLimit->setObjectName(QStringLiteral("requestLimit"));
+    m_requestLimit->setRange(0, MXLogController::kMeterMaximum);
+    m_requestLimit->setTextVisible(false);
+    m_requestLimit->setFixedWidth(kMeterWidth);
+
+    m_resetTime = new QLabel;
+    m_resetTime->setObjectName(QStringLiteral("resetTime"));
+
+    auto *clear = new QPushButton(tr("Clear"));
+    clear->setObjectName(QStringLiteral("clearButton"));
+
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(m_requestLimit);
+    bar->addWidget(m_resetTime);
+    bar->addStretch();
+    bar->addWidget(clear);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_console);
+    layout->addLayout(bar);
+
+    if (!log)
+        return;
+    connect(clear, &QPushButton::clicked, log, &MXLogController::clearLog);
+    connect(log, &MXLogController::lineAdded, this, &MXLogView::scrollToEnd);
+    connect(log, &MXLogController::meterChanged, this, &MXLogView::showMeter);
+    connect(log, &MXLogController::resetTimeChanged, this, &MXLogView::showResetTime);
+    showMeter();
+    showResetTime();
+}
+
+void MXLogView::scrollToEnd()
+{
+    m_console->moveCursor(QTextCursor::End);
+    QScrollBar *bar = m_console->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+void MXLogView::showMeter()
+{
+    if (!m_log)
+        return;
+    m_requestLimit->setValue(m_log->meterValue());
+    m_requestLimit->setToolTip(m_log->meterToolTip());
+}
+
+void MXLogView::showResetTime()
+{
+    if (m_log)
+        m_resetTime->setText(m_log->resetText());
+}
