@@ -5,13 +5,13 @@
 //
 // With MURMEX_SHOT_DIR set, each pane and the sample row in two themes are
 // also saved there as PNG pictures, to be looked at.
-#include "core/MXAccountsOutlineModel.h"
+#include "preferences/MXAccountsOutlineModel.h"
 #include "core/MXLogController.h"
-#include "core/MXGeneralPane.h"
+#include "preferences/MXGeneralPane.h"
 #include "core/MXMurmex.h"
 #include "core/MXNetworkController.h"
 #include "core/MXPreferencesController.h"
-#include "core/MXPreferencesWindow.h"
+#include "preferences/MXPreferencesWindow.h"
 #include "core/MXScrollerTheme.h"
 #include "core/MXSupportFolder.h"
 #include "core/MXTheme.h"

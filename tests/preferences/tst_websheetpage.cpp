@@ -1,6 +1,6 @@
 // What the sign-in sheet does with each address it shows, and the social
 // network's authorisation address.
-#include "core/MXWebSheetPage.h"
+#include "preferences/MXWebSheetPage.h"
 #include "net/MXEndpoints.h"
 
 #include <QTest>
