@@ -12,6 +12,7 @@
 #include "net/MXEndpoints.h"
 #include "platform/MXNotificationCenter.h"
 #include "platform/MXUserDefaults.h"
+#include "preferences/MXPreferencesWindowController.h"
 #include "timelines/MXSharedListController.h"
 #include "timelines/MXTab.h"
 #include "window/MXAboutPanel.h"
@@ -109,7 +110,9 @@ void MXMurmex::loadControllers()
 
     m_preferencesController = new MXPreferencesController(this);
     m_preferencesController->loadPrefs();
-    m_preferencesController->loadWindow();
+    m_preferencesWindowController = new MXPreferencesWindowController(m_preferencesController, this);
+    connect(m_preferencesController, &MXPreferencesController::noAccountsFound, this, &MXMurmex::showPreferences);
+    m_preferencesWindowController->loadWindow();
 
     m_sharedListController = new MXSharedListController(this);
     m_sharedListController->doInitialSetup();
@@ -300,6 +303,15 @@ void MXMurmex::reloadAll()
         tab->forceReload();
 }
 
+void MXMurmex::updateTheme()
+{
+    if (m_sharedListController)
+        m_sharedListController->doInitialSetup();
+    if (m_mainController)
+        m_mainController->updateTheme();
+    reloadAll();
+}
+
 void MXMurmex::updateBookmarks()
 {
     QList<QAction *> items = m_bookmarksMenu->actions();
@@ -378,8 +390,8 @@ void MXMurmex::switchMouseoverMenu(int which)
 
 void MXMurmex::showPreferences()
 {
-    if (m_preferencesController)
-        m_preferencesController->showPreferences();
+    if (m_preferencesWindowController)
+        m_preferencesWindowController->showPreferences();
 }
 
 void MXMurmex::newPost()

@@ -20,6 +20,7 @@ class MXNetworkController;
 class MXNotificationsController;
 class MXNotificationsFeed;
 class MXPreferencesController;
+class MXPreferencesWindowController;
 class MXScrollerTheme;
 class MXSharedListController;
 class MXStatusBarController;
@@ -53,6 +54,9 @@ public:
     void setMainController(MXWindowController *c) { m_mainController = c; }
     MXPreferencesController *preferencesController() const { return m_preferencesController; }
     void setPreferencesController(MXPreferencesController *c) { m_preferencesController = c; }
+    // The preferences window's controller; the window itself is made when
+    // it is first shown.
+    MXPreferencesWindowController *preferencesWindowController() const { return m_preferencesWindowController; }
     MXStatusBarController *barController() const { return m_barController; }
     void setBarController(MXStatusBarController *c) { m_barController = c; }
     MXMinerController *minerController() const { return m_minerController; }
@@ -103,6 +107,9 @@ public:
     void updateBookmarks();
     // Replaces the main window with a new one.
     void resetMainCont();
+    // A theme was applied: the shared list metrics are rebuilt, the main
+    // window re-themes its tabs and every tab reloads.
+    void updateTheme();
 
     // Menus built here and installed into every main window.
     QMenu *bookmarksMenu() const { return m_bookmarksMenu; }
@@ -167,6 +174,7 @@ private:
     MXImageController *m_imageController = nullptr;
     MXWindowController *m_mainController = nullptr;
     MXPreferencesController *m_preferencesController = nullptr;
+    MXPreferencesWindowController *m_preferencesWindowController = nullptr;
     MXStatusBarController *m_barController = nullptr;
     MXMinerController *m_minerController = nullptr;
     MXNetworkController *m_networkController = nullptr;

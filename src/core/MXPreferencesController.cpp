@@ -1,66 +1,30 @@
 #include "MXPreferencesController.h"
 
-#include "MXAccountsOutlineModel.h"
 #include "MXBuiltInResources.h"
-#include "MXGeneralPane.h"
 #include "MXImageController.h"
 #include "MXKeychain.h"
 #include "MXLogController.h"
 #include "MXMurmex.h"
 #include "MXNetworkController.h"
-#include "MXPreferencesWindow.h"
 #include "MXScrollerTheme.h"
 #include "MXSharedMurmex.h"
 #include "MXSupportFolder.h"
 #include "MXTheme.h"
-#include "MXWebSheet.h"
-#include "MXWebSheetPage.h"
-#include "controls/MXGradientBox.h"
-#include "net/MXEndpoints.h"
-#include "net/MXTwitterEngine.h"
 #include "platform/MXNotificationCenter.h"
 #include "platform/MXPropertyList.h"
 #include "platform/MXSecretKeychainStore.h"
 #include "platform/MXUserDefaults.h"
-#include "platform/MXWebView.h"
-#include "platform/MXWebViewLoader.h"
-#include "timelines/MXListEnclosingView.h"
-#include "timelines/MXListPreviewController.h"
-#include "timelines/MXListView.h"
-#include "timelines/MXRowLayout.h"
-#include "timelines/MXSharedListController.h"
-#include "window/MXWindowController.h"
 
-#include <QAction>
-#include <QApplication>
-#include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHeaderView>
-#include <QJsonObject>
-#include <QLineEdit>
 #include <QLoggingCategory>
-#include <QPropertyAnimation>
-#include <QPushButton>
-#include <QScreen>
-#include <QTimer>
-#include <QTreeView>
-#include <QWidget>
 
 MXPreferencesController::MXPreferencesController(QObject *parent)
     : QObject(parent)
 {
 }
 
-MXPreferencesController::~MXPreferencesController()
-{
-    killWebSheet();
-    m_previewController.reset();
-    delete m_window.data();
-    if (m_signInEngine)
-        delete m_signInEngine.data();
-}
+MXPreferencesController::~MXPreferencesController() = default;
 
 MXLogController *MXPreferencesController::logController() const
 {
@@ -79,7 +43,6 @@ Q_LOGGING_CATEGORY(lcSetup, "murmex.setup", QtInfoMsg)
 const QString kSelectedTheme = QStringLiteral("selectedTheme");
 const QString kSelectedScroller = QStringLiteral("selectedScrollerTheme");
 const QString kCustomScroller = QStringLiteral("customScroller");
-constexpr int kStarColumnWidth = 24;
 constexpr qint64 kThemedScroller = 1;
 
 // Judged against the settings as read at start, so a seed written earlier
@@ -195,258 +158,20 @@ void MXPreferencesController::loadPrefs()
         hub->imageController()->updateImages();
 }
 
-void MXPreferencesController::loadWindow()
+// ---- Themes ----
+
+void MXPreferencesController::setPreviewTheme(const QString &title, const std::optional<QVariantMap> &dictionary)
 {
-    if (m_windowStarted)
-        return;
-    m_windowStarted = true;
-    reload();
-}
-
-QWidget *MXPreferencesController::window() const
-{
-    return m_window;
-}
-
-MXPreferencesWindow *MXPreferencesController::preferencesWindow() const
-{
-    return m_window;
-}
-
-MXWebSheet *MXPreferencesController::webSheet() const
-{
-    return m_webSheet;
-}
-
-MXTwitterEngine *MXPreferencesController::signInEngine() const
-{
-    return m_signInEngine;
-}
-
-void MXPreferencesController::ensureWindow()
-{
-    if (m_window)
-        return;
-    m_window = new MXPreferencesWindow;
-    awakeFromNib();
-}
-
-// The window's set-up, once: toolbar, the Accounts pane, the appearance
-// menus and the accounts outline.
-void MXPreferencesController::awakeFromNib()
-{
-    MXPreferencesWindow *w = m_window;
-    for (QAction *item : w->toolbarItems())
-        connect(item, &QAction::triggered, this, [this, item] { switchPane(item); });
-
-    m_accountsModel = new MXAccountsOutlineModel(
-        this, {MXAccountsOutlineModel::kDefaultColumn, QStringLiteral("username")}, w);
-    w->accountsTable()->setModel(m_accountsModel);
-    w->accountsTable()->header()->setSectionResizeMode(0, QHeaderView::Fixed);
-    w->accountsTable()->header()->resizeSection(0, kStarColumnWidth);
-    connect(w->accountsTable()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &MXPreferencesController::selectionChanged);
-    connect(w->addTwitterButton(), &QPushButton::clicked, this,
-            [this, w] { addAccount(w->addTwitterButton()->property("tag").toInt()); });
-    connect(w->addFacebookButton(), &QPushButton::clicked, this, [w] {
-        w->nameField()->clear();
-        w->nameSheet()->open();
-    });
-    connect(w->nameSignInButton(), &QPushButton::clicked, this,
-            [this, w] { addAccount(w->nameSignInButton()->property("tag").toInt()); });
-    connect(w->removeButton(), &QPushButton::clicked, this, &MXPreferencesController::removeAccount);
-    connect(w->defaultButton(), &QPushButton::clicked, this, &MXPreferencesController::makeSelectedDefault);
-    connect(this, &MXPreferencesController::accountsChanged, this, &MXPreferencesController::reloadOutline);
-    connect(w, &MXPreferencesWindow::closing, this, [this] {
-        if (m_webSheet)
-            windowWillClose();
-    });
-
-    connect(w->themeMenu(), &QComboBox::activated, this, &MXPreferencesController::changeTheme);
-    connect(w->applyButton(), &QPushButton::clicked, this, &MXPreferencesController::applyTheme);
-    connect(w->scrollerThemeMenu(), &QComboBox::activated, this, &MXPreferencesController::chooseScrollerTheme);
-    connect(w->iconSetMenu(), &QComboBox::activated, this, &MXPreferencesController::chooseIconSet);
-    connect(w->generalView(), &MXGeneralPane::scrollerChoiceChanged, this,
-            &MXPreferencesController::changeCustomScroller);
-
-    m_paneTag = MXPreferencesWindow::Accounts;
-    w->accountsView()->show();
-    w->toolbarItem(QStringLiteral("Accounts"))->setChecked(true);
-    w->resize(MXPreferencesWindow::kPaneWidth, w->chromeHeight() + w->paneHeight(m_paneTag));
-    prefMenus();
-    reloadOutline();
-    selectionChanged();
-}
-
-void MXPreferencesController::centreWindow()
-{
-    const QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect frame = m_window->frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    m_window->move(frame.topLeft());
-}
-
-void MXPreferencesController::showPreferences()
-{
-    ensureWindow();
-    centreWindow();
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
-}
-
-// ---- Panes ----
-
-void MXPreferencesController::setPaneDelays(int resizeMs, int insertMs)
-{
-    m_paneResizeMs = resizeMs;
-    m_paneInsertMs = insertMs;
-}
-
-void MXPreferencesController::switchPane(QAction *sender)
-{
-    if (sender)
-        transition(sender->property("tag").toInt());
-}
-
-void MXPreferencesController::transition(int tag)
-{
-    ensureWindow();
-    MXPreferencesWindow *w = m_window;
-    const int chrome = w->chromeHeight();
-    w->pane(m_paneTag)->hide();
-    const QString identifiers[] = {QStringLiteral("Accounts"), QStringLiteral("General"), QStringLiteral("Appearance")};
-    const int shown = tag == MXPreferencesWindow::General || tag == MXPreferencesWindow::Appearance
-        ? tag : int(MXPreferencesWindow::Accounts);
-    w->toolbarItem(identifiers[shown])->setChecked(true);
-    m_paneTag = tag;
-    if (tag == MXPreferencesWindow::Appearance)
-        changeTheme();
-
-    // The top edge stays where it is: only the bottom moves.
-    const QRect from = w->geometry();
-    const QRect to(from.topLeft(), QSize(MXPreferencesWindow::kPaneWidth, chrome + w->paneHeight(shown)));
-    if (m_paneAnimation)
-        m_paneAnimation->stop();
-    auto *animation = new QPropertyAnimation(w, "geometry", w);
-    animation->setDuration(m_paneResizeMs);
-    animation->setEasingCurve(QEasingCurve::InOutQuad);
-    animation->setStartValue(from);
-    animation->setEndValue(to);
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
-    m_paneAnimation = animation;
-
-    m_pendingPane = std::make_unique<QObject>();
-    QTimer::singleShot(m_paneInsertMs, m_pendingPane.get(), [this, shown] {
-        if (m_window && m_paneTag == shown)
-            m_window->pane(shown)->show();
-    });
-}
-
-// ---- Appearance ----
-
-QJsonObject MXPreferencesController::sampleStatus()
-{
-    return QJsonObject{
-        {QStringLiteral("user"),
-         QJsonObject{{QStringLiteral("profile_image_url"), MXEndpoints::url(MXEndpoints::DefaultAvatar)},
-                     {QStringLiteral("name"), QStringLiteral("Test User")}}},
-        {QStringLiteral("text"), QStringLiteral("This is a test message in the Preferences window. Here are some "
-                                                "@replies and #tags for your previewing pleasure.")},
-        {QStringLiteral("created_at"), QStringLiteral("Tue May 11 23:16:47 +0000 2010")},
-    };
-}
-
-namespace {
-
-// The entries of a support folder in the order the folder lists them.
-QStringList folderEntries(const QString &folder, QDir::Filters filters)
-{
-    return QDir(folder).entryList(filters | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-// A theme file the menu may offer: a dictionary with a "title" and a
-// "version" of 0 or more.
-std::optional<QVariantMap> offeredTheme(const QString &file)
-{
-    const auto read = MXPropertyList::readFile(file);
-    const auto theme = read.ok() ? MXThemeObject::dictionary(read.value) : std::nullopt;
-    if (!theme)
-        return std::nullopt;
-    const QVariant version = theme->value(QStringLiteral("version"));
-    const QVariant title = theme->value(QStringLiteral("title"));
-    if (!version.isValid() || MXThemeObject::number(version, -1.0) < 0.0)
-        return std::nullopt;
-    if (title.typeId() != QMetaType::QString || title.toString().isEmpty())
-        return std::nullopt;
-    return theme;
-}
-
-void selectTitle(QComboBox *menu, const QString &title)
-{
-    const int index = menu->findText(title, Qt::MatchExactly);
-    if (index >= 0)
-        menu->setCurrentIndex(index);
-}
-
-} // namespace
-
-void MXPreferencesController::prefMenus()
-{
-    if (!m_window)
-        return;
-    QComboBox *themes = m_window->themeMenu();
-    QComboBox *scrollers = m_window->scrollerThemeMenu();
-    QComboBox *iconSets = m_window->iconSetMenu();
-    for (QComboBox *menu : {themes, scrollers, iconSets})
-        menu->clear();
-    themes->addItem(QStringLiteral("Default"));
-    scrollers->addItem(QStringLiteral("Slate"));
-    iconSets->addItem(QStringLiteral("Default"));
-
-    const QString themeFolder = MXSupportFolder::themesPath();
-    for (const QString &entry : folderEntries(themeFolder, QDir::Files)) {
-        if (!entry.contains(QLatin1String(".plist")))
-            continue;
-        if (const auto theme = offeredTheme(QDir(themeFolder).filePath(entry)))
-            themes->addItem(theme->value(QStringLiteral("title")).toString(), *theme);
-    }
-    for (const QString &entry : folderEntries(MXSupportFolder::scrollersPath(), QDir::Files)) {
-        if (entry.contains(QLatin1String(".plist")))
-            scrollers->addItem(entry.left(entry.indexOf(QLatin1String(".plist"))));
-    }
-    for (const QString &entry : folderEntries(MXSupportFolder::iconSetsPath(), QDir::AllEntries))
-        iconSets->addItem(entry);
-
-    MXUserDefaults *defaults = MXUserDefaults::standard();
-    selectTitle(themes, defaults->stringForKey(QStringLiteral("selectedTheme")));
-    selectTitle(iconSets, defaults->stringForKey(QStringLiteral("iconSet")));
-    selectTitle(scrollers, defaults->stringForKey(QStringLiteral("selectedScrollerTheme")));
-    changeTheme();
-}
-
-void MXPreferencesController::changeTheme()
-{
-    if (!m_window)
-        return;
-    QComboBox *menu = m_window->themeMenu();
-    const QVariant carried = menu->currentData();
-    std::optional<QVariantMap> dictionary;
-    if (carried.typeId() == QMetaType::QVariantMap) {
-        dictionary = carried.toMap();
-    } else {
-        const QString file = MXSupportFolder::themeFile(menu->currentText());
+    std::optional<QVariantMap> theme = dictionary;
+    if (!theme) {
+        const QString file = MXSupportFolder::themeFile(title);
         if (!file.isEmpty() && QFileInfo::exists(file))
-            dictionary = readUserTheme(file);
+            theme = readUserTheme(file);
     }
     if (MXMurmex *hub = murmex())
-        hub->setPreviewTheme(std::make_shared<MXTheme>(dictionary));
+        hub->setPreviewTheme(std::make_shared<MXTheme>(theme));
     else
-        m_ownPreviewTheme = std::make_shared<MXTheme>(dictionary);
-    setIconsAndPositions();
-    m_window->update();
+        m_ownPreviewTheme = std::make_shared<MXTheme>(theme);
 }
 
 std::shared_ptr<MXTheme> MXPreferencesController::previewTheme() const
@@ -457,57 +182,13 @@ std::shared_ptr<MXTheme> MXPreferencesController::previewTheme() const
     return m_ownPreviewTheme ? m_ownPreviewTheme : MXTheme::builtIn();
 }
 
-void MXPreferencesController::setIconsAndPositions()
-{
-    if (!m_window)
-        return;
-    const std::shared_ptr<MXTheme> theme = previewTheme();
-    MXListEnclosingView *area = m_window->previewListObjectView();
-    area->update();
-    const QRectF bounds(QPointF(0, 0), QSizeF(area->size()));
-    if (!m_previewController) {
-        m_previewController = std::make_unique<MXListPreviewController>(this, sampleStatus());
-        m_previewController->loadView();
-        MXListView *row = m_previewController->view();
-        row->setParent(area);
-        area->setRowFrame(row, bounds.adjusted(kPreviewSideInset, kPreviewTopInset, -kPreviewSideInset,
-                                               -kPreviewTopInset));
-        row->show();
-        m_previewController->setPositioning();
-    } else {
-        m_previewController->awakeFromNib();
-        m_previewController->setPositioning();
-        m_previewController->view()->resetColors();
-    }
-    MXListView *row = m_previewController->view();
-    const float rowHeight = m_previewController->rowHeightForWidth(float(bounds.width()) - kPreviewMeasureInset);
-    const QRectF frame = area->rowFrame(row);
-    const QRectF placed = MXRowLayout::integral(QRectF(
-        frame.x(), bounds.height() - (double(rowHeight) + kPreviewTopInset), frame.width(), double(rowHeight)));
-    area->setRowFrame(row, placed);
-    row->cacheRect();
-    m_previewController->setPositioning();
-    area->update();
-
-    MXGradientBox *box = m_window->gradientBox();
-    if (const auto &gradient = theme->navGradient(); gradient && !gradient->stops.isEmpty()) {
-        box->setFillStartingColor(gradient->stops.first().second);
-        box->setFillEndingColor(gradient->stops.last().second);
-    }
-    box->setTopBorderColor(theme->navTopBorder());
-    box->setBottomBorderColor(theme->navBotBorder());
-    box->recreateBGImage();
-    box->update();
-}
-
-void MXPreferencesController::applyTheme()
+void MXPreferencesController::applyTheme(const QString &title)
 {
     MXMurmex *hub = murmex();
     if (hub && hub->imageController())
         hub->imageController()->emptyCache();
     if (hub)
         hub->setCurrentTheme(previewTheme());
-    const QString title = m_window ? m_window->themeMenu()->currentText() : QString();
     MXUserDefaults *defaults = MXUserDefaults::standard();
     // The title names a file at the next start: one that could leave the
     // themes folder is not kept.
@@ -517,13 +198,8 @@ void MXPreferencesController::applyTheme()
         qCWarning(lcSetup, "The theme title \"%s\" cannot name a file; it is not kept.", qPrintable(title));
     defaults->synchronize();
     MXNotificationCenter::defaultCenter()->post(QStringLiteral("General theme changed"));
-    if (!hub)
-        return;
-    if (hub->sharedListController())
-        hub->sharedListController()->doInitialSetup();
-    if (hub->mainController())
-        hub->mainController()->updateTheme();
-    hub->reloadAll();
+    if (hub)
+        hub->updateTheme();
 }
 
 void MXPreferencesController::changeCustomScroller()
@@ -536,218 +212,19 @@ void MXPreferencesController::changeCustomScroller()
     MXNotificationCenter::defaultCenter()->post(QStringLiteral("Scroller theme changed"));
 }
 
-// The menus write their settings first: the scroller is loaded from the
-// setting, not from the menu.
-void MXPreferencesController::chooseScrollerTheme(int index)
+void MXPreferencesController::chooseScrollerTheme(const QString &name)
 {
-    if (!m_window || index < 0)
-        return;
     MXUserDefaults *defaults = MXUserDefaults::standard();
-    defaults->setObject(QStringLiteral("selectedScrollerTheme"), m_window->scrollerThemeMenu()->itemText(index));
+    defaults->setObject(QStringLiteral("selectedScrollerTheme"), name);
     defaults->synchronize();
     changeCustomScroller();
 }
 
-void MXPreferencesController::chooseIconSet(int index)
+void MXPreferencesController::chooseIconSet(const QString &name)
 {
-    if (!m_window || index < 0)
-        return;
     MXUserDefaults *defaults = MXUserDefaults::standard();
-    defaults->setObject(QStringLiteral("iconSet"), m_window->iconSetMenu()->itemText(index));
+    defaults->setObject(QStringLiteral("iconSet"), name);
     defaults->synchronize();
-}
-
-// ---- Sign-in sheets ----
-
-void MXPreferencesController::addAccount(int tag)
-{
-    if (tag == MXPreferencesWindow::kAddFacebookTag)
-        addFacebookAccount();
-    else
-        addTwitterAccount();
-}
-
-void MXPreferencesController::addTwitterAccount()
-{
-    if (!loadWebSheet())
-        return;
-    // A fresh profile per sheet holds no cookie of an earlier sign-in, so
-    // the service asks for one.
-    if (!m_signInEngine) {
-        m_signInEngine = new MXTwitterEngine(this);
-        m_signInEngine->setAccountStore(this);
-        if (MXLogController *log = logController())
-            m_signInEngine->setLog(log);
-    }
-    m_signInEngine->clearAccessToken();
-    m_signInEngine->requestRequestToken();
-    m_shouldRelog = true;
-}
-
-void MXPreferencesController::addFacebookAccount()
-{
-    const QString label = m_window ? m_window->nameField()->text() : QString();
-    if (label.isEmpty()) {
-        QApplication::beep();
-        m_shouldRelog = true;
-        return;
-    }
-    if (!loadWebSheet())
-        return;
-    m_socialLabel = label;
-    if (m_window)
-        m_window->nameSheet()->accept();
-    m_webSheet->load(MXWebSheetPage::socialAuthorizeAddress(MXEndpoints::credential(MXEndpoints::SocialAppId)));
-    doOpenWebSheet();
-    m_shouldRelog = true;
-}
-
-void MXPreferencesController::receivedRequestToken(MXTwitterEngine *engine)
-{
-    if (!m_webSheet || !engine)
-        return;
-    const QUrl page = engine->authorizeURL();
-    if (page.isEmpty())
-        return;
-    m_webSheet->load(page);
-    doOpenWebSheet();
-}
-
-bool MXPreferencesController::loadWebSheet()
-{
-    ensureWindow();
-    QString error;
-    MXWebViewFactory *factory = MXWebViewLoader::factory(&error);
-    if (!factory) {
-        logKeychainError(QStringLiteral("**Error: The sign-in page cannot be shown: %1").arg(error));
-        QApplication::beep();
-        return false;
-    }
-    killWebSheet();
-    auto *sheet = new MXWebSheet(factory->createWebView(nullptr), m_window);
-    m_webSheet = sheet;
-    sheet->loadResourcePage(QStringLiteral("blank"));
-    connect(sheet, &MXWebSheet::pageLoaded, this, &MXPreferencesController::webViewDidFinishLoad);
-    connect(sheet, &MXWebSheet::windowWillClose, this, &MXPreferencesController::windowWillClose);
-    connect(sheet, &MXWebSheet::controlPressed, this,
-            [this, sheet](int) { doCloseWebSheet(sheet->closeControl()); });
-    return true;
-}
-
-void MXPreferencesController::killWebSheet()
-{
-    if (!m_webSheet)
-        return;
-    MXWebSheet *sheet = m_webSheet;
-    m_webSheet = nullptr;
-    sheet->disconnect(this);
-    sheet->hide();
-    // It may be in the middle of telling us about a page.
-    sheet->deleteLater();
-}
-
-void MXPreferencesController::doOpenWebSheet()
-{
-    if (!m_webSheet)
-        return;
-    if (!m_window->isVisible())
-        showPreferences();
-    m_callback = false;
-    m_webSheet->open();
-}
-
-void MXPreferencesController::doCloseWebSheet(QObject *sender)
-{
-    const int code = sender == this ? kAuthorisedCode : (sender ? sender->property("tag").toInt() : 0);
-    endWebSheet(code);
-}
-
-void MXPreferencesController::endWebSheet(int returnCode)
-{
-    if (m_webSheet)
-        webSheetDidEnd(returnCode);
-}
-
-void MXPreferencesController::webSheetDidEnd(int returnCode)
-{
-    if (returnCode == kAuthorisedCode && m_signInEngine)
-        m_signInEngine->requestAccessToken();
-    killWebSheet();
-}
-
-void MXPreferencesController::windowWillClose()
-{
-    endWebSheet(kWindowClosingCode);
-}
-
-void MXPreferencesController::webViewDidFinishLoad(const QUrl &address)
-{
-    const MXWebSheetPage::Actions actions =
-        MXWebSheetPage::classify(address, m_callback, MXWebSheetPage::socialRedirectAddress());
-    if (actions.endWithToken) {
-        const QString label = m_socialLabel;
-        endWebSheet(kTokenReadCode);
-        addKeychainItem(label, actions.token, QStringLiteral("Facebook"));
-    }
-    if (actions.endAuthorised)
-        doCloseWebSheet(this);
-    else if (actions.setCallback)
-        m_callback = true;
-    if (actions.showDenied && m_webSheet)
-        m_webSheet->loadResourcePage(QStringLiteral("denied"));
-}
-
-// ---- Accounts pane ----
-
-MXAccountRecord MXPreferencesController::selectedRecord() const
-{
-    if (!m_window || !m_accountsModel)
-        return {};
-    const QModelIndexList rows = m_window->accountsTable()->selectionModel()->selectedRows();
-    return rows.isEmpty() ? MXAccountRecord() : m_accountsModel->record(rows.first());
-}
-
-void MXPreferencesController::selectionChanged()
-{
-    if (!m_window)
-        return;
-    const bool selected = !selectedRecord().isEmpty();
-    m_window->removeButton()->setEnabled(selected);
-    m_window->defaultButton()->setEnabled(selected);
-}
-
-void MXPreferencesController::removeAccount()
-{
-    const MXAccountRecord record = selectedRecord();
-    if (!record.isEmpty())
-        deleteKeychainItem(record.value(QStringLiteral("account")), m_keychainService);
-}
-
-void MXPreferencesController::makeSelectedDefault()
-{
-    const MXAccountRecord record = selectedRecord();
-    if (!record.isEmpty())
-        makeDefault(record);
-}
-
-void MXPreferencesController::reloadOutline()
-{
-    if (!m_accountsModel || !m_window)
-        return;
-    // The row selected before stays selected while it is still there.
-    QTreeView *outline = m_window->accountsTable();
-    const QModelIndex selected = outline->selectionModel()->currentIndex();
-    const int group = selected.parent().row();
-    const int row = selected.row();
-    const bool hadSelection = !selectedRecord().isEmpty();
-    m_accountsModel->reload();
-    outline->expandAll();
-    if (hadSelection) {
-        const QModelIndex again = m_accountsModel->index(row, 1, m_accountsModel->index(group, 0));
-        if (again.isValid())
-            outline->setCurrentIndex(again);
-    }
-    selectionChanged();
 }
 
 // ---- Accounts ----
@@ -799,13 +276,6 @@ bool MXPreferencesController::addKeychainItem(const QString &name, const QString
     QString error;
     const bool stored =
         keychainStore().store(m_keychainService, accountAttribute(name, service), service, password.toUtf8(), &error);
-    // The next sign-in makes an engine of its own; this one may be in the
-    // middle of its answer.
-    if (MXTwitterEngine *engine = m_signInEngine) {
-        m_signInEngine = nullptr;
-        engine->setAccountStore(nullptr);
-        engine->deleteLater();
-    }
     reload();
     if (!stored)
         logKeychainError(QStringLiteral("**Error creating item: %1").arg(error));
@@ -832,8 +302,7 @@ bool MXPreferencesController::deleteKeychainItem(const QString &account, const Q
 
 void MXPreferencesController::reload()
 {
-    if (m_window)
-        m_window->accountsTable()->clearSelection();
+    Q_EMIT accountsAboutToReload();
     m_twitterUsers.clear();
     m_facebookUsers.clear();
     m_keychainReader = std::make_unique<MXKeychain>(keychainStore(), m_keychainService, this);
@@ -879,7 +348,7 @@ void MXPreferencesController::addTwitterUser(const QString &stored, const QStrin
 void MXPreferencesController::doneLoading()
 {
     if (m_twitterUsers.isEmpty() && m_facebookUsers.isEmpty())
-        showPreferences();
+        Q_EMIT noAccountsFound();
     if (m_alreadyLoaded && m_shouldRelog)
         relogOnlyAccounts();
     Q_EMIT accountsChanged();

@@ -5,6 +5,7 @@
 #include "core/MXPreferencesController.h"
 #include "platform/MXMemoryKeychainStore.h"
 #include "platform/MXUserDefaults.h"
+#include "preferences/MXPreferencesWindowController.h"
 #include "support/MessageCapture.h"
 #include "support/TempHome.h"
 #include "support/TestWait.h"
@@ -73,6 +74,7 @@ private:
     std::unique_ptr<MessageCapture> m_messages;
     std::unique_ptr<MXLogController> m_log;
     std::unique_ptr<MXPreferencesController> m_preferences;
+    std::unique_ptr<MXPreferencesWindowController> m_windowController;
     std::shared_ptr<MXMemoryKeychainStore> m_store;
 };
 
@@ -87,11 +89,16 @@ void TestAccountRecords::init()
     m_preferences = std::make_unique<MXPreferencesController>();
     m_preferences->setKeychainStore(m_store);
     m_preferences->setLogController(m_log.get());
+    // The window opens when a read finds no account, as the hub wires it.
+    m_windowController = std::make_unique<MXPreferencesWindowController>(m_preferences.get());
+    connect(m_preferences.get(), &MXPreferencesController::noAccountsFound, m_windowController.get(),
+            &MXPreferencesWindowController::showPreferences);
     m_preferences->setDoneLoadingDelay(10);
 }
 
 void TestAccountRecords::cleanup()
 {
+    m_windowController.reset();
     m_preferences.reset();
     m_log.reset();
     m_messages.reset();
@@ -300,8 +307,9 @@ void TestAccountRecords::makeDefaultStoresTheNameForItsService()
 void TestAccountRecords::noAccountOpensThePreferencesAfterTheRead()
 {
     m_preferences->reload();
-    QVERIFY(!m_preferences->window() || !m_preferences->window()->isVisible());
-    QVERIFY(TestWait::waitFor([this] { return m_preferences->window() && m_preferences->window()->isVisible(); }));
+    QVERIFY(!m_windowController->window() || !m_windowController->window()->isVisible());
+    QVERIFY(TestWait::waitFor(
+        [this] { return m_windowController->window() && m_windowController->window()->isVisible(); }));
 }
 
 QTEST_MAIN(TestAccountRecords)

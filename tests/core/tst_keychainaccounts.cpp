@@ -5,6 +5,7 @@
 #include "core/MXPreferencesController.h"
 #include "platform/MXSecretKeychainStore.h"
 #include "platform/MXUserDefaults.h"
+#include "preferences/MXPreferencesWindowController.h"
 #include "support/MessageCapture.h"
 #include "support/TempHome.h"
 #include "support/TestWait.h"
@@ -42,6 +43,7 @@ private:
     std::unique_ptr<MessageCapture> m_messages;
     std::unique_ptr<MXLogController> m_log;
     std::unique_ptr<MXPreferencesController> m_preferences;
+    std::unique_ptr<MXPreferencesWindowController> m_windowController;
     std::shared_ptr<MXSecretKeychainStore> m_store;
     QString m_service;
     // Every secret a test stored; none may reach a log line.
@@ -60,6 +62,10 @@ void TestKeychainAccounts::init()
     m_preferences = std::make_unique<MXPreferencesController>();
     m_preferences->setKeychainStore(m_store, m_service);
     m_preferences->setLogController(m_log.get());
+    // The window opens when a read finds no account, as the hub wires it.
+    m_windowController = std::make_unique<MXPreferencesWindowController>(m_preferences.get());
+    connect(m_preferences.get(), &MXPreferencesController::noAccountsFound, m_windowController.get(),
+            &MXPreferencesWindowController::showPreferences);
     m_preferences->setDoneLoadingDelay(20);
     m_secrets.clear();
 }
@@ -74,6 +80,7 @@ void TestKeychainAccounts::cleanup()
     for (const Item &item : keychainItems())
         m_store->remove(item, nullptr);
     QVERIFY(keychainItems().isEmpty());
+    m_windowController.reset();
     m_preferences.reset();
     m_log.reset();
     m_messages.reset();
@@ -253,7 +260,7 @@ void TestKeychainAccounts::doneLoadingFollowsEachReadOneSecondLater()
     TestWait::settle(200);
     QCOMPARE(loaded.size(), 1);
     // With an account stored, the preferences do not open by themselves.
-    QVERIFY(m_preferences->window() == nullptr || !m_preferences->window()->isVisible());
+    QVERIFY(m_windowController->window() == nullptr || !m_windowController->window()->isVisible());
 }
 
 QTEST_MAIN(TestKeychainAccounts)

@@ -6,10 +6,11 @@
 #include "controls/MXTextView.h"
 #include "core/MXLogController.h"
 #include "core/MXNetworkController.h"
-#include "core/MXPreferencesWindow.h"
-#include "core/MXWebSheet.h"
 #include "net/MXTwitterEngine.h"
 #include "platform/MXWebView.h"
+#include "preferences/MXPreferencesWindow.h"
+#include "preferences/MXPreferencesWindowController.h"
+#include "preferences/MXWebSheet.h"
 #include "timelines/MXAvatarView.h"
 #include "timelines/MXFacebookExpandItemTab.h"
 #include "timelines/MXListChildController.h"
@@ -535,7 +536,7 @@ void TestEndToEnd::notificationsPopUpShowsEveryKindAndMarksRead()
 
 bool TestEndToEnd::waitForSheetPage(const QString &path)
 {
-    MXPreferencesController *preferences = m_session.hub()->preferencesController();
+    MXPreferencesWindowController *preferences = m_session.hub()->preferencesWindowController();
     return TestWait::waitFor(
         [&] {
             MXWebSheet *sheet = preferences->webSheet();
@@ -549,7 +550,7 @@ bool TestEndToEnd::waitForSheetPage(const QString &path)
 // until the sign-in has gone through.
 bool TestEndToEnd::acceptSheetPage(const std::function<bool()> &accepted)
 {
-    MXPreferencesController *preferences = m_session.hub()->preferencesController();
+    MXPreferencesWindowController *preferences = m_session.hub()->preferencesWindowController();
     return TestWait::waitFor(
         [&] {
             if (accepted())
@@ -568,7 +569,7 @@ bool TestEndToEnd::acceptSheetPage(const std::function<bool()> &accepted)
 void TestEndToEnd::signInSheetAddsAMicrobloggingAccount()
 {
     QVERIFY(m_session.chooseMenuItem(QStringLiteral("Murmex"), QStringLiteral("Preferences…")));
-    MXPreferencesWindow *preferences = m_session.hub()->preferencesController()->preferencesWindow();
+    MXPreferencesWindow *preferences = m_session.hub()->preferencesWindowController()->preferencesWindow();
     QVERIFY(TestWait::waitFor([preferences] { return preferences && preferences->isVisible(); }));
     QAction *accounts = preferences->toolbarItem(QStringLiteral("Accounts"));
     QTest::mouseClick(preferences->toolbar()->widgetForAction(accounts), Qt::LeftButton);
@@ -576,12 +577,12 @@ void TestEndToEnd::signInSheetAddsAMicrobloggingAccount()
     QTest::mouseClick(preferences->addTwitterButton(), Qt::LeftButton);
 
     QVERIFY(waitForSheetPage(QStringLiteral("/signin/oauth/authorize")));
-    saveScreenshot(m_session.hub()->preferencesController()->webSheet(), QStringLiteral("sign-in-sheet"));
+    saveScreenshot(m_session.hub()->preferencesWindowController()->webSheet(), QStringLiteral("sign-in-sheet"));
     QVERIFY(acceptSheetPage([] { return ProgramSession::storedAccounts().contains(QStringLiteral("tw-noor")); }));
 
     // The sheet has gone, the account is in the keyring as "token,secret",
     // and it is a working account of the sandbox.
-    QVERIFY(TestWait::waitFor([this] { return !m_session.hub()->preferencesController()->webSheet(); }));
+    QVERIFY(TestWait::waitFor([this] { return !m_session.hub()->preferencesWindowController()->webSheet(); }));
     const QList<QByteArray> credentials = ProgramSession::storedAccounts().value(QStringLiteral("tw-noor")).split(',');
     QCOMPARE(credentials.size(), 2);
     bool signedIn = false;
@@ -597,7 +598,7 @@ void TestEndToEnd::signInSheetAddsAMicrobloggingAccount()
 
 void TestEndToEnd::signInDialogAddsASocialAccount()
 {
-    MXPreferencesWindow *preferences = m_session.hub()->preferencesController()->preferencesWindow();
+    MXPreferencesWindow *preferences = m_session.hub()->preferencesWindowController()->preferencesWindow();
     QVERIFY(preferences && preferences->isVisible());
     QTest::mouseClick(preferences->addFacebookButton(), Qt::LeftButton);
     QVERIFY(TestWait::waitFor([preferences] { return preferences->nameSheet() && preferences->nameSheet()->isVisible(); }));
@@ -606,7 +607,7 @@ void TestEndToEnd::signInDialogAddsASocialAccount()
 
     QVERIFY(waitForSheetPage(QStringLiteral("/graph/oauth/authorize")));
     QVERIFY(acceptSheetPage([] { return ProgramSession::storedAccounts().contains(QStringLiteral("fa-Noor")); }));
-    QVERIFY(TestWait::waitFor([this] { return !m_session.hub()->preferencesController()->webSheet(); }));
+    QVERIFY(TestWait::waitFor([this] { return !m_session.hub()->preferencesWindowController()->webSheet(); }));
     // The token as the landing address carried it, the new user's id inside.
     const QByteArray token = ProgramSession::storedAccounts().value(QStringLiteral("fa-Noor"));
     QVERIFY2(token.startsWith("sbx-100006%7C") && token.endsWith("&expires_in=0"), token.constData());

@@ -1,6 +1,6 @@
 #include "MXWebSheet.h"
 
-#include "MXBuiltInResources.h"
+#include "core/MXBuiltInResources.h"
 #include "platform/MXWebView.h"
 
 #include <QCloseEvent>

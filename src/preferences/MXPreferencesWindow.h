@@ -16,8 +16,8 @@ class QTreeView;
 // The preferences window's controls, laid out once: the toolbar that picks a
 // pane, the container the pane stands in and the three panes (Accounts,
 // General, Appearance), plus the name sheet of a social-network sign-in. It
-// holds no behaviour of its own: MXPreferencesController wires the controls.
-// Closing the window only hides it.
+// holds no behaviour of its own: MXPreferencesWindowController wires the
+// controls. Closing the window only hides it.
 class MXPreferencesWindow : public QMainWindow
 {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #include "MXPreferencesWindow.h"
 
-#include "MXBuiltInImages.h"
+#include "core/MXBuiltInImages.h"
 
 #include "MXGeneralPane.h"
 #include "controls/MXGradientBox.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MXAccountRecord.h"
+#include "core/MXAccountRecord.h"
 
 #include <QAbstractItemModel>
 #include <QPointer>

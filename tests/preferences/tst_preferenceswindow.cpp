@@ -8,13 +8,10 @@
 #include "controls/MXGradientBox.h"
 #include "controls/MXTextFieldCell.h"
 #include "controls/MXTextView.h"
-#include "core/MXAccountsOutlineModel.h"
-#include "core/MXGeneralPane.h"
 #include "core/MXLogController.h"
 #include "core/MXMurmex.h"
 #include "core/MXNetworkController.h"
 #include "core/MXPreferencesController.h"
-#include "core/MXPreferencesWindow.h"
 #include "core/MXScrollerTheme.h"
 #include "core/MXSupportFolder.h"
 #include "core/MXTheme.h"
@@ -25,6 +22,10 @@
 #include "platform/MXPropertyList.h"
 #include "platform/MXUserDefaults.h"
 #include "platform/MXWebViewLoader.h"
+#include "preferences/MXAccountsOutlineModel.h"
+#include "preferences/MXGeneralPane.h"
+#include "preferences/MXPreferencesWindow.h"
+#include "preferences/MXPreferencesWindowController.h"
 #include "support/TempHome.h"
 #include "support/TestWait.h"
 #include "timelines/MXListController.h"
@@ -122,6 +123,7 @@ private:
     std::unique_ptr<TempHome> m_home;
     MXMurmex *m_hub = nullptr;
     MXPreferencesController *m_preferences = nullptr;
+    MXPreferencesWindowController *m_windowController = nullptr;
     std::shared_ptr<MXMemoryKeychainStore> m_store;
 };
 
@@ -138,10 +140,11 @@ void TestPreferencesWindow::init()
     defaults->synchronize();
     m_hub = new MXMurmex;
     m_preferences = m_hub->preferencesController();
+    m_windowController = m_hub->preferencesWindowController();
     m_store = std::make_shared<MXMemoryKeychainStore>();
     m_preferences->setKeychainStore(m_store);
     m_preferences->setDoneLoadingDelay(10);
-    m_preferences->setPaneDelays(kResizeMs, kInsertMs);
+    m_windowController->setPaneDelays(kResizeMs, kInsertMs);
     m_preferences->reload();
 }
 
@@ -157,8 +160,8 @@ void TestPreferencesWindow::cleanup()
 
 MXPreferencesWindow *TestPreferencesWindow::showWindow()
 {
-    m_preferences->showPreferences();
-    auto *window = m_preferences->preferencesWindow();
+    m_windowController->showPreferences();
+    auto *window = m_windowController->preferencesWindow();
     if (window && !QTest::qWaitForWindowExposed(window))
         qWarning("The preferences window was not shown.");
     return window;
@@ -181,13 +184,13 @@ void TestPreferencesWindow::toolbarHoldsTheThreePanes()
     QCOMPARE(identifiers, (QStringList{"Accounts", "General", "Appearance"}));
     QCOMPARE(tags, (QList<int>{0, 1, 2}));
     // The window opens on the Accounts pane, centred, 446 wide.
-    QCOMPARE(m_preferences->paneTag(), 0);
+    QCOMPARE(m_windowController->paneTag(), 0);
     QVERIFY(window->toolbarItem(QStringLiteral("Accounts"))->isChecked());
     QVERIFY(window->accountsView()->isVisible());
     QCOMPARE(window->width(), MXPreferencesWindow::kPaneWidth);
     // Triggering a toolbar item switches to its pane.
     window->toolbarItem(QStringLiteral("General"))->trigger();
-    QCOMPARE(m_preferences->paneTag(), 1);
+    QCOMPARE(m_windowController->paneTag(), 1);
     QVERIFY(window->toolbarItem(QStringLiteral("General"))->isChecked());
 }
 
@@ -204,7 +207,7 @@ void TestPreferencesWindow::switchingPanesResizesAndShowsLater()
     MXPreferencesWindow *window = showWindow();
     const int top = window->geometry().top();
     const int chrome = window->chromeHeight();
-    m_preferences->transition(tag);
+    m_windowController->transition(tag);
     // The old pane goes at once; the new one waits for the window.
     QVERIFY(!window->accountsView()->isVisible());
     QVERIFY(!window->pane(tag)->isVisible());
@@ -214,9 +217,9 @@ void TestPreferencesWindow::switchingPanesResizesAndShowsLater()
     QCOMPARE(window->geometry().top(), top);
     QVERIFY(window->pane(tag)->geometry().bottom() <= window->windowView()->height());
     // Switching back before the new pane shows never shows it.
-    m_preferences->transition(0);
-    m_preferences->transition(tag);
-    m_preferences->transition(0);
+    m_windowController->transition(0);
+    m_windowController->transition(tag);
+    m_windowController->transition(0);
     QTest::qWait(kInsertMs * 3);
     QVERIFY(!window->pane(tag)->isVisible());
     QVERIFY(window->accountsView()->isVisible());
@@ -258,7 +261,7 @@ void TestPreferencesWindow::unknownSelectedThemeLeavesDefault()
     MXPreferencesWindow *window = showWindow();
     QCOMPARE(window->themeMenu()->currentText(), QStringLiteral("Default"));
     MXUserDefaults::standard()->setObject(QStringLiteral("selectedTheme"), QStringLiteral("Chrome"));
-    m_preferences->prefMenus();
+    m_windowController->prefMenus();
     QCOMPARE(window->themeMenu()->currentText(), QStringLiteral("Chrome"));
 }
 
@@ -266,14 +269,14 @@ void TestPreferencesWindow::choosingAThemePreviewsItOnly()
 {
     writeTheme(QStringLiteral("Orange.plist"), orangeTheme(QStringLiteral("Orange")));
     MXPreferencesWindow *window = showWindow();
-    m_preferences->transition(2);
+    m_windowController->transition(2);
     const std::shared_ptr<MXTheme> current = m_hub->currentTheme();
     window->themeMenu()->setCurrentIndex(window->themeMenu()->findText(QStringLiteral("Orange")));
-    m_preferences->changeTheme();
+    m_windowController->changeTheme();
     QCOMPARE(m_hub->currentTheme(), current);
     QVERIFY(m_hub->previewTheme() != current);
     QCOMPARE(m_hub->previewTheme()->borderWidth(), 3.0f);
-    MXListPreviewController *row = m_preferences->previewController();
+    MXListPreviewController *row = m_windowController->previewController();
     QVERIFY(row);
     QCOMPARE(row->view()->targetTheme(), m_hub->previewTheme());
     QCOMPARE(row->userField()->backgroundColor(), QColor::fromRgbF(1, 0.5, 0));
@@ -288,7 +291,7 @@ void TestPreferencesWindow::choosingAThemePreviewsItOnly()
     MXListEnclosingView *area = window->previewListObjectView();
     QCOMPARE(row->view()->geometry(),
              QRect(15, 20, area->width() - 30, int(std::ceil(double(row->height())))));
-    QCOMPARE(m_preferences->previewController(), row);
+    QCOMPARE(m_windowController->previewController(), row);
 }
 
 void TestPreferencesWindow::applyingAThemeMakesItCurrentEverywhere()
@@ -303,7 +306,7 @@ void TestPreferencesWindow::applyingAThemeMakesItCurrentEverywhere()
     MXNotificationCenter::defaultCenter()->observe(QStringLiteral("General theme changed"), &observer,
                                                    [&](const QVariant &) { ++themeChanges; });
     window->themeMenu()->setCurrentIndex(window->themeMenu()->findText(QStringLiteral("Orange")));
-    m_preferences->changeTheme();
+    m_windowController->changeTheme();
     const std::shared_ptr<MXTheme> previewed = m_hub->previewTheme();
     window->applyButton()->click();
     QCOMPARE(m_hub->currentTheme(), previewed);
@@ -331,9 +334,9 @@ void TestPreferencesWindow::applyingAThemeRethemesTheRows()
     QCOMPARE(row->view()->targetTheme(), m_hub->currentTheme());
 
     window->themeMenu()->setCurrentIndex(window->themeMenu()->findText(QStringLiteral("Orange")));
-    m_preferences->changeTheme();
+    m_windowController->changeTheme();
     QVERIFY(row->userField()->backgroundColor() != QColor::fromRgbF(1, 0.5, 0));
-    m_preferences->applyTheme();
+    m_windowController->applyTheme();
     QCOMPARE(row->view()->targetTheme(), m_hub->currentTheme());
     QCOMPARE(row->view()->borderWidth(), 3.0f);
     QCOMPARE(row->userField()->backgroundColor(), QColor::fromRgbF(1, 0.5, 0));
@@ -367,7 +370,7 @@ void TestPreferencesWindow::iconSetMenuWritesTheSetting()
 {
     QDir().mkpath(QDir(MXSupportFolder::iconSetsPath()).filePath(QStringLiteral("Glossy")));
     MXPreferencesWindow *window = showWindow();
-    m_preferences->prefMenus();
+    m_windowController->prefMenus();
     Q_EMIT window->iconSetMenu()->activated(1);
     MXUserDefaults::resetStandard();
     QCOMPARE(MXUserDefaults::standard()->stringForKey(QStringLiteral("iconSet")), QStringLiteral("Glossy"));
@@ -440,7 +443,7 @@ void TestPreferencesWindow::outlineListsBothServices()
     MXPreferencesWindow *window = showWindow();
     QTRY_COMPARE(m_preferences->twitterUsers().size(), 2);
     QTRY_COMPARE(window->accountsTable()->model()->rowCount(), 2);
-    MXAccountsOutlineModel *model = m_preferences->accountsModel();
+    MXAccountsOutlineModel *model = m_windowController->accountsModel();
     const QModelIndex twitter = model->index(0, 1);
     const QModelIndex facebook = model->index(1, 1);
     QCOMPARE(twitter.data().toString(), QStringLiteral("Twitter"));
@@ -475,7 +478,7 @@ void TestPreferencesWindow::removeAndDefaultFollowTheSelection()
     QTRY_VERIFY(!window->removeButton()->isEnabled());
     QVERIFY(!window->defaultButton()->isEnabled());
     QTreeView *outline = window->accountsTable();
-    MXAccountsOutlineModel *model = m_preferences->accountsModel();
+    MXAccountsOutlineModel *model = m_windowController->accountsModel();
     // A group row cannot be selected.
     outline->selectionModel()->select(model->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QVERIFY(!window->removeButton()->isEnabled());
@@ -506,7 +509,7 @@ void TestPreferencesWindow::makeDefaultSurvivesARestart()
     m_preferences->reload();
     MXPreferencesWindow *window = showWindow();
     QTRY_COMPARE(m_preferences->twitterUsers().size(), 2);
-    MXAccountsOutlineModel *model = m_preferences->accountsModel();
+    MXAccountsOutlineModel *model = m_windowController->accountsModel();
     window->accountsTable()->setCurrentIndex(model->index(1, 1, model->index(0, 0)));
     window->defaultButton()->click();
     QVERIFY(model->index(1, 0, model->index(0, 0)).data(Qt::DecorationRole).isValid());
@@ -519,6 +522,7 @@ void TestPreferencesWindow::makeDefaultSurvivesARestart()
     MXUserDefaults::standard()->setObject(QStringLiteral("twitterTab"), true);
     m_hub = new MXMurmex;
     m_preferences = m_hub->preferencesController();
+    m_windowController = m_hub->preferencesWindowController();
     m_preferences->setKeychainStore(m_store);
     m_preferences->reload();
     QTRY_COMPARE(m_preferences->twitterUsers().size(), 2);
@@ -531,8 +535,8 @@ void TestPreferencesWindow::socialSignInWithoutALabelOnlyBeeps()
     MXPreferencesWindow *window = showWindow();
     window->nameField()->clear();
     QVERIFY(!m_preferences->shouldRelog());
-    m_preferences->addAccount(MXPreferencesWindow::kAddFacebookTag);
-    QVERIFY(!m_preferences->webSheet());
+    m_windowController->addAccount(MXPreferencesWindow::kAddFacebookTag);
+    QVERIFY(!m_windowController->webSheet());
     QVERIFY(m_preferences->shouldRelog());
 }
 
@@ -542,10 +546,10 @@ void TestPreferencesWindow::signInWithoutTheWebEngineIsLoggedNotCrashed()
 {
     showWindow();
     MXWebViewLoader::setSearchPaths({m_home->path()});
-    m_preferences->addAccount(MXPreferencesWindow::kAddTwitterTag);
+    m_windowController->addAccount(MXPreferencesWindow::kAddTwitterTag);
     MXWebViewLoader::setSearchPaths({});
-    QVERIFY(!m_preferences->webSheet());
-    QVERIFY(!m_preferences->signInEngine());
+    QVERIFY(!m_windowController->webSheet());
+    QVERIFY(!m_windowController->signInEngine());
     const QStringList lines = m_hub->logController()->lines();
     QVERIFY(!lines.isEmpty());
     QVERIFY2(lines.last().contains(QLatin1String("**Error: The sign-in page cannot be shown")), qPrintable(lines.last()));
@@ -566,7 +570,7 @@ void TestPreferencesWindow::screenshots()
     saveShot(window, QStringLiteral("accounts"));
     const QImage accounts = window->grab().toImage();
     for (int tag : {1, 2}) {
-        m_preferences->transition(tag);
+        m_windowController->transition(tag);
         QTRY_VERIFY(window->pane(tag)->isVisible());
         QTest::qWait(kResizeMs * 2);
         saveShot(window, tag == 1 ? QStringLiteral("general") : QStringLiteral("appearance"));
@@ -574,14 +578,14 @@ void TestPreferencesWindow::screenshots()
     const QImage standard = window->previewListObjectView()->grab().toImage();
     saveShot(window->previewListObjectView(), QStringLiteral("sample-default"));
     window->themeMenu()->setCurrentIndex(window->themeMenu()->findText(QStringLiteral("Chrome")));
-    m_preferences->changeTheme();
+    m_windowController->changeTheme();
     saveShot(window->previewListObjectView(), QStringLiteral("sample-chrome"));
     window->themeMenu()->setCurrentIndex(window->themeMenu()->findText(QStringLiteral("Orange")));
-    m_preferences->changeTheme();
+    m_windowController->changeTheme();
     saveShot(window, QStringLiteral("appearance-orange"));
     const QImage orange = window->previewListObjectView()->grab().toImage();
     // The sample row takes the previewed theme's row colour.
-    const QRect row = m_preferences->previewController()->view()->geometry();
+    const QRect row = m_windowController->previewController()->view()->geometry();
     QCOMPARE(orange.pixelColor(row.center().x(), row.bottom() - 12).rgb(), QColor::fromRgbF(1, 0.5, 0).rgb());
     QVERIFY(standard != orange);
     QVERIFY(!accounts.isNull());

@@ -1,7 +1,7 @@
 #include "MXAccountsOutlineModel.h"
 
-#include "MXBuiltInImages.h"
-#include "MXPreferencesController.h"
+#include "core/MXBuiltInImages.h"
+#include "core/MXPreferencesController.h"
 #include "platform/MXUserDefaults.h"
 
 #include <QColor>

@@ -1,7 +1,7 @@
 // What the sign-in sheet does with each address it shows, and the social
 // network's authorisation address.
-#include "core/MXWebSheetPage.h"
 #include "net/MXEndpoints.h"
+#include "preferences/MXWebSheetPage.h"
 
 #include <QTest>
 

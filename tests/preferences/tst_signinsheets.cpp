@@ -5,15 +5,16 @@
 #include "core/MXMurmex.h"
 #include "core/MXNetworkController.h"
 #include "core/MXPreferencesController.h"
-#include "core/MXPreferencesWindow.h"
-#include "core/MXWebSheet.h"
-#include "core/MXWebSheetPage.h"
 #include "net/MXEndpoints.h"
 #include "net/MXFacebookEngine.h"
 #include "net/MXTwitterEngine.h"
 #include "platform/MXSecretKeychainStore.h"
 #include "platform/MXUserDefaults.h"
 #include "platform/MXWebView.h"
+#include "preferences/MXPreferencesWindow.h"
+#include "preferences/MXPreferencesWindowController.h"
+#include "preferences/MXWebSheet.h"
+#include "preferences/MXWebSheetPage.h"
 #include "support/FakeWebService.h"
 #include "support/OAuthVerifier.h"
 #include "support/TempHome.h"
@@ -91,6 +92,7 @@ private:
     QString m_keychainService;
     MXMurmex *m_hub = nullptr;
     MXPreferencesController *m_preferences = nullptr;
+    MXPreferencesWindowController *m_windowController = nullptr;
     QString m_socialLanding = QStringLiteral("/social/connect/login_success.html");
 };
 
@@ -118,11 +120,13 @@ void TestSignInSheets::init()
     m_store = std::make_shared<MXSecretKeychainStore>();
     m_hub = new MXMurmex;
     m_preferences = m_hub->preferencesController();
+    m_windowController = m_hub->preferencesWindowController();
     m_preferences->setKeychainStore(m_store, m_keychainService);
     m_preferences->setDoneLoadingDelay(10);
     m_preferences->reload();
     // No account: the preferences open by themselves.
-    QVERIFY(TestWait::waitFor([this] { return m_preferences->window() && m_preferences->window()->isVisible(); }));
+    QVERIFY(TestWait::waitFor(
+        [this] { return m_windowController->window() && m_windowController->window()->isVisible(); }));
 }
 
 void TestSignInSheets::cleanup()
@@ -177,7 +181,7 @@ void TestSignInSheets::serveSignInPages()
 
 bool TestSignInSheets::clickUntil(bool upperHalf, const QString &followUpPath)
 {
-    MXWebSheet *sheet = m_preferences->webSheet();
+    MXWebSheet *sheet = m_windowController->webSheet();
     if (!sheet || !TestWait::waitFor([sheet] { return sheet->isVisible(); }, kPageTimeoutMs))
         return false;
     QWidget *view = sheet->webView()->widget();
@@ -203,7 +207,7 @@ void TestSignInSheets::microbloggingAccountIsStoredAndSignedIn()
     // The web engine's OpenGL context comes with the first sheet, not with
     // the program's start.
     QVERIFY(!QOpenGLContext::globalShareContext());
-    m_preferences->addAccount(MXPreferencesWindow::kAddTwitterTag);
+    m_windowController->addAccount(MXPreferencesWindow::kAddTwitterTag);
     QVERIFY(TestWait::waitFor(
         [this] { return !m_service->requestsTo("GET", QStringLiteral("/signin/oauth/authorize")).isEmpty(); },
         kPageTimeoutMs));
@@ -212,7 +216,7 @@ void TestSignInSheets::microbloggingAccountIsStoredAndSignedIn()
     QVERIFY(QOpenGLContext::globalShareContext());
     QVERIFY(clickUntil(true, QStringLiteral("/signin/oauth/allow")));
     QVERIFY(TestWait::waitFor([this] { return items().size() == 1; }, kPageTimeoutMs));
-    QVERIFY(!m_preferences->webSheet());
+    QVERIFY(!m_windowController->webSheet());
 
     // One item in the documented form.
     const MXKeychainStore::Item item = items().first();
@@ -240,12 +244,12 @@ void TestSignInSheets::microbloggingAccountIsStoredAndSignedIn()
     QVERIFY(TestWait::waitFor([engine] { return engine->username() == QLatin1String("alice"); }, kPageTimeoutMs));
     QCOMPARE(engine->accessToken().key(), QString::fromLatin1(kAccessToken));
     QCOMPARE(m_preferences->twitterUsers().size(), 1);
-    QVERIFY(!m_preferences->signInEngine());
+    QVERIFY(!m_windowController->signInEngine());
 }
 
 void TestSignInSheets::socialAccountIsStoredFromTheLandingAddress()
 {
-    MXPreferencesWindow *window = m_preferences->preferencesWindow();
+    MXPreferencesWindow *window = m_windowController->preferencesWindow();
     window->nameField()->setText(QStringLiteral("Home"));
     window->nameSignInButton()->click();
     QVERIFY(TestWait::waitFor(
@@ -262,18 +266,18 @@ void TestSignInSheets::socialAccountIsStoredFromTheLandingAddress()
     QCOMPARE(item.account, QStringLiteral("fa-Home"));
     QCOMPARE(item.generic, QStringLiteral("Facebook"));
     QCOMPARE(item.secret, kSocialToken + "&expires_in=0");
-    QVERIFY(!m_preferences->webSheet());
+    QVERIFY(!m_windowController->webSheet());
     MXFacebookEngine *engine = m_hub->networkController()->facebookEngine();
     QVERIFY(TestWait::waitFor([engine] { return engine->username() == QLatin1String("Home"); }, kPageTimeoutMs));
 }
 
 void TestSignInSheets::deniedSocialSignInShowsDenied()
 {
-    MXPreferencesWindow *window = m_preferences->preferencesWindow();
+    MXPreferencesWindow *window = m_windowController->preferencesWindow();
     window->nameField()->setText(QStringLiteral("Home"));
-    m_preferences->addAccount(MXPreferencesWindow::kAddFacebookTag);
+    m_windowController->addAccount(MXPreferencesWindow::kAddFacebookTag);
     QVERIFY(clickUntil(false, m_socialLanding));
-    MXWebSheet *sheet = m_preferences->webSheet();
+    MXWebSheet *sheet = m_windowController->webSheet();
     QVERIFY(sheet);
     QVERIFY(TestWait::waitFor([sheet] { return sheet->webView()->title() == QLatin1String("Access denied"); },
                               kPageTimeoutMs));
@@ -282,7 +286,7 @@ void TestSignInSheets::deniedSocialSignInShowsDenied()
     QVERIFY(sheet->isVisible());
     QVERIFY(items().isEmpty());
     sheet->closeControl()->click();
-    QVERIFY(TestWait::waitFor([this] { return !m_preferences->webSheet(); }));
+    QVERIFY(TestWait::waitFor([this] { return !m_windowController->webSheet(); }));
     QVERIFY(items().isEmpty());
 }
 
@@ -290,34 +294,34 @@ void TestSignInSheets::tokenOnAnotherAddressIsIgnored()
 {
     m_service->setResponse("GET", QStringLiteral("/graph/oauth/allow"),
                            redirect(QStringLiteral("/social/elsewhere.html#access_token=EVIL&expires_in=0")));
-    MXPreferencesWindow *window = m_preferences->preferencesWindow();
+    MXPreferencesWindow *window = m_windowController->preferencesWindow();
     window->nameField()->setText(QStringLiteral("Home"));
-    m_preferences->addAccount(MXPreferencesWindow::kAddFacebookTag);
+    m_windowController->addAccount(MXPreferencesWindow::kAddFacebookTag);
     QVERIFY(clickUntil(true, QStringLiteral("/social/elsewhere.html")));
-    MXWebSheet *sheet = m_preferences->webSheet();
+    MXWebSheet *sheet = m_windowController->webSheet();
     QVERIFY(TestWait::waitFor([sheet] { return sheet->webView()->title() == QLatin1String("Elsewhere"); },
                               kPageTimeoutMs));
     QTest::qWait(300);
-    QVERIFY(m_preferences->webSheet());
+    QVERIFY(m_windowController->webSheet());
     QVERIFY(items().isEmpty());
     QVERIFY(sheet->lastAddress().fragment().contains(QLatin1String("EVIL")));
     // Closing the window ends the sheet with nothing stored.
     sheet->close();
-    QVERIFY(TestWait::waitFor([this] { return !m_preferences->webSheet(); }));
+    QVERIFY(TestWait::waitFor([this] { return !m_windowController->webSheet(); }));
     QVERIFY(items().isEmpty());
 }
 
 void TestSignInSheets::sheetClosedHalfWayStoresNothing()
 {
-    m_preferences->addAccount(MXPreferencesWindow::kAddTwitterTag);
+    m_windowController->addAccount(MXPreferencesWindow::kAddTwitterTag);
     QVERIFY(TestWait::waitFor(
         [this] { return !m_service->requestsTo("GET", QStringLiteral("/signin/oauth/authorize")).isEmpty(); },
         kPageTimeoutMs));
-    MXWebSheet *sheet = m_preferences->webSheet();
+    MXWebSheet *sheet = m_windowController->webSheet();
     QVERIFY(sheet);
     QVERIFY(TestWait::waitFor([sheet] { return sheet->isVisible(); }));
     sheet->close();
-    QVERIFY(TestWait::waitFor([this] { return !m_preferences->webSheet(); }));
+    QVERIFY(TestWait::waitFor([this] { return !m_windowController->webSheet(); }));
     QTest::qWait(500);
     QVERIFY(m_service->requestsTo("POST", QStringLiteral("/signin/oauth/access_token")).isEmpty());
     QVERIFY(items().isEmpty());

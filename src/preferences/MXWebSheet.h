@@ -11,7 +11,7 @@ class QPushButton;
 // The sheet in which a service's own sign-in pages are shown: a web view and
 // a close control, as a window-modal dialog over the preferences window.
 // It reports every page once (see pageLoaded) and how it was closed; what
-// follows is the preferences controller's business.
+// follows is the preferences window controller's business.
 class MXWebSheet : public QDialog
 {
     Q_OBJECT
