@@ -475,26 +475,6 @@ void MXFacebookTab::updateCount()
     }
 }
 
-void MXFacebookTab::updateTheme()
-{
-    if (m_list) {
-        const std::shared_ptr<MXTheme> theme = MXTheme::current();
-        for (MXListObjectController *item : m_list->controllerArray()) {
-            QList<MXListView *> rows{qobject_cast<MXListView *>(item->view())};
-            for (MXListChildController *comment : item->children())
-                rows.append(comment->view());
-            for (MXListView *row : rows) {
-                if (!row)
-                    continue;
-                row->setTargetTheme(theme);
-                row->resetColors();
-            }
-        }
-    }
-    if (QWidget *shown = view())
-        shown->update();
-}
-
 void MXFacebookTab::close()
 {
     m_selfID.clear();

@@ -73,7 +73,6 @@ public:
     void setActiveArray(qint32 index) override;
     void forceReload() override;
     void updateCount() override;
-    void updateTheme() override;
     void close() override;
 
     void requestSucceeded(const QString &text, const std::shared_ptr<MXFacebookRequest> &request) override;

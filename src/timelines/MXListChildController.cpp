@@ -49,9 +49,23 @@ QTextCharFormat laidOver(QTextCharFormat base, const QTextCharFormat &over)
 MXListChildController::MXListChildController(QObject *parent)
     : QObject(parent)
 {
+    readThemeSizes();
+}
+
+void MXListChildController::readThemeSizes()
+{
     const std::shared_ptr<MXTheme> theme = MXTheme::current();
     m_borderWidth = theme->borderWidth();
     m_imageSize = int(std::floor(kAvatarScale * theme->imageSize()));
+}
+
+void MXListChildController::updateTheme()
+{
+    readThemeSizes();
+    setAttributes();
+    setMainAttributesWithString(m_storage.string());
+    measureNameLine();
+    awakeFromNib();
 }
 
 MXListChildController::~MXListChildController()

@@ -76,6 +76,8 @@ public:
     // Prepares the row for the current theme; running it again makes
     // nothing twice.
     void awakeFromNib();
+    // Takes the current theme in place: its sizes and styles, then the row.
+    void updateTheme();
     // Fills the row from one comment: "fromid", "text", "time".
     void loadDict(const QJsonObject &comment);
 
@@ -132,6 +134,8 @@ public:
     MXAvatarView *avatar() const { return m_avatar; }
 
 private:
+    // The border and the avatar size the row is made with, from the theme.
+    void readThemeSizes();
     Metrics metrics() const;
     QSizeF nameSize() const;
     QSizeF dateSize() const;

@@ -555,6 +555,14 @@ QString MXListController::pageDate() const
     return stringValue(m_items.front()->details().value(QLatin1String("created_time")));
 }
 
+void MXListController::updateTheme()
+{
+    for (const auto &item : m_items)
+        item->updateTheme();
+    if (m_listView)
+        m_listView->update();
+}
+
 void MXListController::prepRelease()
 {
     for (const auto &item : m_items)

@@ -74,6 +74,8 @@ public:
 
     // The relative times of every item, again.
     void updateTimes();
+    // Every item, its row and the rows under it take the current theme.
+    void updateTheme();
     // The newest item's id (its "created_time" on the social network), the
     // oldest's "created_time"; null for an empty list.
     QString lastUpdate() const;

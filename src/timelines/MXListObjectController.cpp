@@ -231,7 +231,7 @@ void MXListObjectController::loadAsTwitter(const QJsonObject &details)
         m_other = tweetSource(author.source);
     if (m_retweet)
         readRepostLine(details);
-    linkText();
+    linkText(true);
     loadAvatar(details);
 }
 
@@ -274,19 +274,26 @@ void MXListObjectController::readDate(const QJsonObject &details)
     setDate();
 }
 
-void MXListObjectController::linkText()
+void MXListObjectController::linkText(bool feedTheMiner)
 {
     const QString plain = m_storage.string();
     static const MXSharedListController::TextStyles kUnstyled;
     const MXSharedListController *shared = sharedList();
     const MXSharedListController::TextStyles &styles = shared ? shared->textStyles() : kUnstyled;
     const QList<MXLinkifier::Match> urls = MXLinkifier::findURLs(plain);
+    addMatches(m_storage, urls, styles.link, styles.linkAnchor);
+    if (service() == kSocialNetwork) {
+        // Only addresses are links in a social-network post.
+        if (feedTheMiner)
+            feedMiner(urls, {}, {});
+        return;
+    }
     const QList<MXLinkifier::Match> mentions = MXLinkifier::findMentions(plain);
     const QList<MXLinkifier::Match> tags = MXLinkifier::findTags(plain);
-    addMatches(m_storage, urls, styles.link, styles.linkAnchor);
     addMatches(m_storage, mentions, styles.reply, styles.replyAnchor);
     addMatches(m_storage, tags, styles.hash, styles.hashAnchor);
-    feedMiner(urls, mentions, tags);
+    if (feedTheMiner)
+        feedMiner(urls, mentions, tags);
 }
 
 // The miner gets the post with every link, mention and tag found in it.
@@ -473,15 +480,9 @@ void MXListObjectController::loadAsFacebook(const QJsonObject &details)
     // The comments tab shows the post once more: it lists the comments
     // itself and tells the miner nothing new.
     const bool commentsTab = inCommentsTab();
-    const QList<MXLinkifier::Match> urls = MXLinkifier::findURLs(m_storage.string());
-    static const MXSharedListController::TextStyles kUnstyled;
-    const MXSharedListController *shared = sharedList();
-    addMatches(m_storage, urls, (shared ? shared->textStyles() : kUnstyled).link,
-               (shared ? shared->textStyles() : kUnstyled).linkAnchor);
-    if (!commentsTab) {
-        feedMiner(urls, {}, {});
+    linkText(!commentsTab);
+    if (!commentsTab)
         loadComments(details);
-    }
     const QString picture = text(profileFor(actor), QLatin1String("pic_square"));
     if (!picture.isEmpty()) {
         m_avatarURL = picture;
@@ -500,13 +501,41 @@ void MXListObjectController::readCreatedTime(const QJsonObject &details)
 
 void MXListObjectController::styleSocialText(const SocialText &social)
 {
+    m_socialLink = social;
+    m_socialLink.text.clear();
     setMainAttributesWithString(social.text);
-    if (social.link.isEmpty() || social.linkLength == 0)
+    addSocialLink();
+}
+
+// The attachment's one link, over the part of the text it was given.
+void MXListObjectController::addSocialLink()
+{
+    if (m_socialLink.link.isEmpty() || m_socialLink.linkLength == 0
+        || m_socialLink.linkStart + m_socialLink.linkLength > m_storage.length())
         return;
     static const MXSharedListController::TextStyles kUnstyled;
     const MXSharedListController *shared = sharedList();
-    m_storage.addLink((shared ? shared->textStyles() : kUnstyled).linkAnchor, social.link, QString(),
-                      social.linkStart, social.linkLength);
+    m_storage.addLink((shared ? shared->textStyles() : kUnstyled).linkAnchor, m_socialLink.link, QString(),
+                      m_socialLink.linkStart, m_socialLink.linkLength);
+}
+
+void MXListObjectController::updateTheme()
+{
+    // The name setting may have changed too: the name is read again.
+    if (service() != kSocialNetwork && !m_details.isEmpty())
+        m_name = authorOf(m_details).name;
+    setAttributes();
+    // The same characters (a link written out in full stays so), styled anew.
+    setMainAttributesWithString(m_storage.string());
+    if (service() == kSocialNetwork)
+        addSocialLink();
+    linkText(false);
+    if (m_viewController)
+        m_viewController->awakeFromNib();
+    for (const auto &child : m_children)
+        child->updateTheme();
+    if (m_extra)
+        m_extra->awakeFromNib();
 }
 
 // The application's icon shows at the avatar's corner; the item fetches it
@@ -1146,6 +1175,12 @@ void MXListObjectController::expandShortLink(MXTextView *textView, const QString
     const QUrl big = miner ? miner->bigSize(shortLink) : shortLink;
     const QString expanded = big == shortLink ? link : big.toString(QUrl::FullyEncoded);
     m_storage.replaceCharacters(start, end - start, expanded);
+    // The attachment's link moves, or grows, with the characters.
+    const qsizetype growth = expanded.size() - (end - start);
+    if (start < m_socialLink.linkStart)
+        m_socialLink.linkStart += growth;
+    else if (start < m_socialLink.linkStart + m_socialLink.linkLength)
+        m_socialLink.linkLength += growth;
     static const MXSharedListController::TextStyles kUnstyled;
     const MXSharedListController *shared = sharedList();
     const MXSharedListController::TextStyles &styles = shared ? shared->textStyles() : kUnstyled;

@@ -120,6 +120,10 @@ public:
     QString tweetSource(const QString &source);
     // Decides isSelf and the styles of the name, date and extra line.
     void setAttributes();
+    // Takes the current theme (and name setting) in place: the styles of
+    // the name, date, extra line and text, then the row, the comment rows
+    // and the more-comments row are bound again.
+    void updateTheme();
     // Replaces the text and gives it the theme's main style.
     void setMainAttributesWithString(const QString &text);
     // The avatar through the image cache: at once when cached, else when its
@@ -261,7 +265,10 @@ private:
     bool readReply(const QJsonObject &details);
     void readRepostLine(const QJsonObject &details);
     void readDate(const QJsonObject &details);
-    void linkText();
+    // Styles the links of the text; a post newly loaded also tells the
+    // miner what it found.
+    void linkText(bool feedTheMiner);
+    void addSocialLink();
     void feedMiner(const QList<MXLinkifier::Match> &urls, const QList<MXLinkifier::Match> &mentions,
                    const QList<MXLinkifier::Match> &tags) const;
     void loadAvatar(const QJsonObject &details);
@@ -303,6 +310,8 @@ private:
     QPointer<MXURLConnection> m_avatarConnection;
     QPointer<MXURLConnection> m_iconConnection;
     QString m_iconURL;
+    // A social-network post's attachment link and the characters it covers.
+    SocialText m_socialLink;
     QImage m_indicatorImage;
     std::vector<std::unique_ptr<MXListChildController>> m_children;
     std::unique_ptr<MXListExtraObjectController> m_extra;

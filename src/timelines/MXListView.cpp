@@ -55,6 +55,10 @@ void MXListView::resetColors()
     m_hasShadow = t && t->shadow().has_value();
     m_grad = t && t->gradients().has_value();
     m_angle = m_grad ? t->gradients()->angle : 0;
+    // The bubble drawn with the theme read before is of no use any more, even
+    // at the same size: a row re-themed in place draws anew.
+    m_cached = QImage();
+    update();
 }
 
 void MXListView::setSelected(bool selected)

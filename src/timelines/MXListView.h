@@ -16,7 +16,7 @@ class QPropertyAnimation;
 // speech bubble behind the row's controls, and passes clicks and keys to its
 // controller. Item rows stand on the shared bubble slices of the current
 // theme; comment-type rows and the preferences' sample row draw a bubble of
-// their own, rendered once per size.
+// their own, rendered once per size and theme.
 class MXListView : public QWidget
 {
     Q_OBJECT
@@ -31,7 +31,8 @@ public:
 
     std::shared_ptr<MXTheme> targetTheme() const { return m_targetTheme; }
     void setTargetTheme(std::shared_ptr<MXTheme> theme) { m_targetTheme = std::move(theme); }
-    // Reads the border, tail, shadow and gradient values of the target theme.
+    // Reads the border, tail, shadow and gradient values of the target theme
+    // and drops the bubble rendered before, so the row repaints whole.
     void resetColors();
 
     bool comment() const { return m_comment; }

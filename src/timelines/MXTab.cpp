@@ -186,14 +186,22 @@ void MXTab::updateCount()
 
 void MXTab::updateTheme()
 {
-    // Each row binds itself again: it takes the current theme, reads its
-    // colours from it and lays itself out anew.
+    // Every row takes the current theme in place, at once: some tabs never
+    // fetch again (interactions, comments) and a reload would leave the
+    // others half in the old theme until the answer comes.
+    for (MXListController *list : themedLists())
+        list->updateTheme();
+    // The new styles measure differently.
+    adjustSizes();
+    if (QWidget *shown = view())
+        shown->update();
+}
+
+QList<MXListController *> MXTab::themedLists() const
+{
     if (!m_listController)
-        return;
-    for (MXListObjectController *item : m_listController->controllerArray()) {
-        if (MXListViewController *row = item->viewController())
-            row->awakeFromNib();
-    }
+        return {};
+    return {m_listController.data()};
 }
 
 qint32 MXTab::filterToggle(bool on, const QString &text)

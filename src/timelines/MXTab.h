@@ -108,6 +108,9 @@ Q_SIGNALS:
 
 protected:
     void setUnreadCount(qint32 count) { m_unreadCount = count; }
+    // The lists whose rows a theme change reaches: the shown one, unless the
+    // tab keeps more.
+    virtual QList<MXListController *> themedLists() const;
     // Runs the action after the delay unless the tab has closed by then.
     // Calls scheduled this way are never cancelled by later ones.
     void runLater(int delayMs, std::function<void()> action);

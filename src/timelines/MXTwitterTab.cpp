@@ -384,12 +384,6 @@ void MXTwitterTab::adjustSizes()
         list->resizeRect(area);
 }
 
-void MXTwitterTab::updateTheme()
-{
-    if (QWidget *shown = view())
-        shown->update();
-}
-
 void MXTwitterTab::markRead()
 {
     const QList<MXListController *> lists =

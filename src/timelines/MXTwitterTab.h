@@ -65,7 +65,6 @@ public:
     void setTitle(const QString &title) override;
     void forceReload() override;
     void adjustSizes() override;
-    void updateTheme() override;
     void markRead() override;
     void updateCount() override;
     void close() override;
@@ -105,6 +104,8 @@ private:
     std::shared_ptr<MXTwitterRequest> makeRequest(qint32 type) const;
     void sendSelfFeed(qint32 type, MXListController *list);
     QList<MXListController *> ownLists() const;
+    // All three lists of the main tab take a new theme, not only the shown one.
+    QList<MXListController *> themedLists() const override { return ownLists(); }
     void fillProfile(const QJsonArray &statuses);
     int interval(int baseMs) const;
 

@@ -27,13 +27,16 @@
 #include "preferences/MXPreferencesWindow.h"
 #include "preferences/MXPreferencesWindowController.h"
 #include "support/TempHome.h"
+#include "support/TestShots.h"
 #include "support/TestWait.h"
+#include "timelines/MXAvatarView.h"
 #include "timelines/MXListController.h"
 #include "timelines/MXListEnclosingView.h"
 #include "timelines/MXListObjectController.h"
 #include "timelines/MXListPreviewController.h"
 #include "timelines/MXListView.h"
 #include "timelines/MXListViewController.h"
+#include "timelines/MXRowButton.h"
 #include "timelines/MXTab.h"
 #include "window/MXWindowController.h"
 
@@ -44,6 +47,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -79,6 +83,17 @@ QVariantMap orangeTheme(const QString &title)
     };
 }
 
+// The window as the screen shows it, for a person to look at.
+void saveScreen(QWidget *window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("MURMEX_SHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    window->screen()->grabWindow(window->winId()).save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    TestShots::screen(name);
+}
+
 void saveShot(QWidget *widget, const QString &name)
 {
     const QString folder = qEnvironmentVariable("MURMEX_SHOT_DIR");
@@ -103,6 +118,7 @@ private Q_SLOTS:
     void themeMenuListsUsableThemeFiles();
     void unknownSelectedThemeLeavesDefault();
     void choosingAThemePreviewsItOnly();
+    void sampleRowShowsAPickedThemeWhole();
     void applyingAThemeMakesItCurrentEverywhere();
     void applyingAThemeRethemesTheRows();
     void scrollerMenuWritesTheSettingThenLoadsIt();
@@ -292,6 +308,68 @@ void TestPreferencesWindow::choosingAThemePreviewsItOnly()
     QCOMPARE(row->view()->geometry(),
              QRect(15, 20, area->width() - 30, int(std::ceil(double(row->height())))));
     QCOMPARE(m_windowController->previewController(), row);
+}
+
+// A theme picked but not applied shows on the sample row whole: bubble,
+// border, fields and the area around it, as the screen shows it after the
+// normal repaint (read back from the window's backing store).
+void TestPreferencesWindow::sampleRowShowsAPickedThemeWhole()
+{
+    MXPreferencesWindow *window = showWindow();
+    m_windowController->transition(2);
+    QTRY_VERIFY(window->appearanceView()->isVisible());
+    QTest::qWait(kResizeMs * 2);
+    MXListPreviewController *row = m_windowController->previewController();
+    const std::shared_ptr<MXTheme> before = m_hub->previewTheme();
+    saveScreen(window, QStringLiteral("sample-default"));
+
+    const int matte = window->themeMenu()->findText(QStringLiteral("Matte"));
+    QVERIFY(matte > 0);
+    window->themeMenu()->setCurrentIndex(matte);
+    Q_EMIT window->themeMenu()->activated(matte);
+    const std::shared_ptr<MXTheme> dark = m_hub->previewTheme();
+    QVERIFY(dark != before);
+    QVERIFY(m_hub->currentTheme() != dark);
+
+    // Where the sample row's parts stand in the window.
+    auto inWindow = [window](const QWidget *widget) {
+        return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    };
+    const QRect rowFrame = inWindow(row->view());
+    QRegion themed(rowFrame);
+    const QList<QWidget *> pictures{row->avatar(), row->newTweet(), row->replyButton(), row->actionMenuButton()};
+    for (const QWidget *picture : pictures)
+        themed -= inWindow(picture);
+    const QRect area = inWindow(window->previewListObjectView());
+    QString fault;
+    auto showsTheDarkTheme = [&] {
+        const QImage shot = window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect name = inWindow(row->userField());
+        if (shot.pixel(name.right() - 1, name.center().y()) != dark->tweetBGColor().rgb()) {
+            fault = QStringLiteral("name field %1").arg(QColor(shot.pixel(name.right() - 1, name.center().y())).name());
+            return false;
+        }
+        // Between the area's edge and the row: the list background.
+        if (shot.pixel(area.left() + 4, area.top() + 4) != dark->tableBGColor().rgb()) {
+            fault = QStringLiteral("area %1").arg(QColor(shot.pixel(area.left() + 4, area.top() + 4)).name());
+            return false;
+        }
+        for (const QRect &part : themed) {
+            for (int y = part.top(); y <= part.bottom(); ++y) {
+                for (int x = part.left(); x <= part.right(); ++x) {
+                    const QRgb seen = shot.pixel(x, y);
+                    if (seen == before->tweetBGColor().rgb() || seen == before->tableBGColor().rgb()) {
+                        fault = QStringLiteral("the default theme's %1 at (%2, %3)").arg(QColor(seen).name()).arg(x).arg(y);
+                        return false;
+                    }
+                }
+            }
+        }
+        return true;
+    };
+    const bool shown = TestWait::waitFor(showsTheDarkTheme, 3000);
+    saveScreen(window, QStringLiteral("sample-matte-unapplied"));
+    QVERIFY2(shown, qPrintable(fault));
 }
 
 void TestPreferencesWindow::applyingAThemeMakesItCurrentEverywhere()
