@@ -182,7 +182,16 @@ QWidget *MXPreferencesWindow::makeAppearanceView()
     m_iconSetMenu = new QComboBox(view);
     m_iconSetMenu->setObjectName(QStringLiteral("iconSetMenu"));
     menus->addRow(tr("Scroller:"), m_scrollerThemeMenu);
-    menus->addRow(tr("Icon set:"), m_iconSetMenu);
+    // Icons are loaded once, at start: said beside the menu, so that a new
+    // choice that changes nothing yet does not look broken.
+    auto *iconSetLine = new QHBoxLayout;
+    iconSetLine->addWidget(m_iconSetMenu);
+    m_iconSetNote = new QLabel(tr("Applies at the next start"), view);
+    m_iconSetNote->setObjectName(QStringLiteral("iconSetNote"));
+    m_iconSetNote->setEnabled(false);
+    iconSetLine->addWidget(m_iconSetNote);
+    iconSetLine->addStretch(1);
+    menus->addRow(tr("Icon set:"), iconSetLine);
     layout->addLayout(menus);
     layout->addStretch(1);
     return view;

@@ -8,6 +8,7 @@ class MXListEnclosingView;
 class QAction;
 class QComboBox;
 class QDialog;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolBar;
@@ -60,6 +61,8 @@ public:
     QComboBox *themeMenu() const { return m_themeMenu; }
     QComboBox *scrollerThemeMenu() const { return m_scrollerThemeMenu; }
     QComboBox *iconSetMenu() const { return m_iconSetMenu; }
+    // What the icon-set menu's choice does: nothing until the next start.
+    QLabel *iconSetNote() const { return m_iconSetNote; }
     QPushButton *applyButton() const { return m_applyButton; }
     MXGradientBox *gradientBox() const { return m_gradientBox; }
     MXListEnclosingView *previewListObjectView() const { return m_previewListObjectView; }
@@ -101,6 +104,7 @@ private:
     QComboBox *m_themeMenu = nullptr;
     QComboBox *m_scrollerThemeMenu = nullptr;
     QComboBox *m_iconSetMenu = nullptr;
+    QLabel *m_iconSetNote = nullptr;
     QPushButton *m_applyButton = nullptr;
     MXGradientBox *m_gradientBox = nullptr;
     MXListEnclosingView *m_previewListObjectView = nullptr;

@@ -10,7 +10,6 @@
 #include "MXTwitterDate.h"
 #include "controls/MXTextFieldCell.h"
 #include "controls/MXTextView.h"
-#include "core/MXBuiltInImages.h"
 #include "core/MXImageController.h"
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
@@ -149,11 +148,12 @@ void MXListPreviewController::awakeFromNib()
 
 void MXListPreviewController::bindIcons()
 {
-    m_actionMenu->setImage(MXBuiltInImages::icon(QStringLiteral("SVActionsButton")));
-    m_newTweet->setImage(MXBuiltInImages::icon(QStringLiteral("SVUnreadButton")));
-    m_replyButton->setImage(MXBuiltInImages::icon(QStringLiteral("SVReplyButton")));
+    // The icon set's pictures, as the timeline rows show them.
+    m_actionMenu->setImage(MXImageController::interfaceImage(QStringLiteral("SVActionsButton")));
+    m_newTweet->setImage(MXImageController::interfaceImage(QStringLiteral("SVUnreadButton")));
+    m_replyButton->setImage(MXImageController::interfaceImage(QStringLiteral("SVReplyButton")));
     m_specialIndicator->setPixmap(
-        MXBuiltInImages::icon(QStringLiteral("retweetIndicator")).pixmap(kIndicatorSize, kIndicatorSize));
+        MXImageController::interfaceImage(QStringLiteral("retweetIndicator")).pixmap(kIndicatorSize, kIndicatorSize));
     // The sample row has no like button at all.
     delete m_likeButton;
     m_likeButton = nullptr;

@@ -1,7 +1,7 @@
 #include "MXFilterBar.h"
 
 #include "controls/MXFilterField.h"
-#include "core/MXBuiltInImages.h"
+#include "core/MXImageController.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,7 +21,7 @@ QToolButton *button(QWidget *parent, const QString &name, const QString &icon, c
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(name);
-    button->setIcon(MXBuiltInImages::icon(icon));
+    button->setIcon(MXImageController::interfaceImage(icon));
     button->setAutoRaise(true);
     button->setToolTip(tip);
     return button;

@@ -2,7 +2,7 @@
 
 #include "controls/MXDragImageView.h"
 #include "controls/MXProgressIndicator.h"
-#include "core/MXBuiltInImages.h"
+#include "core/MXImageController.h"
 #include "core/MXLogController.h"
 #include "core/MXMurmex.h"
 #include "core/MXNetworkController.h"
@@ -386,8 +386,8 @@ void MXPostWindow::awakeFromNib()
     m_replyID.clear();
     m_userID.clear();
     setUpEditor(*theme());
-    m_uploadButton->setIcon(MXBuiltInImages::icon(QStringLiteral("uploadImageButton")));
-    m_shortenButton->setIcon(MXBuiltInImages::icon(QStringLiteral("shortenURLButton")));
+    m_uploadButton->setIcon(MXImageController::interfaceImage(QStringLiteral("uploadImageButton")));
+    m_shortenButton->setIcon(MXImageController::interfaceImage(QStringLiteral("shortenURLButton")));
     fillImageUsers();
 }
 

@@ -2,7 +2,7 @@
 
 #include "MXStatusIconEngine.h"
 #include "MXWindowController.h"
-#include "core/MXBuiltInImages.h"
+#include "core/MXImageController.h"
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
 #include "platform/MXUserDefaults.h"
@@ -43,10 +43,11 @@ qreal topFor(qreal bottom, qreal height)
 
 MXStatusBarController::MXStatusBarController(QObject *parent)
     : QObject(parent)
-    , m_twIcon(MXBuiltInImages::icon(QStringLiteral("twIcon")))
-    , m_dmIcon(MXBuiltInImages::icon(QStringLiteral("dmIcon")))
-    , m_fbIcon(MXBuiltInImages::icon(QStringLiteral("fbIcon")))
-    , m_plainIcon(MXBuiltInImages::icon(QStringLiteral("statusbarIcon")))
+    // The icon set's pictures, taken once.
+    , m_twIcon(MXImageController::interfaceImage(QStringLiteral("twIcon")))
+    , m_dmIcon(MXImageController::interfaceImage(QStringLiteral("dmIcon")))
+    , m_fbIcon(MXImageController::interfaceImage(QStringLiteral("fbIcon")))
+    , m_plainIcon(MXImageController::interfaceImage(QStringLiteral("statusbarIcon")))
 {
     m_font = QApplication::font("QMenuBar");
     m_font.setPixelSize(kFontPixelSize);

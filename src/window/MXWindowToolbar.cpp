@@ -3,6 +3,7 @@
 #include "MXWindowController.h"
 #include "controls/MXSearchFieldCell.h"
 #include "core/MXBuiltInImages.h"
+#include "core/MXImageController.h"
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
 #include "net/MXStringValue.h"
@@ -113,7 +114,7 @@ QWidget *MXWindowToolbar::buildUserItem(QWidget *parent)
     m_usersMenu->setText(tr("Accounts"));
     m_bookmarkButton = new QToolButton(item);
     m_bookmarkButton->setObjectName(QStringLiteral("bookmarkButton"));
-    m_bookmarkButton->setIcon(MXBuiltInImages::icon(QStringLiteral("bookmarkButton")));
+    m_bookmarkButton->setIcon(MXImageController::interfaceImage(QStringLiteral("bookmarkButton")));
     m_bookmarkButton->setPopupMode(QToolButton::InstantPopup);
     m_bookmarkButton->setAutoRaise(true);
     m_bookmarkButton->setToolTip(tr("Bookmarks"));
@@ -162,7 +163,8 @@ void MXWindowToolbar::buildBookmarkMenu()
 {
     m_bookmarkMenu = new QMenu(m_bookmarkButton);
     m_bookmarkMenu->setObjectName(QStringLiteral("bookmarkMenu"));
-    m_bookmarkHeader = m_bookmarkMenu->addAction(MXBuiltInImages::icon(QStringLiteral("bookmarkButton")), tr("Bookmarks"));
+    m_bookmarkHeader =
+        m_bookmarkMenu->addAction(MXImageController::interfaceImage(QStringLiteral("bookmarkButton")), tr("Bookmarks"));
     m_listsItem = m_bookmarkMenu->addAction(tr("Lists"));
     m_savedSearchesItem = m_bookmarkMenu->addAction(tr("Searches"));
     m_bookmarkMenu->addSeparator();

@@ -45,6 +45,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -452,6 +453,10 @@ void TestPreferencesWindow::iconSetMenuWritesTheSetting()
     Q_EMIT window->iconSetMenu()->activated(1);
     MXUserDefaults::resetStandard();
     QCOMPARE(MXUserDefaults::standard()->stringForKey(QStringLiteral("iconSet")), QStringLiteral("Glossy"));
+    // The pane says when the choice takes effect, beside the menu.
+    QCOMPARE(window->iconSetNote()->text(), QStringLiteral("Applies at the next start"));
+    QCOMPARE(window->iconSetNote()->parentWidget(), window->iconSetMenu()->parentWidget());
+    QVERIFY(qAbs(window->iconSetNote()->geometry().center().y() - window->iconSetMenu()->geometry().center().y()) <= 2);
 }
 
 void TestPreferencesWindow::generalPaneWritesEachSettingInItsType_data()
