@@ -44,6 +44,7 @@ constexpr int kBookmarkMenuFixedItems = 3;
 constexpr int kBookmarkPopUpIndex = 2;
 
 const QString kWindowTypeKey = QStringLiteral("windowType");
+const QString kPreferUsernamesKey = QStringLiteral("preferUsernames");
 
 // A target the program may hand on: a URL Qt accepts strictly, in plain
 // ASCII and without blanks.
@@ -69,6 +70,9 @@ MXMurmex::MXMurmex(QObject *parent)
     connect(MXUserDefaults::standard(), &MXUserDefaults::valueChanged, this, [this](const QString &key) {
         if (key == kWindowTypeKey)
             resetMainCont();
+        else if (key == kPreferUsernamesKey && m_mainController)
+            // The rows show the other name at once, as after a theme change.
+            m_mainController->updateTheme();
     });
     awakeFromNib();
 }
@@ -367,6 +371,9 @@ void MXMurmex::resetMainCont()
     m_mainController->watchNetwork(m_networkController);
     setMenuTargets();
     updateBookmarks();
+    // The new main tabs fill as at start: their accounts are announced again.
+    if (m_networkController)
+        m_networkController->announceUsers();
 }
 
 void MXMurmex::setMenuTargets()

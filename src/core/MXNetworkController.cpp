@@ -127,6 +127,23 @@ void MXNetworkController::loginUsers()
         finishFacebookUser(kDefaultAccount);
 }
 
+void MXNetworkController::announceUsers()
+{
+    MXUserDefaults *defaults = MXUserDefaults::standard();
+    if (defaults->integerForKey(QStringLiteral("twitterTab")) == 1) {
+        if (m_twitterEngine->username().isEmpty())
+            finishTwitterUser(kDefaultAccount);
+        else
+            MXNotificationCenter::defaultCenter()->post(kTwitterUserChanged);
+    }
+    if (defaults->integerForKey(QStringLiteral("facebookTab")) == 1) {
+        if (m_facebookEngine->accessToken().isEmpty())
+            finishFacebookUser(kDefaultAccount);
+        else
+            MXNotificationCenter::defaultCenter()->post(kFacebookUserChanged);
+    }
+}
+
 int MXNetworkController::defaultIndex(const QList<MXAccountRecord> &users, const QString &defaultName)
 {
     // Built front to back, so of two accounts with one name the later wins.

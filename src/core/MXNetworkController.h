@@ -45,6 +45,10 @@ public:
 
     // Signs in the default account of each service whose main tab is shown.
     void loginUsers();
+    // For a new main window: each service whose main tab is shown has its
+    // account announced again, or its default account signed in when none
+    // is yet, so that its main tab fetches.
+    void announceUsers();
     // Signs in the account at that index of the service's list, or the
     // default one for kDefaultAccount. An index the list no longer has is
     // logged and ignored.

@@ -11,6 +11,7 @@ namespace {
 
 constexpr int kMargin = 20;
 constexpr int kSpacing = 6;
+const QString kWindowTypeKey = QStringLiteral("windowType");
 
 } // namespace
 
@@ -23,8 +24,10 @@ MXGeneralPane::MXGeneralPane(QWidget *parent)
     form->setVerticalSpacing(kSpacing);
     form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
 
-    addSwitch(QStringLiteral("twitterTab"), tr("Show the main Twitter tab"), Storage::Boolean);
-    addSwitch(QStringLiteral("facebookTab"), tr("Show the main Facebook tab"), Storage::Boolean);
+    // Which main tabs there are is settled when the main window is made.
+    for (QCheckBox *mainTab : {addSwitch(QStringLiteral("twitterTab"), tr("Show the main Twitter tab"), Storage::Boolean),
+                               addSwitch(QStringLiteral("facebookTab"), tr("Show the main Facebook tab"), Storage::Boolean)})
+        connect(mainTab, &QCheckBox::toggled, this, &MXGeneralPane::askForNewWindow);
     addNumber(QStringLiteral("refreshRate"), tr("Refresh intervals:"), tr(" × normal"), kMaximumRefreshRate);
     addChoice(QStringLiteral("offsetMode"), tr("Avatars:"),
               {{tr("Beside the bubble"), 1}, {tr("Inside the bubble"), 0}}, 0);
@@ -43,6 +46,15 @@ MXGeneralPane::MXGeneralPane(QWidget *parent)
     connect(MXUserDefaults::standard(), &MXUserDefaults::valueChanged, this, &MXGeneralPane::showStored);
     for (const QString &key : m_controls.keys())
         showStored(key);
+}
+
+// The hub makes the main window anew whenever "windowType" changes; the value
+// itself only has to differ from the one before.
+void MXGeneralPane::askForNewWindow()
+{
+    MXUserDefaults *defaults = MXUserDefaults::standard();
+    defaults->setObject(kWindowTypeKey, defaults->integerForKey(kWindowTypeKey) + 1);
+    defaults->synchronize();
 }
 
 QWidget *MXGeneralPane::control(const QString &key) const

@@ -36,6 +36,8 @@ private:
                          int fallback);
     QSpinBox *addNumber(const QString &key, const QString &title, const QString &suffix, int maximum);
     void showStored(const QString &key);
+    // A setting that shapes the main window changed: a new one is made.
+    void askForNewWindow();
     void addRow(const QString &title, QWidget *control);
 
     QHash<QString, QWidget *> m_controls;

@@ -47,6 +47,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -127,6 +128,9 @@ private Q_SLOTS:
     void generalPaneWritesEachSettingInItsType_data();
     void generalPaneWritesEachSettingInItsType();
     void generalPaneFollowsTheSettings();
+    void mainTabSwitchesMakeANewWindowAtOnce_data();
+    void mainTabSwitchesMakeANewWindowAtOnce();
+    void userNamesReachTheShownRowsAtOnce();
     void outlineListsBothServices();
     void removeAndDefaultFollowTheSelection();
     void makeDefaultSurvivesARestart();
@@ -511,6 +515,68 @@ void TestPreferencesWindow::generalPaneFollowsTheSettings()
     QCOMPARE(look->currentData().toInt(), 0);
     MXUserDefaults::standard()->setObject(QStringLiteral("offsetMode"), 1);
     QCOMPARE(look->currentData().toInt(), 1);
+}
+
+void TestPreferencesWindow::mainTabSwitchesMakeANewWindowAtOnce_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("microblogging") << "twitterTab" << "Twitter";
+    QTest::newRow("social network") << "facebookTab" << "Facebook";
+}
+
+// Which main tabs there are is settled when the main window is made: the
+// switch has a new main window made at once, with the tab or without it.
+void TestPreferencesWindow::mainTabSwitchesMakeANewWindowAtOnce()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, label);
+    MXPreferencesWindow *window = showWindow();
+    auto *box = qobject_cast<QCheckBox *>(window->generalView()->control(key));
+    QVERIFY(box);
+    QVERIFY(!box->isChecked());
+    auto labels = [this] {
+        QStringList out;
+        for (MXTab *tab : m_hub->mainController()->tabArray())
+            out.append(tab->label());
+        return out;
+    };
+    QCOMPARE(labels(), QStringList());
+    const QPointer<QObject> first = m_hub->mainController();
+    box->click();
+    QVERIFY(m_hub->mainController() != first);
+    QCOMPARE(labels(), QStringList{label});
+    QVERIFY(m_hub->mainController()->window()->isVisible());
+    const QPointer<QObject> second = m_hub->mainController();
+    box->click();
+    QVERIFY(m_hub->mainController() != second);
+    QCOMPARE(labels(), QStringList());
+    // The windows replaced go.
+    QVERIFY(TestWait::waitForDestroyed(first));
+    QVERIFY(TestWait::waitForDestroyed(second));
+}
+
+// The name setting reaches the rows on screen at once, as a theme does.
+void TestPreferencesWindow::userNamesReachTheShownRowsAtOnce()
+{
+    MXPreferencesWindow *window = showWindow();
+    auto *tab = new MXTab(QStringLiteral("Plain"));
+    m_hub->mainController()->addTab(tab, false);
+    auto *list = new MXListController(tab, tab);
+    tab->setListController(list);
+    auto *item = new MXListObjectController(
+        list, QJsonObject{{QStringLiteral("text"), QStringLiteral("hello")},
+                          {QStringLiteral("user"), QJsonObject{{QStringLiteral("name"), QStringLiteral("Al Smith")},
+                                                               {QStringLiteral("screen_name"), QStringLiteral("al")}}}});
+    list->addViews({item});
+    item->prepareView();
+    QCOMPARE(item->viewController()->userField()->text(), QStringLiteral("Al Smith"));
+    auto *box = qobject_cast<QCheckBox *>(window->generalView()->control(QStringLiteral("preferUsernames")));
+    box->click();
+    QCOMPARE(item->name(), QStringLiteral("al"));
+    QCOMPARE(item->viewController()->userField()->text(), QStringLiteral("al"));
+    box->click();
+    QCOMPARE(item->viewController()->userField()->text(), QStringLiteral("Al Smith"));
 }
 
 void TestPreferencesWindow::outlineListsBothServices()
