@@ -64,6 +64,7 @@ private Q_SLOTS:
     void withoutMicrobloggingAccountsNothingIsAnnounced();
     void threeSignInsWithinASecondBuildTheMenuOnce();
     void menuItemSignsItsAccountIn();
+    void newMainWindowHearsItsAccountsAgain();
     void staleMenuIndexDoesNothing_data();
     void staleMenuIndexDoesNothing();
     void defaultIndex_data();
@@ -358,6 +359,35 @@ void TestNetworkController::menuItemSignsItsAccountIn()
     // Without a menu item: the first account.
     m_network->changeTwitterUser(nullptr);
     QCOMPARE(twitterTokenSent(), QStringLiteral("alice-key"));
+}
+
+// A main window made anew has new main tabs: the account signed in (not the
+// default one) is announced again for a tab that is shown, and a service
+// whose tab was off is signed in with its default account.
+void TestNetworkController::newMainWindowHearsItsAccountsAgain()
+{
+    addTwitter("alice", "alice-key", "alice-secret");
+    addTwitter("bob", "bob-key", "bob-secret");
+    addFacebook("Home", "home-token");
+    MXUserDefaults::standard()->setObject(QStringLiteral("facebookTab"), 0);
+    makeController();
+    QVERIFY(TestWait::waitFor([this] { return m_twitterChanges == 1; }));
+    m_network->updateUsersMenu();
+    m_network->usersMenu()->actions().at(3)->trigger();   // bob
+    QCOMPARE(m_twitterChanges, 2);
+    QCOMPARE(m_facebookChanges, 0);
+
+    MXUserDefaults::standard()->setObject(QStringLiteral("facebookTab"), 1);
+    m_network->announceUsers();
+    QCOMPARE(m_twitterChanges, 3);
+    QCOMPARE(twitterTokenSent(), QStringLiteral("bob-key"));
+    QCOMPARE(m_facebookChanges, 1);
+    QCOMPARE(facebookTokenSent(), QStringLiteral("home-token"));
+    // A main tab that is not shown hears nothing.
+    MXUserDefaults::standard()->setObject(QStringLiteral("twitterTab"), 0);
+    m_network->announceUsers();
+    QCOMPARE(m_twitterChanges, 3);
+    QCOMPARE(m_facebookChanges, 2);
 }
 
 void TestNetworkController::staleMenuIndexDoesNothing_data()
