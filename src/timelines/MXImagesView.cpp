@@ -30,6 +30,9 @@ const char kSizingTimerName[] = "pictureStripSizing";
 MXImagesView::MXImagesView(QWidget *parent)
     : QWidget(parent)
 {
+    // Not framed by a row yet: no height at all, so the pictures are scaled
+    // to the strip's starting height, never to a widget's default size.
+    resize(0, 0);
 }
 
 MXImagesView::~MXImagesView() = default;

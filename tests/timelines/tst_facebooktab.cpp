@@ -105,6 +105,7 @@ private Q_SLOTS:
     void badAnswersLeaveTheRows_data();
     void badAnswersLeaveTheRows();
     void oddMembersOfAPostLoadWithoutThem();
+    void pictureStripOfAListNeverShown();
     void moreCommentsOpensTheCommentsTab();
     void commentsTabKeepsThePostOnAnErrorAnswer();
     void closedTabDoesNotRetry();
@@ -467,6 +468,32 @@ void TestFacebookTab::oddMembersOfAPostLoadWithoutThem()
     QVERIFY(second->children().first()->name().isEmpty());
     QVERIFY(second->extra());
     QCOMPARE(second->extra()->myString(), QStringLiteral("1"));
+}
+
+// The tab is not in a window, so its list is never shown and the post has
+// no row: its strip has not been framed and scales against its starting
+// height of 75, whatever size a widget has by default.
+void TestFacebookTab::pictureStripOfAListNeverShown()
+{
+    for (const char *name : {"lake1", "lake2"})
+        m_service->setResponse("GET", QStringLiteral("/pictures/%1.png").arg(QLatin1String(name)),
+                               FakeResponse::withBody("image/png", TestAnswers::png(Qt::blue, QSize(400, 300))));
+    MXFacebookTab *tab = openWall(QStringLiteral("4242"));
+    QVERIFY(TestWait::waitFor([&] { return ids(tab->list()).size() == 3; }));
+    MXListObjectController *album = tab->list()->controllerArray().last();
+    QVERIFY(!tab->list()->listView());
+    QVERIFY(!album->view());
+    MXImagesView *strip = album->imagesView();
+    QVERIFY(strip);
+    QVERIFY(TestWait::waitFor([&] { return strip->layout().size() == 2; }));
+    for (const MXImagesView::Placed &placed : strip->layout())
+        QCOMPARE(placed.image.size(), QSize(100, 75));
+    QCOMPARE(strip->layout().value(QStringLiteral("1")).point, QPointF(106, 0));
+    QCOMPARE(strip->maxHeight(), 75.0f);
+    // The row made later holds the strip at that height.
+    album->prepareView();
+    album->setPositioning();
+    QCOMPARE(strip->height(), 75);
 }
 
 void TestFacebookTab::moreCommentsOpensTheCommentsTab()
