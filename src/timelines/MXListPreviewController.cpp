@@ -11,9 +11,11 @@
 #include "controls/MXTextFieldCell.h"
 #include "controls/MXTextView.h"
 #include "core/MXImageController.h"
+#include "core/MXMinerFeed.h"
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
 #include "core/MXTheme.h"
+#include "net/MXEndpoints.h"
 #include "net/MXStringValue.h"
 #include "platform/MXUserDefaults.h"
 
@@ -222,7 +224,7 @@ void MXListPreviewController::loadAsTwitter(const QJsonObject &status)
     const QDateTime date = MXTwitterDate::createTwitterDate(text(status, QLatin1String("created_at")));
     m_dateField->setText(date.isValid() ? MXRelativeTime::fancyDate(date) : QString());
     m_extraField->setText(extraLine(status, shown));
-    linkText(*previewed);
+    linkText(*previewed, text(author, QLatin1String("name")), text(status, QLatin1String("text")));
     m_mainTextView->setText(m_storage);
 }
 
@@ -241,21 +243,39 @@ QString MXListPreviewController::extraLine(const QJsonObject &status, const QJso
 }
 
 // URLs, then mentions, then tags, each with the previewed theme's style.
-// The links lead nowhere: clicks on them are taken and dropped.
-void MXListPreviewController::linkText(const MXTheme &theme)
+// The links lead nowhere: clicks on them are taken and dropped. Each one is
+// told to the miner as it is found, as a post's would be.
+void MXListPreviewController::linkText(const MXTheme &theme, const QString &author, const QString &statusText)
 {
+    MXMurmex *hub = murmex();
+    MXMinerFeed *miner = hub ? hub->minerFeed() : nullptr;
     const QString plain = m_storage.string();
+    const QString shortener = MXEndpoints::domain(MXEndpoints::Shortener1);
     const QTextCharFormat link = MXAttributedText::linkStyle(theme.linkAttributes());
-    for (const MXLinkifier::Match &match : MXLinkifier::findURLs(plain))
+    for (const MXLinkifier::Match &match : MXLinkifier::findURLs(plain)) {
         m_storage.addLink(link, match.text, QString(), match.start, match.length);
+        if (!miner)
+            continue;
+        const QUrl address(match.text);
+        miner->newDig(address, author, m_storage);
+        if (!shortener.isEmpty() && match.text.contains(shortener))
+            miner->newURL(address);
+    }
+    // A mention or a tag comes with the author and the post as plain text.
+    const MXAttributedText context(QStringLiteral("%1\n%2").arg(author, statusText));
     const QTextCharFormat reply = MXAttributedText::linkStyle(theme.replyAttributes());
     for (const MXLinkifier::Match &match : MXLinkifier::findMentions(plain)) {
         const QString name = match.text.mid(1);
         m_storage.addLink(reply, name, name, match.start, match.length);
+        if (miner)
+            miner->otherDig(match.text, author, context);
     }
     const QTextCharFormat hash = MXAttributedText::linkStyle(theme.hashAttributes());
-    for (const MXLinkifier::Match &match : MXLinkifier::findTags(plain))
+    for (const MXLinkifier::Match &match : MXLinkifier::findTags(plain)) {
         m_storage.addLink(hash, match.text, match.text, match.start, match.length);
+        if (miner)
+            miner->otherDig(match.text, author, context);
+    }
 }
 
 // ---- Layout ----

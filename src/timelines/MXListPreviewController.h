@@ -130,7 +130,7 @@ private:
     void bindIcons();
     void bindFields(const MXTheme &theme);
     QString extraLine(const QJsonObject &status, const QJsonObject &shown) const;
-    void linkText(const MXTheme &theme);
+    void linkText(const MXTheme &theme, const QString &author, const QString &statusText);
     Geometry geometry() const;
     void place(QWidget *widget, const QRectF &frame) const;
 

@@ -8,6 +8,7 @@
 #include "support/TestWait.h"
 #include "support/UrlCatcher.h"
 #include "timelines/MXListObjectController.h"
+#include "timelines/MXListPreviewController.h"
 #include "timelines/MXTab.h"
 #include "window/DataMinerNode.h"
 #include "window/MXMinerController.h"
@@ -99,6 +100,7 @@ private Q_SLOTS:
     void singleLinkExpansion();
     void recordedLinksAreFiledOnceAndLate();
     void otherDigsGoToMentionsAndTags();
+    void sampleRowReportsWhatItLinks();
     void trendsGroupByTimeSlot();
     void openingEntriesFollowsTheirLinks();
     void contextFollowsTheSelectedLeaf();
@@ -370,6 +372,38 @@ void TestMinerController::otherDigsGoToMentionsAndTags()
     QCOMPARE(miner()->mentionsNode()->count() + miner()->tagsNode()->count() + miner()->linksNode()->count(), 2);
     QCOMPARE(showing(MXMinerController::MentionsSegment), QStringList{"Sample|@you"});
     QCOMPARE(showing(MXMinerController::TagsSegment), QStringList{"Sample|#tag"});
+}
+
+// The preferences' sample row tells the miner its mention, tag and links as
+// it links them: the mention and tag at once, each link recorded to be filed
+// a little later, and a short link of the first shortener sent to be
+// expanded. Each reload tells it again.
+void TestMinerController::sampleRowReportsWhatItLinks()
+{
+    m_service->setResponse("GET", kSingleExpand, expansion({}));
+    const QString text = QStringLiteral("Read http://example.com/x and http://s1.test/abc, @replies and #tags.");
+    MXListPreviewController row(
+        nullptr, QJsonObject{{QStringLiteral("user"), QJsonObject{{QStringLiteral("name"), QStringLiteral("Test User")}}},
+                             {QStringLiteral("text"), text},
+                             {QStringLiteral("created_at"), QStringLiteral("Tue May 11 23:16:47 +0000 2010")}});
+    row.loadView();
+    QCOMPARE(showing(MXMinerController::MentionsSegment), QStringList{"Test User|@replies"});
+    QCOMPARE(showing(MXMinerController::TagsSegment), QStringList{"Test User|#tags"});
+    // The mention carries the author and the post as its context.
+    select(miner()->dataTable(), miner()->dataTable()->model()->index(0, 0));
+    QCOMPARE(miner()->contextView()->toPlainText(), QStringLiteral("Test User\n") + text);
+    QVERIFY(TestWait::waitFor([&] { return !m_service->requestsTo("GET", kSingleExpand).isEmpty(); }));
+    QCOMPARE(m_service->requestsTo("GET", kSingleExpand).size(), 1);
+    QVERIFY(m_service->requestsTo("GET", kSingleExpand).first().rawQuery.contains("shortUrl=http://s1.test/abc&"));
+    QVERIFY(TestWait::waitFor([&] { return miner()->linksNode()->count() > 0; }));
+    TestWait::settle(20);
+    QCOMPARE(showing(MXMinerController::LinksSegment),
+             (QStringList{"[Test User|2 links]", "  Test User|http://s1.test/abc", "  Test User|http://example.com/x"}));
+    // After the hourly clear a reload of the sample tells the miner again.
+    miner()->clear();
+    row.awakeFromNib();
+    QCOMPARE(showing(MXMinerController::MentionsSegment), QStringList{"Test User|@replies"});
+    QCOMPARE(showing(MXMinerController::TagsSegment), QStringList{"Test User|#tags"});
 }
 
 void TestMinerController::trendsGroupByTimeSlot()
