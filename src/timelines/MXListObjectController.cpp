@@ -804,13 +804,7 @@ void MXListObjectController::reply(QObject *sender, Qt::KeyboardModifiers modifi
                 retweet();
             return;
         }
-        // A quoted repost: a new status that starts with the post.
-        MXComposerRequest quote;
-        quote.replyID = m_objectID;
-        quote.text = QStringLiteral("RT @%1 %2").arg(m_userID, m_storage.string());
-        // A social-network quote is a status of that network.
-        quote.type = microblog ? kStatusPost : kSocialStatusPost;
-        openComposer(quote);
+        quote();
         return;
     }
     if (fromControl && modifiers.testFlag(Qt::ControlModifier)) {
@@ -819,6 +813,16 @@ void MXListObjectController::reply(QObject *sender, Qt::KeyboardModifiers modifi
         return;
     }
     replyComposer();
+}
+
+void MXListObjectController::quote()
+{
+    MXComposerRequest quoted;
+    quoted.replyID = m_objectID;
+    quoted.text = QStringLiteral("RT @%1 %2").arg(m_userID, m_storage.string());
+    // A social-network quote is a status of that network.
+    quoted.type = service() != kSocialNetwork ? kStatusPost : kSocialStatusPost;
+    openComposer(quoted);
 }
 
 void MXListObjectController::replyComposer()
@@ -928,6 +932,14 @@ void MXListObjectController::actionMenu(int tag)
         if (service() != kSocialNetwork)
             openProfile();
         break;
+    case RetweetTag:
+        if (!m_message)
+            retweet();
+        break;
+    case QuoteTag:
+        if (service() != kSocialNetwork && !m_message)
+            quote();
+        break;
     default:
         break;
     }
@@ -950,6 +962,9 @@ void MXListObjectController::titleMenu(QMenu *menu)
         const int tag = item->data().toInt();
         if (tag == FavoriteTag)
             item->setText(m_alreadyFav ? QStringLiteral("Remove as Favorite") : QStringLiteral("Mark as Favorite"));
+        else if (tag == RetweetTag || tag == QuoteTag)
+            // A direct message cannot be passed on.
+            item->setEnabled(!m_message);
         else if (tag == DeleteTag) {
             item->setText(QStringLiteral("Delete (disabled)"));
             item->setEnabled(false);
@@ -978,6 +993,8 @@ void MXListObjectController::statusesReceived(const QJsonValue &statuses,
     if (type == TwitterType::Favorite || type == TwitterType::Unfavorite) {
         // What the service did, so two quick clicks cannot leave it wrong.
         m_alreadyFav = type == TwitterType::Favorite;
+        if (m_viewController)
+            m_viewController->showFavorite();
         if (alerts)
             alerts->newGrowl(m_alreadyFav ? QStringLiteral("Tweet Favorited")
                                           : QStringLiteral("Tweet removed from Favorites"));

@@ -62,6 +62,8 @@ public:
         FavoriteTag = 3,
         FollowTag = 4,
         ProfileTag = 5,
+        RetweetTag = 6,
+        QuoteTag = 7,
         DeleteTag = 51,
     };
 
@@ -151,6 +153,8 @@ public:
     void reply(QObject *sender);
     void directMessage();
     void retweet();
+    // A new status that starts with the post ("RT @name text").
+    void quote();
     void toggleFavorite();
     void follow();
     void like(QObject *sender = nullptr);

@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QJsonObject>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QUrl>
@@ -42,6 +43,13 @@ MXSharedListController *sharedList()
 qint64 offsetMode()
 {
     return MXUserDefaults::standard()->integerForKey(kOffsetModeKey);
+}
+
+// The row's own key for an action: Ctrl with the digit, as the platform
+// writes it.
+QString rowKey(Qt::Key digit)
+{
+    return QKeySequence(Qt::ControlModifier | digit).toString(QKeySequence::NativeText);
 }
 
 qint32 serviceOf(const MXListObjectController *item)
@@ -92,6 +100,8 @@ QMenu *MXListViewController::menu()
         m_menu = new QMenu;
         const std::pair<int, QString> items[] = {
             {MXListObjectController::ReplyTag, tr("Reply")},
+            {MXListObjectController::RetweetTag, tr("Retweet")},
+            {MXListObjectController::QuoteTag, tr("Quote Tweet")},
             {MXListObjectController::DirectMessageTag, tr("Direct Message")},
             {MXListObjectController::FavoriteTag, tr("Mark as Favorite")},
             {MXListObjectController::FollowTag, tr("Follow")},
@@ -132,6 +142,7 @@ void MXListViewController::makeWidgets()
     m_replyButton = new MXRowButton(m_view);
     m_likeButton = new MXAnimatedButton(m_view);
     m_actionMenu = new MXRowButton(m_view);
+    m_favoriteButton = new MXRowButton(m_view);
     // Named as the row's outlets, for finding them from outside the row.
     const std::pair<QWidget *, const char *> outlets[] = {
         {m_userField, "userField"},
@@ -144,10 +155,12 @@ void MXListViewController::makeWidgets()
         {m_replyButton, "replyButton"},
         {m_likeButton, "likeButton"},
         {m_actionMenu, "actionMenu"},
+        {m_favoriteButton, "favoriteButton"},
     };
     for (const auto &[widget, name] : outlets)
         widget->setObjectName(QLatin1String(name));
     m_newTweet->setToolTip(tr("Mark as read"));
+    m_actionMenu->setToolTip(tr("More actions (or right-click the post)"));
     // The buttons act on the item.
     connect(m_newTweet, &QAbstractButton::clicked, this, [this] {
         if (m_object)
@@ -162,6 +175,10 @@ void MXListViewController::makeWidgets()
             m_object->like(m_likeButton);
     });
     connect(m_actionMenu, &QAbstractButton::clicked, this, &MXListViewController::actionMenu);
+    connect(m_favoriteButton, &QAbstractButton::clicked, this, [this] {
+        if (m_object)
+            m_object->toggleFavorite();
+    });
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this, &MXListViewController::showContextMenu);
     connect(m_mainTextView, &MXTextView::linkClicked, this, &MXListViewController::followLink);
@@ -205,15 +222,34 @@ void MXListViewController::bindButtons(qint32 service)
         m_actionMenu->setImage(MXImageController::interfaceImage(QStringLiteral("SVActionsButton")));
         m_actionMenu->show();
         m_replyButton->setImage(MXImageController::interfaceImage(QStringLiteral("SVReplyButton")));
+        m_replyButton->setToolTip(tr("Reply (%1); Shift-click to quote, Ctrl-click to retweet").arg(rowKey(Qt::Key_1)));
         m_likeButton->hide();
+        m_favoriteButton->setImage(MXImageController::interfaceImage(QStringLiteral("SVFavoriteButton")));
+        showFavorite();
         return;
     }
     m_extraField->setAlignment(Qt::AlignRight);
     m_actionMenu->hide();
+    m_favoriteButton->hide();
     m_replyButton->setImage(MXImageController::interfaceImage(QStringLiteral("SVCommentButton")));
+    m_replyButton->setToolTip(tr("Comment (%1)").arg(rowKey(Qt::Key_1)));
     m_likeButton->setImage(MXImageController::interfaceImage(QStringLiteral("SVThumbsUpButton")));
+    m_likeButton->setToolTip(tr("Like or unlike (%1)").arg(rowKey(Qt::Key_3)));
     m_likeButton->show();
     setLikes();
+}
+
+// A microblogging post shows whether it is a favourite: the star at full
+// strength, or faint. Direct messages cannot be favourites.
+void MXListViewController::showFavorite()
+{
+    if (!m_favoriteButton || !m_object || serviceOf(m_object) != kMicroblogging)
+        return;
+    const bool favorite = m_object->alreadyFav();
+    m_favoriteButton->setVisible(!m_object->message());
+    m_favoriteButton->setOpacity(favorite ? kLikedOpacity : kNotLikedOpacity);
+    m_favoriteButton->setToolTip((favorite ? tr("Remove as Favorite (%1)") : tr("Mark as Favorite (%1)"))
+                                     .arg(rowKey(Qt::Key_3)));
 }
 
 void MXListViewController::bindContent()
@@ -358,6 +394,8 @@ void MXListViewController::setPositioning()
     place(m_replyButton, f.reply);
     place(m_likeButton, f.like);
     place(m_actionMenu, f.actions);
+    // Microblogging rows have no like button: the favourite star takes its place.
+    place(m_favoriteButton, f.like);
     place(m_extraField, f.extra);
     place(m_specialIndicator, f.indicator);
     if (MXImagesView *strip = m_object ? m_object->imagesView() : nullptr; strip && strip->parentWidget() == m_view)
@@ -489,8 +527,10 @@ void MXListViewController::prepRelease()
         strip->setParent(nullptr);
     if (m_view) {
         m_mainTextView->disconnect(this);
-        for (QAbstractButton *button : {static_cast<QAbstractButton *>(m_newTweet), static_cast<QAbstractButton *>(m_replyButton),
-                                        static_cast<QAbstractButton *>(m_likeButton), static_cast<QAbstractButton *>(m_actionMenu)})
+        for (QAbstractButton *button :
+             {static_cast<QAbstractButton *>(m_newTweet), static_cast<QAbstractButton *>(m_replyButton),
+              static_cast<QAbstractButton *>(m_likeButton), static_cast<QAbstractButton *>(m_actionMenu),
+              static_cast<QAbstractButton *>(m_favoriteButton)})
             button->disconnect();
         m_view->setController(nullptr);
         m_view->setParent(nullptr);
@@ -503,7 +543,7 @@ void MXListViewController::prepRelease()
     m_mainTextView = nullptr;
     m_avatar = nullptr;
     m_specialIndicator = nullptr;
-    m_newTweet = m_replyButton = m_actionMenu = nullptr;
+    m_newTweet = m_replyButton = m_actionMenu = m_favoriteButton = nullptr;
     m_likeButton = nullptr;
 }
 

@@ -47,6 +47,8 @@ public:
     void setPositioning();
     // Shows the like summary of a social-network post.
     void setLikes();
+    // Shows whether a microblogging post is a favourite.
+    void showFavorite();
     void setTrackingRect();
     void clearTrackingRect();
     bool isTracking() const { return m_tracking; }
@@ -80,6 +82,7 @@ public:
     MXRowButton *replyButton() const { return m_replyButton; }
     MXAnimatedButton *likeButton() const { return m_likeButton; }
     MXRowButton *actionMenuButton() const { return m_actionMenu; }
+    MXRowButton *favoriteButton() const { return m_favoriteButton; }
     // The actions menu, made when first asked for (the item titles it).
     QMenu *menu();
     QMenu *existingMenu() const { return m_menu; }
@@ -129,6 +132,7 @@ private:
     MXRowButton *m_replyButton = nullptr;
     MXAnimatedButton *m_likeButton = nullptr;
     MXRowButton *m_actionMenu = nullptr;
+    MXRowButton *m_favoriteButton = nullptr;
     QMenu *m_menu = nullptr;
     int m_imageSize = 0;
     bool m_tracking = false;

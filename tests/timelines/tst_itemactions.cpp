@@ -174,6 +174,9 @@ private Q_SLOTS:
     void likeAndUnlike();
     void composers_data();
     void composers();
+    void rowButtonsNameTheirActionAndKey_data();
+    void rowButtonsNameTheirActionAndKey();
+    void messagesOfferNoRepostOrFavourite();
     void socialRowKeys();
     void arrowKeysMoveTheSelection();
     void doubleClicks();
@@ -429,6 +432,9 @@ void TestItemActions::actionsSendTheirRequests_data()
     QTest::newRow("Ctrl-click on reply reposts") << "ctrl-click" << false << "/1/statuses/retweet/77.json";
     QTest::newRow("Ctrl-Shift-1 reposts") << "ctrl-shift-1" << false << "/1/statuses/retweet/77.json";
     QTest::newRow("menu favourite") << "menu 3" << false << "/1/favorites/create/77.json";
+    QTest::newRow("menu repost") << "menu 6" << false << "/1/statuses/retweet/77.json";
+    QTest::newRow("star favourites") << "star" << false << "/1/favorites/create/77.json";
+    QTest::newRow("star unfavourites a favourite") << "star" << true << "/1/favorites/destroy.json";
     QTest::newRow("Ctrl-3 unfavourites a favourite") << "ctrl-3" << true << "/1/favorites/destroy.json";
     QTest::newRow("menu follow") << "menu 4" << false << "/1/friendships/create/bob.json";
     QTest::newRow("Ctrl-4 follows") << "ctrl-4" << false << "/1/friendships/create/bob.json";
@@ -445,6 +451,9 @@ void TestItemActions::actionsSendTheirRequests()
     if (action == QLatin1String("ctrl-click")) {
         MXModifierKeys::setOverride([] { return held(Qt::ControlModifier); });
         QTest::mouseClick(item->viewController()->replyButton(), Qt::LeftButton);
+    } else if (action == QLatin1String("star")) {
+        QVERIFY(item->viewController()->favoriteButton()->isVisible());
+        QTest::mouseClick(item->viewController()->favoriteButton(), Qt::LeftButton);
     } else if (action.startsWith(QLatin1String("menu "))) {
         const int tag = action.mid(5).toInt();
         for (QAction *entry : item->viewController()->contextMenu()->actions()) {
@@ -492,10 +501,16 @@ void TestItemActions::favouriteAnswers()
         return QString();
     };
     QCOMPARE(title(), favorited ? QStringLiteral("Remove as Favorite") : QStringLiteral("Mark as Favorite"));
+    // The row shows the favourite: its star at full strength, or faint.
+    MXRowButton *star = item->viewController()->favoriteButton();
+    QVERIFY(star->isVisible());
+    QCOMPARE(star->opacity(), favorited ? 1.0 : 0.4);
     item->toggleFavorite();
     QTRY_COMPARE(m_notices->notices, notices);
     QCOMPARE(item->alreadyFav(), !favorited);
     QCOMPARE(title(), menuTitle);
+    QCOMPARE(star->opacity(), favorited ? 0.4 : 1.0);
+    QVERIFY2(star->toolTip().startsWith(menuTitle), qPrintable(star->toolTip()));
     if (favorited)
         return;
     // Two quick clicks before an answer: two adds, and the post stays a favourite.
@@ -605,6 +620,7 @@ void TestItemActions::composers_data()
     QTest::newRow("answer to a message") << 0 << true << "click" << 12 << "bob" << "bob" << "88" << "@bob ";
     QTest::newRow("Ctrl-2 writes a message") << 0 << false << "ctrl-2" << 12 << "BOB" << "bob" << "" << "@bob ";
     QTest::newRow("menu message") << 0 << false << "menu 2" << 12 << "BOB" << "bob" << "" << "@bob ";
+    QTest::newRow("menu quote") << 0 << false << "menu 7" << 10 << "" << "" << "77" << "RT @bob Tom & Jerry <3";
     QTest::newRow("comment on a social post") << 1 << false << "click" << 21 << "" << "" << "1_2" << "";
     QTest::newRow("social quote is a social status") << 1 << false << "shift-click" << 20 << "" << "" << "1_2" << "";
 }
@@ -644,6 +660,65 @@ void TestItemActions::composers()
         QCOMPARE(composer->editTextView()->toPlainText(), text);
     }
     QVERIFY(actionRequests().isEmpty());
+}
+
+void TestItemActions::rowButtonsNameTheirActionAndKey_data()
+{
+    QTest::addColumn<int>("service");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("tip");
+    const QString ctrl1 = QKeySequence(Qt::ControlModifier | Qt::Key_1).toString(QKeySequence::NativeText);
+    const QString ctrl3 = QKeySequence(Qt::ControlModifier | Qt::Key_3).toString(QKeySequence::NativeText);
+    QTest::newRow("reply") << 0 << "replyButton"
+                           << QStringLiteral("Reply (%1); Shift-click to quote, Ctrl-click to retweet").arg(ctrl1);
+    QTest::newRow("favourite") << 0 << "favoriteButton" << QStringLiteral("Mark as Favorite (%1)").arg(ctrl3);
+    QTest::newRow("actions") << 0 << "actionMenu" << "More actions (or right-click the post)";
+    QTest::newRow("unread") << 0 << "newTweet" << "Mark as read";
+    QTest::newRow("comment") << 1 << "replyButton" << QStringLiteral("Comment (%1)").arg(ctrl1);
+    QTest::newRow("like") << 1 << "likeButton" << QStringLiteral("Like or unlike (%1)").arg(ctrl3);
+}
+
+void TestItemActions::rowButtonsNameTheirActionAndKey()
+{
+    QFETCH(int, service);
+    QFETCH(QString, button);
+    QFETCH(QString, tip);
+    MXListController *list = makeList(service);
+    QJsonObject post = service == 1 ? socialPost(QStringLiteral("1_2"), QStringLiteral("42"))
+                                    : status(77, "bob", "text", utc("2021-03-02T09:00:00Z"));
+    if (service == 1)
+        post.insert(QStringLiteral("likes"), QJsonObject{{QStringLiteral("count"), 0}, {QStringLiteral("can_like"), 1}});
+    MXListObjectController *item = add(list, {post}).first();
+    auto *shown = item->view()->findChild<QAbstractButton *>(button);
+    QVERIFY(shown);
+    QCOMPARE(shown->toolTip(), tip);
+    // Every button the row shows says what it does.
+    for (QAbstractButton *any : item->view()->findChildren<QAbstractButton *>()) {
+        if (!any->isHidden())
+            QVERIFY2(!any->toolTip().isEmpty(), qPrintable(any->objectName()));
+    }
+}
+
+// A direct message cannot be reposted, quoted or made a favourite.
+void TestItemActions::messagesOfferNoRepostOrFavourite()
+{
+    MXListController *list = makeList(0);
+    MXListObjectController *item = add(list, {message(88, QStringLiteral("bob"), utc("2021-03-02T09:00:00Z"))}).first();
+    QVERIFY(item->viewController()->favoriteButton()->isHidden());
+    QStringList offered;
+    for (QAction *entry : item->viewController()->contextMenu()->actions()) {
+        const int tag = entry->data().toInt();
+        if (tag == MXListObjectController::RetweetTag || tag == MXListObjectController::QuoteTag)
+            QVERIFY(!entry->isEnabled());
+        if (entry->isEnabled() && !entry->isSeparator())
+            offered.append(entry->text());
+    }
+    QCOMPARE(offered, (QStringList{"Reply", "Direct Message", "Mark as Favorite", "Follow", "View Profile"}));
+    item->actionMenu(MXListObjectController::RetweetTag);
+    item->actionMenu(MXListObjectController::QuoteTag);
+    TestWait::settle(50);
+    QVERIFY(actionRequests().isEmpty());
+    QVERIFY(!openComposer());
 }
 
 // ---- Keys, clicks, hover, links ----
