@@ -232,13 +232,10 @@ void TestIconSets::wholeSetReachesEveryConsumer()
     QVERIFY(QTest::qWaitForWindowExposed(composer()->window()));
     QLabel tray;
     tray.setWindowTitle(QStringLiteral("Status item"));
-    tray.setPixmap(QPixmap::fromImage(hub->barController()->picture(2.0)));
-    hub->setTwCount(3);
-    hub->setDmCount(1);
-    hub->setFbCount(12);
-    hub->barController()->updateCountItems();
+    tray.setPixmap(QPixmap::fromImage(statusPicture(0, 0, 0)));
     QLabel badges;
     badges.setWindowTitle(QStringLiteral("Status item with counts"));
+    statusPicture(3, 1, 12);
     badges.setPixmap(QPixmap::fromImage(hub->barController()->picture(2.0)));
     tray.move(640, 420);
     badges.move(760, 420);

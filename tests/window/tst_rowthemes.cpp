@@ -25,6 +25,7 @@
 #include "support/TestShots.h"
 #include "support/TestWait.h"
 #include "timelines/MXFacebookExpandItemTab.h"
+#include "timelines/MXImagesView.h"
 #include "timelines/MXListChildController.h"
 #include "timelines/MXListController.h"
 #include "timelines/MXListExtraObjectController.h"
@@ -328,6 +329,12 @@ void TestRowThemes::everyRowOfAWallIsRethemedInPlace()
         return std::any_of(rows.cbegin(), rows.cend(), [](const ShownRow &row) { return row.what.startsWith("more"); })
                && std::any_of(rows.cbegin(), rows.cend(), [](const ShownRow &row) { return row.what.startsWith("comment"); });
     }));
+    // The post's pictures have come and stand in its row.
+    MXListObjectController *album = wall->listController()->controllerArray().last();
+    QVERIFY(album->imagesView());
+    QVERIFY(TestWait::waitFor([&] { return album->imagesView()->layout().size() == 2; }));
+    TestWait::settle(300);
+    TestShots::save(onScreen(window()), QStringLiteral("wall-default"));
     const std::shared_ptr<MXTheme> before = MXTheme::current();
     MXPreferencesController *preferences = m_hub->preferencesController();
     preferences->setPreviewTheme(kDarkTheme, std::nullopt);
@@ -337,6 +344,10 @@ void TestRowThemes::everyRowOfAWallIsRethemedInPlace()
     const QString shown = rowsFault(*MXTheme::current(), *before);
     TestShots::save(onScreen(window()), QStringLiteral("wall-dark"));
     QVERIFY2(shown.isEmpty(), qPrintable(shown));
+    // The pictures stay in the row bound again.
+    QCOMPARE(album->imagesView()->parentWidget(), album->view());
+    QVERIFY(album->imagesView()->isVisible());
+    QCOMPARE(album->imagesView()->height(), 48);
 }
 
 QTEST_MAIN(TestRowThemes)
