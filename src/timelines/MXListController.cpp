@@ -512,6 +512,10 @@ bool MXListController::keyDown(QKeyEvent *event)
 {
     if (!event)
         return false;
+    const bool arrow = event->key() == Qt::Key_Down || event->key() == Qt::Key_Up;
+    // With nothing to select the arrows move nothing.
+    if (arrow && m_items.empty())
+        return true;
     if (event->key() == Qt::Key_Down) {
         if (m_selectedRow != 0) {
             m_needsAutoScroll = true;
