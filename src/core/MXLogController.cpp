@@ -9,6 +9,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -88,7 +89,9 @@ void MXLogController::remaining(qint64 remaining)
     // zero would divide by zero: the meter then keeps its value.
     if (m_available > 0) {
         const float share = float(remaining) / float(m_available) * 10.0f * 0.5f;
-        m_meterValue = qBound(0, kMeterMaximum - int(std::floor(share)), kMeterMaximum);
+        // Clamped while still a float: a huge count has no int.
+        const float used = float(kMeterMaximum) - std::floor(share);
+        m_meterValue = int(std::clamp(used, 0.0f, float(kMeterMaximum)));
     }
     m_meterToolTip = QStringLiteral("Remaining Requests: %1").arg(remaining);
     Q_EMIT meterChanged();

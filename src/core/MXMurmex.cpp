@@ -165,24 +165,33 @@ void MXMurmex::buildMenus()
         return item;
     };
 
+    // The menu bar belongs to the main window, yet the application's own
+    // items answer their keys in every window of the program.
+    auto everywhere = [](QAction *item) {
+        item->setShortcutContext(Qt::ApplicationShortcut);
+        return item;
+    };
+
     auto *app = new QMenu(tr("&Murmex"));
     addItem(app, tr("About Murmex"), &MXMurmex::openAboutWindow);
-    addItem(app, tr("Preferences…"), &MXMurmex::showPreferences, QKeySequence::Preferences);
+    everywhere(addItem(app, tr("Preferences…"), &MXMurmex::showPreferences, QKeySequence::Preferences));
     app->addSeparator();
-    QAction *quit = app->addAction(tr("Quit Murmex"));
+    QAction *quit = everywhere(app->addAction(tr("Quit Murmex")));
     quit->setShortcut(QKeySequence::Quit);
     connect(quit, &QAction::triggered, qApp, &QApplication::quit);
 
     auto *file = new QMenu(tr("&File"));
-    addItem(file, tr("New Tweet"), &MXMurmex::newPost, QKeySequence::New);
-    addItem(file, tr("Go To…"), &MXMurmex::showGoWin, QKeySequence(tr("Ctrl+L")));
+    everywhere(addItem(file, tr("New Tweet"), &MXMurmex::newPost, QKeySequence::New));
+    everywhere(addItem(file, tr("Go To…"), &MXMurmex::showGoWin, QKeySequence(tr("Ctrl+L"))));
     file->addSeparator();
-    addItem(file, tr("Reload All"), &MXMurmex::reloadAll, QKeySequence::Refresh);
-    addItem(file, tr("Close"), &MXMurmex::closeWindow, QKeySequence::Close);
+    everywhere(addItem(file, tr("Reload All"), &MXMurmex::reloadAll, QKeySequence::Refresh));
+    everywhere(addItem(file, tr("Close"), &MXMurmex::closeWindow, QKeySequence::Close));
 
+    // A focused post row owns Ctrl with 1, 2, 3, 4 and 6 (with or without
+    // Shift), Backspace and Delete: the menus keep clear of them.
     auto *view = new QMenu(tr("&View"));
-    addItem(view, tr("Twitter"), &MXMurmex::showTwitter, QKeySequence(tr("Ctrl+1")));
-    addItem(view, tr("Facebook"), &MXMurmex::showFacebook, QKeySequence(tr("Ctrl+2")));
+    addItem(view, tr("Twitter"), &MXMurmex::showTwitter, QKeySequence(tr("Alt+1")));
+    addItem(view, tr("Facebook"), &MXMurmex::showFacebook, QKeySequence(tr("Alt+2")));
     addItem(view, tr("Favorites"), &MXMurmex::showTwitterFavorites);
     addItem(view, tr("Photo Albums"), &MXMurmex::showFacebookAlbums);
     view->addSeparator();
@@ -200,15 +209,16 @@ void MXMurmex::buildMenus()
 
     m_bookmarksMenu = new QMenu(tr("&Bookmarks"));
     addItem(m_bookmarksMenu, tr("Bookmark This Tab"), &MXMurmex::bookmark, QKeySequence(tr("Ctrl+D")));
-    addItem(m_bookmarksMenu, tr("Collections…"), &MXMurmex::showBookGroups, QKeySequence(tr("Ctrl+Shift+B")));
+    everywhere(
+        addItem(m_bookmarksMenu, tr("Collections…"), &MXMurmex::showBookGroups, QKeySequence(tr("Ctrl+Shift+B"))));
     m_bookmarksMenu->addSeparator();
 
     auto *window = new QMenu(tr("&Window"));
-    addItem(window, tr("Main Window"), &MXMurmex::showMainWindow, QKeySequence(tr("Ctrl+0")));
+    everywhere(addItem(window, tr("Main Window"), &MXMurmex::showMainWindow, QKeySequence(tr("Ctrl+0"))));
     addItem(window, tr("Fade"), &MXMurmex::fade, QKeySequence(tr("Ctrl+Shift+F")));
 
     auto *help = new QMenu(tr("&Help"));
-    addItem(help, tr("Murmex Help"), &MXMurmex::openHelp, QKeySequence::HelpContents);
+    everywhere(addItem(help, tr("Murmex Help"), &MXMurmex::openHelp, QKeySequence::HelpContents));
 
     m_mainMenu = {app, file, view, m_bookmarksMenu, window, help};
 

@@ -147,14 +147,19 @@ void MXFacebookEngine::connectionDidFinishLoading(MXURLConnection *connection)
     const QString identifier = connection->identifier();
     if (const std::optional<QString> text = usableAnswer(connection->data()))
         deliver(identifier, *text);
-    else
+    else if (hasDelegate(identifier))
         retryLater(identifier);
+    else
+        forget(identifier);
 }
 
 void MXFacebookEngine::connectionDidFailWithError(MXURLConnection *connection, const MXError &error)
 {
     if (error.isTimeout()) {
-        connection->start();
+        if (hasDelegate(connection->identifier()))
+            connection->start();
+        else
+            forget(connection->identifier());
         return;
     }
     logError(MXRedaction::withoutUrlQueries(error.description));
@@ -194,8 +199,20 @@ void MXFacebookEngine::retryLater(const QString &identifier)
 
 void MXFacebookEngine::restart(const QString &identifier)
 {
+    if (!hasDelegate(identifier)) {
+        forget(identifier);
+        return;
+    }
     if (const QPointer<MXURLConnection> connection = m_connections.value(identifier))
         connection->start();
+}
+
+// Calls are tried again for as long as someone waits for the answer: a
+// closed tab or window is asked for nothing more.
+bool MXFacebookEngine::hasDelegate(const QString &identifier) const
+{
+    const std::shared_ptr<MXFacebookRequest> request = m_requests.value(identifier);
+    return request && request->delegate();
 }
 
 void MXFacebookEngine::forget(const QString &identifier)

@@ -78,6 +78,7 @@ private:
     void retryLater(const QString &identifier);
     void restart(const QString &identifier);
     void forget(const QString &identifier);
+    bool hasDelegate(const QString &identifier) const;
     void logError(const QString &text) const;
 
     QHash<QString, QPointer<MXURLConnection>> m_connections;

@@ -19,6 +19,8 @@
 #include <QLoggingCategory>
 #include <QNetworkReply>
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 
 Q_LOGGING_CATEGORY(lcSignIn, "murmex.signin")
@@ -329,15 +331,22 @@ void MXTwitterEngine::reportAllowance(QNetworkReply *reply) const
     if (!log)
         return;
     if (const auto limit = integerHeader(reply, "X-Ratelimit-Limit"))
-        log->setAvailable(qint32(*limit));
+        log->setAvailable(qint32(std::clamp<qint64>(*limit, std::numeric_limits<qint32>::min(),
+                                                    std::numeric_limits<qint32>::max())));
     if (const auto remaining = integerHeader(reply, "X-Ratelimit-Remaining"))
         log->remaining(*remaining);
-    if (const auto reset = integerHeader(reply, "X-Ratelimit-Reset"))
-        log->resets(clockText(QDateTime::fromSecsSinceEpoch(*reset).toLocalTime()));
+    // A reset time that is no moment of the clock leaves the label as it was.
+    if (const auto reset = integerHeader(reply, "X-Ratelimit-Reset")) {
+        const QString time = clockText(QDateTime::fromSecsSinceEpoch(*reset).toLocalTime());
+        if (!time.isEmpty())
+            log->resets(time);
+    }
 }
 
 QString MXTwitterEngine::clockText(const QDateTime &localTime)
 {
+    if (!localTime.isValid() || !localTime.time().isValid())
+        return QString();
     const QTime time = localTime.time();
     const int hour = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
     return QStringLiteral("%1:%2").arg(hour, 2, 10, QLatin1Char('0')).arg(time.minute(), 2, 10, QLatin1Char('0'));

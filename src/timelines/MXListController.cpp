@@ -17,9 +17,11 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <optional>
 
@@ -335,6 +337,7 @@ void MXListController::measureNewestFirst()
 
 void MXListController::positionViews()
 {
+    const MXReadingPosition reading = positionToKeep();
     if (!m_items.empty()) {
         m_frameRect = integral(QRectF(m_frameRect.topLeft(), QSizeF(std::floor(double(m_currentWidth)),
                                                                      std::floor(double(m_totalHeight)))));
@@ -373,6 +376,7 @@ void MXListController::positionViews()
     }
     for (const auto &item : m_items)
         addRowView(item.get());
+    restoreReadingPosition(reading);
     m_enumerating = false;
     setScrollFrame();
     Q_EMIT stacked();
@@ -405,6 +409,89 @@ void MXListController::placeRowUnder(QWidget *row, const QRectF &frame, QObject 
         extra->updateBackground();
         extra->setPositioning();
     }
+}
+
+// ---- Reading position ----
+
+QScrollBar *MXListController::scrollBar() const
+{
+    auto *document = qobject_cast<MXListEnclosingView *>(m_listView.data());
+    QAbstractScrollArea *area = document ? document->scrollArea() : nullptr;
+    return area ? area->verticalScrollBar() : nullptr;
+}
+
+MXListObjectController *MXListController::itemWithID(const QString &id) const
+{
+    if (id.isEmpty())
+        return nullptr;
+    for (const auto &item : m_items) {
+        if (item->objectID() == id)
+            return item.get();
+    }
+    return nullptr;
+}
+
+MXReadingPosition MXListController::readingPosition() const
+{
+    MXReadingPosition position;
+    auto *document = qobject_cast<MXListEnclosingView *>(m_listView.data());
+    QAbstractScrollArea *area = document ? document->scrollArea() : nullptr;
+    if (!area || m_items.empty())
+        return position;
+    QWidget *viewport = area->viewport();
+    const int middle = viewport->height() / 2;
+    int nearest = INT_MAX;
+    for (const auto &item : m_items) {
+        QWidget *row = item->view();
+        if (!row || row->parentWidget() != m_listView)
+            continue;
+        const int top = row->mapTo(viewport, QPoint(0, 0)).y();
+        const int bottom = top + row->height();
+        const int distance = middle < top ? top - middle : (middle >= bottom ? middle - bottom + 1 : 0);
+        if (distance < nearest) {
+            nearest = distance;
+            position.itemID = item->objectID();
+            position.offset = top;
+            position.valid = true;
+        }
+    }
+    const QScrollBar *bar = area->verticalScrollBar();
+    position.atTop = bar->value() <= bar->minimum();
+    return position;
+}
+
+void MXListController::restoreReadingPosition(const MXReadingPosition &position)
+{
+    QScrollBar *bar = position.valid ? scrollBar() : nullptr;
+    if (!bar)
+        return;
+    if (position.atTop) {
+        bar->setValue(bar->minimum());
+        return;
+    }
+    const MXListObjectController *item = itemWithID(position.itemID);
+    QWidget *row = item ? item->view() : nullptr;
+    if (!row || row->parentWidget() != m_listView)
+        return;
+    const QWidget *viewport = qobject_cast<MXListEnclosingView *>(m_listView.data())->scrollArea()->viewport();
+    bar->setValue(bar->value() + row->mapTo(viewport, QPoint(0, 0)).y() - position.offset);
+}
+
+// What this stacking keeps in place: where the user reads now or, on the
+// first stacking of a list that replaced a dropped one, where they read
+// there, when this list holds the same post.
+MXReadingPosition MXListController::positionToKeep()
+{
+    MXTabContentView *content = m_listView ? contentViewOf(m_tab) : nullptr;
+    if (!content || m_items.empty() || content->currentView() != m_listView)
+        return readingPosition();
+    const MXReadingPosition carried = content->takeCarriedReadingPosition();
+    if (!carried.valid || (!carried.atTop && !itemWithID(carried.itemID)))
+        return readingPosition();
+    // The newest post is not brought into view over it.
+    m_initialLoad = false;
+    m_needsAutoScroll = false;
+    return carried;
 }
 
 void MXListController::insertViews()
@@ -490,28 +577,32 @@ void MXListController::setSelectedRow(qint32 row)
 // arrow keys, bring a row that is not wholly visible into view.
 void MXListController::scrollIntoView(QWidget *rowView)
 {
-    if (rowView->visibleRegion().boundingRect().height() >= rowView->height())
-        return;
     auto *document = qobject_cast<MXListEnclosingView *>(m_listView.data());
     auto *area = document ? qobject_cast<QScrollArea *>(document->scrollArea()) : nullptr;
     if (!area)
         return;
     // The first showing brings the selection into view once; after it only
-    // the arrow keys and a list switch may move the list, never a refresh
-    // while the user reads further down.
+    // the arrow keys and a list switch may move the list, never a refresh,
+    // a resize or a reload while the user reads further down. A selection
+    // already in view uses its turn up all the same.
     if (m_initialLoad)
         m_initialLoad = m_needsAutoScroll = false;
     else if (m_needsAutoScroll)
         m_needsAutoScroll = false;
     else
         return;
-    area->ensureWidgetVisible(rowView, 0, 0);
+    if (rowView->visibleRegion().boundingRect().height() < rowView->height())
+        area->ensureWidgetVisible(rowView, 0, 0);
 }
 
 bool MXListController::keyDown(QKeyEvent *event)
 {
     if (!event)
         return false;
+    const bool arrow = event->key() == Qt::Key_Down || event->key() == Qt::Key_Up;
+    // With nothing to select the arrows move nothing.
+    if (arrow && m_items.empty())
+        return true;
     if (event->key() == Qt::Key_Down) {
         if (m_selectedRow != 0) {
             m_needsAutoScroll = true;
@@ -565,6 +656,12 @@ void MXListController::updateTheme()
 
 void MXListController::prepRelease()
 {
+    // The list that takes this one's place starts where the user was.
+    if (MXTabContentView *content = m_listView ? contentViewOf(m_tab) : nullptr;
+        content && content->currentView() == m_listView) {
+        if (const MXReadingPosition reading = readingPosition(); reading.valid)
+            content->setCarriedReadingPosition(reading);
+    }
     for (const auto &item : m_items)
         releaseItem(item.get());
     m_items.clear();

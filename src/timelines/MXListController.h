@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MXReadingPosition.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -13,6 +15,7 @@
 class MXListObjectController;
 class MXTab;
 class QKeyEvent;
+class QScrollBar;
 class QWidget;
 
 // One timeline list of a tab: its items, oldest first, capped near forty,
@@ -89,6 +92,13 @@ public:
     void positionViews();
     void setScrollFrame();
 
+    // The post across the middle of the visible area and where its row
+    // stands; invalid while the list is not shown in a scroll area. Every
+    // stacking keeps it where it was, and a list that replaces this one in
+    // the same tab takes it over when it holds the same post.
+    MXReadingPosition readingPosition() const;
+    void restoreReadingPosition(const MXReadingPosition &position);
+
     QRectF frameRect() const { return m_frameRect; }
     void setFrameRect(const QRectF &frame) { m_frameRect = frame; }
     QRectF scrollFrame() const { return m_scrollFrame; }
@@ -117,6 +127,9 @@ private:
     void placeRowUnder(QWidget *row, const QRectF &frame, QObject *controller);
     void releaseItem(MXListObjectController *item);
     void dropListView();
+    QScrollBar *scrollBar() const;
+    MXListObjectController *itemWithID(const QString &id) const;
+    MXReadingPosition positionToKeep();
 
     QPointer<MXTab> m_tab;
     std::vector<std::unique_ptr<MXListObjectController>> m_items;

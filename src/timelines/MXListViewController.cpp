@@ -418,11 +418,15 @@ QString MXListViewController::likeSummary(const QVariantMap &likes, bool *liked,
         return QString();
     if (user != 0) {
         *liked = true;
-        if (count == QLatin1String("2"))
-            return QStringLiteral("You and 1 other person like this.");
-        if (count == QLatin1String("0"))
+        // The count includes the user's own like.
+        bool known = false;
+        const qint64 total = count.toLongLong(&known);
+        if (!known || total < 2)
             return QStringLiteral("You like this.");
-        return QStringLiteral("You and %1 others like this.").arg(count);
+        const qint64 others = total - 1;
+        if (others == 1)
+            return QStringLiteral("You and 1 other person like this.");
+        return QStringLiteral("You and %1 others like this.").arg(others);
     }
     if (count == QLatin1String("1"))
         return QStringLiteral("1 person likes this.");

@@ -98,6 +98,8 @@ public:
     // Lets the content view, the list and the timers go; the tab does no work
     // of its own afterwards.
     virtual void close();
+    // The social-network tabs' refresh timer; none on other tabs.
+    const QTimer *reloadTimer() const { return m_reloadTimer.get(); }
 
 Q_SIGNALS:
     void isProcessingChanged(bool processing);
@@ -116,7 +118,6 @@ protected:
     void runLater(int delayMs, std::function<void()> action);
     // The social-network tabs' refresh timer; forceReload() fires it.
     void startReloadTimer(int intervalMs);
-    QTimer *reloadTimer() const { return m_reloadTimer.get(); }
     // The main window's list area, or an empty rectangle without a window.
     static QRectF superFrame();
     // Whatever a batch brought: the desktop alerts go out a little later and

@@ -33,6 +33,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QParallelAnimationGroup>
 #include <QPauseAnimation>
@@ -45,6 +46,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -256,6 +258,7 @@ void MXTabContentView::buildView()
     if (m_layout.drawer)
         buildDrawer();
     m_view->installEventFilter(this);
+    m_scrollView->installEventFilter(this);
 }
 
 QWidget *MXTabContentView::buildHeader()
@@ -389,7 +392,45 @@ bool MXTabContentView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_view && event->type() == QEvent::Resize)
         placeDrawer();
+    if (watched == m_scrollView && event->type() == QEvent::KeyPress && scrollByKey(static_cast<QKeyEvent *>(event)))
+        return true;
     return QObject::eventFilter(watched, event);
+}
+
+// The keys a scroll area answers on the desktop; they reach the scroll view
+// when the post row holding the keyboard leaves them.
+bool MXTabContentView::scrollByKey(const QKeyEvent *event)
+{
+    if (!m_scrollView)
+        return false;
+    QScrollBar *bar = m_scrollView->verticalScrollBar();
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;
+    if (modifiers == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_Home:
+            action = QAbstractSlider::SliderToMinimum;
+            break;
+        case Qt::Key_End:
+            action = QAbstractSlider::SliderToMaximum;
+            break;
+        case Qt::Key_PageUp:
+            action = QAbstractSlider::SliderPageStepSub;
+            break;
+        case Qt::Key_PageDown:
+        case Qt::Key_Space:
+            action = QAbstractSlider::SliderPageStepAdd;
+            break;
+        default:
+            break;
+        }
+    } else if (modifiers == Qt::ShiftModifier && event->key() == Qt::Key_Space) {
+        action = QAbstractSlider::SliderPageStepSub;
+    }
+    if (action == QAbstractSlider::SliderNoAction)
+        return false;
+    bar->triggerAction(action);
+    return true;
 }
 
 QLabel *MXTabContentView::drawerField(const QString &name) const
@@ -960,6 +1001,11 @@ void MXTabContentView::close()
     }
     m_currentView = nullptr;
     m_tab = nullptr;
+}
+
+MXReadingPosition MXTabContentView::takeCarriedReadingPosition()
+{
+    return std::exchange(m_carriedReading, MXReadingPosition());
 }
 
 bool MXTabContentView::isShowingSnapshot() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MXReadingPosition.h"
 #include "net/KPTwitterEngineDelegate.h"
 
 #include <QColor>
@@ -25,6 +26,7 @@ class MXSegmentedControl;
 class MXTab;
 class MXTheme;
 class MXView;
+class QKeyEvent;
 class QLabel;
 class QParallelAnimationGroup;
 class QPushButton;
@@ -121,9 +123,16 @@ public:
     QRect visiblePartOfList() const;
     // Fits the document to the list after every layout.
     void adjustSizes();
+    // Home, End, Page Up, Page Down and Space (Shift-Space up) scroll the
+    // list as any scroll area does; false for any other key.
+    bool scrollByKey(const QKeyEvent *event);
     // A live resize starts: a picture stands in for the list.
     void prepResize();
     bool isShowingSnapshot() const;
+    // Where the user was reading in a list the tab has just dropped, for the
+    // list that takes its place; taken once.
+    void setCarriedReadingPosition(const MXReadingPosition &position) { m_carriedReading = position; }
+    MXReadingPosition takeCarriedReadingPosition();
 
     void closeDrawer();
     bool isDrawerOpen() const;
@@ -190,6 +199,7 @@ private:
     QPointer<MXView> m_leftAnimatingView;
     QPointer<MXView> m_rightAnimatingView;
     QPointer<MXView> m_resizingView;
+    MXReadingPosition m_carriedReading;
     QPointer<QParallelAnimationGroup> m_slide;
     MXGradientBox *m_gradientBox = nullptr;
     MXSegmentedControl *m_segmentedControl = nullptr;

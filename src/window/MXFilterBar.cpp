@@ -56,6 +56,8 @@ MXFilterBar::MXFilterBar(QWidget *parent)
     m_count->setToolTip(tr("Posts that contain the text"));
     m_run = button(this, QStringLiteral("runFilterButton"), QStringLiteral("runFilterButton"), tr("Filter"));
     m_close = button(this, QStringLiteral("closeFilterButton"), QStringLiteral("closeFilterButton"), tr("Close the filter"));
+    // Escape closes the bar from its field or anywhere in the window.
+    m_close->setShortcut(QKeySequence(Qt::Key_Escape));
     row->addWidget(title);
     row->addWidget(m_field, 1);
     row->addWidget(m_count);

@@ -30,7 +30,7 @@ MXGoToWindow::MXGoToWindow(QWidget *parent)
 
 QString MXGoToWindow::helpText()
 {
-    return QStringLiteral("(Type  first to go to a user)");
+    return QStringLiteral("(Type @ first to go to a user)");
 }
 
 QString MXGoToWindow::errorText()

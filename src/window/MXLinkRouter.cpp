@@ -78,6 +78,9 @@ Route webPage(const QUrl &url)
 Route tab(qint32 kind, const QString &query)
 {
     Route route;
+    // An empty search or a site's bare address names nothing to ask for.
+    if (query.trimmed().isEmpty())
+        return route;
     route.action = Route::Tab;
     route.tabKind = kind;
     route.value = query;

@@ -28,6 +28,14 @@ MXNotificationObject::MXNotificationObject(QObject *parent)
 {
 }
 
+void MXNotificationObject::setRead(bool read)
+{
+    if (m_read == read)
+        return;
+    m_read = read;
+    Q_EMIT readChanged();
+}
+
 void MXNotificationObject::setBody(const QString &body)
 {
     m_body = body.isEmpty() ? kEmptyBody : body;

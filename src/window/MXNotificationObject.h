@@ -27,7 +27,7 @@ public:
 
     // False while the item counts as unread.
     bool read() const { return m_read; }
-    void setRead(bool read) { m_read = read; }
+    void setRead(bool read);
     // The first text; it may hold a line break.
     QString title() const { return m_title; }
     void setTitle(const QString &title) { m_title = title; }
@@ -76,6 +76,8 @@ public:
 Q_SIGNALS:
     // The icon changed: the grid repaints the item.
     void imageChanged();
+    // The read flag changed: the grid repaints the item.
+    void readChanged();
 
 private:
     void showImage(const QImage &image);

@@ -585,7 +585,7 @@ void MXNotificationsController::requestSucceeded(const QString &text, const std:
         eventsAnswered(text);
         break;
     case MXFacebookEngine::MarkNotificationsRead:
-        markReadAnswered(text);
+        markReadAnswered(text, request->objectID());
         break;
     case MXFacebookEngine::MultiQuery:
         messagesAnswered(text);
@@ -606,11 +606,18 @@ void MXNotificationsController::eventsAnswered(const QString &text)
     setEvents(answer.array());
 }
 
-void MXNotificationsController::markReadAnswered(const QString &text)
+void MXNotificationsController::markReadAnswered(const QString &text, const QString &sentIDs)
 {
     const QString answer = text.trimmed();
-    if (answer == QLatin1String("1") || answer == QLatin1String("true"))
-        m_unreadNotifs = 0;
+    if (answer != QLatin1String("1") && answer != QLatin1String("true"))
+        return;
+    m_unreadNotifs = 0;
+    // The entries shown say so too, until the next rows say it themselves.
+    const QStringList marked = sentIDs.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (MXNotificationObject *entry : std::as_const(m_notificationsArray)) {
+        if (marked.contains(entry->objectID()))
+            entry->setRead(true);
+    }
 }
 
 // The answer of the messages query: one result set per member, found by its

@@ -166,7 +166,7 @@ private:
 
     void messagesAnswered(const QString &text);
     void eventsAnswered(const QString &text);
-    void markReadAnswered(const QString &text);
+    void markReadAnswered(const QString &text, const QString &sentIDs);
 
     // The object rows of a list; rows of any other kind are skipped with one
     // log line naming what they were meant to be.

@@ -12,7 +12,8 @@ void MXNotificationsModel::setEntries(const QList<MXNotificationObject *> &entri
     m_entries.clear();
     for (MXNotificationObject *entry : entries) {
         m_entries.append(entry);
-        connect(entry, &MXNotificationObject::imageChanged, this, [this, entry] { iconChanged(entry); });
+        connect(entry, &MXNotificationObject::imageChanged, this, [this, entry] { entryChanged(entry, IconRole); });
+        connect(entry, &MXNotificationObject::readChanged, this, [this, entry] { entryChanged(entry, ReadRole); });
     }
     endResetModel();
 }
@@ -57,11 +58,11 @@ QVariant MXNotificationsModel::data(const QModelIndex &index, int role) const
     }
 }
 
-void MXNotificationsModel::iconChanged(MXNotificationObject *entry)
+void MXNotificationsModel::entryChanged(MXNotificationObject *entry, Role role)
 {
     const qsizetype row = m_entries.indexOf(entry);
     if (row < 0)
         return;
     const QModelIndex changed = index(int(row));
-    Q_EMIT dataChanged(changed, changed, {IconRole});
+    Q_EMIT dataChanged(changed, changed, {role});
 }

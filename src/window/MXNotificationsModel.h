@@ -8,7 +8,7 @@ class MXNotificationObject;
 
 // What the notifications panel's entry grid shows: the entries of one of its
 // lists, in order. The entries belong to the panel; the model only refers to
-// them and repaints an item when its icon arrives.
+// them and repaints an item when its icon arrives or its read flag changes.
 class MXNotificationsModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -35,7 +35,7 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
 private:
-    void iconChanged(MXNotificationObject *entry);
+    void entryChanged(MXNotificationObject *entry, Role role);
 
     QList<QPointer<MXNotificationObject>> m_entries;
 };

@@ -433,12 +433,13 @@ void MXPostWindow::setType(int tag)
             m_typeMenu->setCurrentIndex(index);
     }
     validate();
+    // The limit follows the service: the counter counts again.
+    textDidChange();
 }
 
 void MXPostWindow::typeMenuChanged()
 {
     setType(m_typeMenu->currentData().toInt());
-    textDidChange();
 }
 
 void MXPostWindow::setTypeTitle(int tag, const QString &title)

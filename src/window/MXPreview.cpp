@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -227,6 +228,15 @@ void MXPreview::failed()
 {
     // The spinner keeps turning; nothing is tried again.
     setWindowTitle(kErrorTitle);
+}
+
+void MXPreview::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void MXPreview::closeEvent(QCloseEvent *event)

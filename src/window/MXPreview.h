@@ -76,6 +76,7 @@ public Q_SLOTS:
     void viewInBrowser();
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:

@@ -51,6 +51,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QPropertyAnimation>
 #include <QMenu>
@@ -1072,6 +1073,13 @@ bool MXWindowController::eventFilter(QObject *watched, QEvent *event)
         m_frameSaveTimer.start();
     if (watched == m_window && event->type() == QEvent::WindowActivate)
         windowDidBecomeKey();
+    // Scroll keys that no control took, also while nothing has the keyboard,
+    // scroll the shown timeline.
+    if (watched == m_window && event->type() == QEvent::KeyPress) {
+        MXTabContentView *content = m_shownTab ? m_shownTab->contentView() : nullptr;
+        if (content && content->scrollByKey(static_cast<QKeyEvent *>(event)))
+            return true;
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -12,6 +12,8 @@
 #include <QTextBlock>
 #include <QTextEdit>
 
+#include <limits>
+
 #include <cstdio>
 #include <unistd.h>
 
@@ -172,20 +174,25 @@ void TestLogController::onlyLogErrorMarksARecentError()
 void TestLogController::meterShowsTheAllowanceUsed_data()
 {
     QTest::addColumn<int>("available");
-    QTest::addColumn<int>("remaining");
+    QTest::addColumn<qint64>("remaining");
     QTest::addColumn<int>("meter");
-    QTest::newRow("all left") << 350 << 350 << 0;
-    QTest::newRow("half left") << 350 << 175 << 3;
-    QTest::newRow("one used") << 350 << 349 << 1;
-    QTest::newRow("none left") << 350 << 0 << 5;
-    QTest::newRow("more left than the limit") << 350 << 400 << 0;
-    QTest::newRow("other limit") << 150 << 60 << 3;
+    QTest::newRow("all left") << 350 << qint64(350) << 0;
+    QTest::newRow("half left") << 350 << qint64(175) << 3;
+    QTest::newRow("one used") << 350 << qint64(349) << 1;
+    QTest::newRow("none left") << 350 << qint64(0) << 5;
+    QTest::newRow("more left than the limit") << 350 << qint64(400) << 0;
+    QTest::newRow("other limit") << 150 << qint64(60) << 3;
+    // Counts no service sends are held to the meter's ends.
+    QTest::newRow("past 32 bits") << 350 << qint64(4294967296) << 0;
+    QTest::newRow("largest count") << 1 << std::numeric_limits<qint64>::max() << 0;
+    QTest::newRow("below nothing") << 350 << qint64(-1) << 5;
+    QTest::newRow("far below nothing") << 1 << std::numeric_limits<qint64>::min() << 5;
 }
 
 void TestLogController::meterShowsTheAllowanceUsed()
 {
     QFETCH(int, available);
-    QFETCH(int, remaining);
+    QFETCH(qint64, remaining);
     QFETCH(int, meter);
     m_log->setAvailable(available);
     m_log->remaining(remaining);

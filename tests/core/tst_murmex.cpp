@@ -16,7 +16,10 @@
 #include "support/UrlCatcher.h"
 #include "timelines/MXSharedListController.h"
 #include "timelines/MXTab.h"
+#include "timelines/MXTwitterTab.h"
+#include "window/MXAlbumViewer.h"
 #include "window/MXGoToWindow.h"
+#include "window/MXPreview.h"
 #include "window/MXStatusBarController.h"
 #include "window/MXWindowController.h"
 
@@ -29,11 +32,14 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -64,6 +70,8 @@ private Q_SLOTS:
     void bookmarkItemOpensSearchOrTimeline();
     void windowTypeChangeGivesNewWindowForTabItems();
     void reloadAllReloadsEveryTab();
+    void applicationKeysWorkInEveryWindow_data();
+    void applicationKeysWorkInEveryWindow();
     void previewThemeFallsBackToCurrent();
     void mainWindowIsCentredWithoutSavedFrame();
 
@@ -188,6 +196,7 @@ void TestMurmex::goTo()
     MXGoToWindow *window = m_hub->goToWin();
     m_hub->showGoWin();
     QVERIFY(window->isVisible());
+    QCOMPARE(window->help()->text(), QStringLiteral("(Type @ first to go to a user)"));
     window->field()->setText(text);
     window->goButton()->click();
 
@@ -197,7 +206,7 @@ void TestMurmex::goTo()
         QVERIFY(window->isVisible());
     } else {
         QCOMPARE(whatOpened(), opened);
-        QCOMPARE(window->help()->text(), QStringLiteral("(Type  first to go to a user)"));
+        QCOMPARE(window->help()->text(), QStringLiteral("(Type @ first to go to a user)"));
         QVERIFY(!window->isVisible());
     }
 }
@@ -271,13 +280,16 @@ void TestMurmex::updateBookmarks()
 void TestMurmex::bookmarkItemOpensSearchOrTimeline_data()
 {
     QTest::addColumn<int>("tag");
-    QTest::newRow("search") << 50;
-    QTest::newRow("user timeline") << 4;
+    QTest::addColumn<int>("request");   // what the new tab asks the service for
+    QTest::newRow("search") << 50 << int(MXTwitterEngine::Search);
+    QTest::newRow("user timeline") << 4 << int(MXTwitterEngine::UserTimeline);
+    QTest::newRow("mentions") << 51 << int(MXTwitterEngine::UserMentionsSearch);
 }
 
 void TestMurmex::bookmarkItemOpensSearchOrTimeline()
 {
     QFETCH(int, tag);
+    QFETCH(int, request);
     makeHub();
     m_hub->collectionController()->setBookmarks({MXBookmark(QStringLiteral("Saved"), QStringLiteral("alice"), tag, 0)});
     QAction *item = m_hub->bookmarksMenu()->actions().last();
@@ -286,6 +298,12 @@ void TestMurmex::bookmarkItemOpensSearchOrTimeline()
     const QList<MXTab *> tabs = m_hub->mainController()->tabArray();
     QCOMPARE(tabs.size(), before + 1);
     QCOMPARE(tabs.last()->label(), QStringLiteral("alice"));
+    // A microblogging tab of the bookmark's kind, asking about its query.
+    QVERIFY(qobject_cast<MXTwitterTab *>(tabs.last()));
+    QCOMPARE(tabs.last()->service(), 0);
+    QCOMPARE(tabs.last()->request(), request);
+    QCOMPARE(tabs.last()->query(), QStringLiteral("alice"));
+    QVERIFY(!tabs.last()->mainTab());
 }
 
 void TestMurmex::windowTypeChangeGivesNewWindowForTabItems()
@@ -327,6 +345,94 @@ void TestMurmex::reloadAllReloadsEveryTab()
     m_hub->reloadAll();
     QCOMPARE(firstSpy.size(), 1);
     QCOMPARE(secondSpy.size(), 1);
+}
+
+// The application menu's keys answer in every window of the program, not
+// only in the main window whose menu bar holds them; Close closes the window
+// that has the keyboard.
+void TestMurmex::applicationKeysWorkInEveryWindow_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("item");
+    for (const char *window : {"composer", "preview", "albums"}) {
+        for (const char *item : {"Close", "New Tweet", "Go To…", "Reload All"})
+            QTest::addRow("%s in the %s", item, window) << QString::fromLatin1(window) << QString::fromUtf8(item);
+    }
+}
+
+void TestMurmex::applicationKeysWorkInEveryWindow()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, item);
+    makeHub();
+    auto *tab = new MXTab(QStringLiteral("a"));
+    m_hub->mainController()->addTab(tab, false);
+    QSignalSpy reloaded(tab, &MXTab::reloadRequested);
+    QAction *action = nullptr;
+    for (QMenu *menu : m_hub->mainMenu()) {
+        for (QAction *candidate : menu->actions()) {
+            if (candidate->text() == item)
+                action = candidate;
+        }
+    }
+    QVERIFY(action && !action->shortcut().isEmpty());
+
+    QPointer<QWidget> shown;
+    if (window == QLatin1String("composer")) {
+        m_hub->newPost();
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->inherits("MXPostWindow") && top->isVisible())
+                shown = top;
+        }
+    } else if (window == QLatin1String("preview")) {
+        auto *preview = new MXPreview;
+        preview->loadWindow();
+        preview->show();
+        shown = preview;
+    } else {
+        auto *viewer = new MXAlbumViewer(nullptr);
+        viewer->setUserID(QStringLiteral("42"));
+        viewer->loadWindow();
+        viewer->window()->show();
+        shown = viewer->window();
+    }
+    QVERIFY(shown);
+    shown->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(shown));
+    QVERIFY(!m_hub->goToWin()->isVisible());
+    const int tabs = int(m_hub->mainController()->tabArray().size());
+    const QList<QWidget *> topsBefore = QApplication::topLevelWidgets();
+    const int composers = int(std::count_if(topsBefore.cbegin(), topsBefore.cend(), [](QWidget *top) {
+        return top->inherits("MXPostWindow") && top->isVisible();
+    }));
+
+    const QKeyCombination keys = action->shortcut()[0];
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : shown.data(), keys.key(),
+                    keys.keyboardModifiers());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<QWidget *> tops = QApplication::topLevelWidgets();
+    const int composersAfter = int(std::count_if(tops.cbegin(), tops.cend(), [](QWidget *top) {
+        return top->inherits("MXPostWindow") && top->isVisible();
+    }));
+    if (item == QLatin1String("Close")) {
+        QVERIFY(!shown || !shown->isVisible());
+        QVERIFY(m_hub->mainController()->window()->isVisible());
+        // Only that window: the main window keeps its tabs.
+        QCOMPARE(int(m_hub->mainController()->tabArray().size()), tabs);
+    } else if (item == QLatin1String("New Tweet")) {
+        QCOMPARE(composersAfter, composers + 1);
+    } else if (item == QLatin1String("Reload All")) {
+        QCOMPARE(reloaded.size(), 1);
+    } else {
+        QVERIFY(m_hub->goToWin()->isVisible());
+    }
+    if (item != QLatin1String("Close"))
+        QVERIFY(shown && shown->isVisible());
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top != m_hub->mainController()->window() && top->isVisible())
+            top->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void TestMurmex::previewThemeFallsBackToCurrent()

@@ -398,7 +398,7 @@ void TestEndToEnd::likeAndCommentShowOnTheNextRefresh()
 {
     // Chen's photo, which one friend likes and nobody has commented on.
     QVERIFY(m_session.activateMainWindow());
-    QTest::keyClick(m_session.mainWindow(), Qt::Key_2, Qt::ControlModifier);
+    QTest::keyClick(m_session.mainWindow(), Qt::Key_2, Qt::AltModifier);
     QTRY_COMPARE(m_session.window()->tabBar()->currentIndex(), 1);
     MXTab *tab = m_session.mainTab(1);
     const auto chensPhoto = [](MXListObjectController *item) {
@@ -446,7 +446,7 @@ void TestEndToEnd::likeAndCommentShowOnTheNextRefresh()
     // The arrow keys walk the selection down to it, for a look.
     QVERIFY(selectDownTo(tab, comments.first()->view()));
     saveScreenshot(m_session.mainWindow(), QStringLiteral("social-like-and-comment"));
-    QTest::keyClick(m_session.mainWindow(), Qt::Key_1, Qt::ControlModifier);
+    QTest::keyClick(m_session.mainWindow(), Qt::Key_1, Qt::AltModifier);
     QTRY_COMPARE(m_session.window()->tabBar()->currentIndex(), 0);
 }
 
@@ -454,7 +454,7 @@ void TestEndToEnd::moreCommentsOpenTheCommentsTab()
 {
     // Ada's tram album shows its last two comments and offers the other three.
     QVERIFY(m_session.activateMainWindow());
-    QTest::keyClick(m_session.mainWindow(), Qt::Key_2, Qt::ControlModifier);
+    QTest::keyClick(m_session.mainWindow(), Qt::Key_2, Qt::AltModifier);
     QTRY_COMPARE(m_session.window()->tabBar()->currentIndex(), 1);
     MXTab *feed = m_session.mainTab(1);
     MXListObjectController *album = itemWithText(feed, QStringLiteral("Lisbon Trams"));
@@ -483,7 +483,7 @@ void TestEndToEnd::moreCommentsOpenTheCommentsTab()
     QVERIFY(m_session.wasServed(QStringLiteral("/rest/method/stream.getComments")));
     QTest::qWait(1000);   // the rows settle, for the screenshot
     saveScreenshot(m_session.mainWindow(), QStringLiteral("comments-tab"));
-    QTest::keyClick(m_session.mainWindow(), Qt::Key_1, Qt::ControlModifier);
+    QTest::keyClick(m_session.mainWindow(), Qt::Key_1, Qt::AltModifier);
     QTRY_COMPARE(m_session.window()->tabBar()->currentIndex(), 0);
 }
 

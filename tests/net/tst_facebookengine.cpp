@@ -69,6 +69,8 @@ private Q_SLOTS:
     void nothingIsSentForUnknownTypesOrBadAddresses_data();
     void nothingIsSentForUnknownTypesOrBadAddresses();
     void answerForVanishedDelegateStillClearsTheCall();
+    void retriesStopWhenTheDelegateIsGone_data();
+    void retriesStopWhenTheDelegateIsGone();
 
 private:
     void expectIdle(const MXFacebookEngine &engine);
@@ -397,6 +399,49 @@ void TestFacebookEngine::answerForVanishedDelegateStillClearsTheCall()
     delegate.reset();
     QVERIFY(TestWait::waitFor([&] { return m_service->requestCount() == 1 && m_engine->requestCount() == 0; }));
     expectIdle(*m_engine);
+}
+
+// Server trouble and time-outs are retried without end for a live requester;
+// once the tab or window that asked is gone, nothing more is sent.
+void TestFacebookEngine::retriesStopWhenTheDelegateIsGone_data()
+{
+    QTest::addColumn<bool>("timeOut");            // else an empty answer, the server's trouble
+    QTest::addColumn<int>("attemptsBeforeGone");  // 0: gone before the first answer
+    QTest::newRow("trouble, gone before the answer") << false << 0;
+    QTest::newRow("trouble, gone while retrying") << false << 2;
+    QTest::newRow("time-out, gone before it") << true << 0;
+    QTest::newRow("time-out, gone while retrying") << true << 2;
+}
+
+void TestFacebookEngine::retriesStopWhenTheDelegateIsGone()
+{
+    QFETCH(bool, timeOut);
+    QFETCH(int, attemptsBeforeGone);
+    const int timeoutMs = 300;
+    const int retryMs = 100;
+    m_engine->setDelays(timeoutMs, retryMs);
+    const QString path = QStringLiteral("/rest/method/events.get");
+    FakeResponse answer = FakeResponse::json("");
+    if (timeOut) {
+        answer = FakeResponse::json("[]");
+        answer.stallMs = 5 * timeoutMs;
+    }
+    m_service->setResponse("GET", path, answer);
+    auto delegate = std::make_unique<Recorder>();
+    m_engine->sendRequest(makeRequest(MXFacebookEngine::Events, delegate.get()));
+    if (attemptsBeforeGone > 0)
+        QVERIFY(TestWait::waitFor([&] { return m_service->requestCount() >= attemptsBeforeGone; }));
+    delegate.reset();
+
+    QVERIFY(TestWait::waitFor([&] { return m_engine->requestCount() == 0; }, 3000));
+    const int sent = m_service->requestCount();
+    QCOMPARE(sent, qMax(1, attemptsBeforeGone));
+    TestWait::settle(2 * timeoutMs + 3 * retryMs);
+    QCOMPARE(m_service->requestCount(), sent);
+    expectIdle(*m_engine);
+    // The trouble line promises a retry: it is written only while one follows.
+    if (attemptsBeforeGone == 0)
+        QVERIFY(logged().isEmpty());
 }
 
 QTEST_MAIN(TestFacebookEngine)

@@ -91,6 +91,8 @@ private Q_SLOTS:
     void savedSearchEndsAtTheHeader();
     void rateLimitHeadersReachTheMeter_data();
     void rateLimitHeadersReachTheMeter();
+    void unreadableResetTimeLeavesTheLabel_data();
+    void unreadableResetTimeLeavesTheLabel();
     void clockText_data();
     void clockText();
     void stalledAnswerTimesOut();
@@ -374,6 +376,32 @@ void TestTwitterResponses::rateLimitHeadersReachTheMeter()
     QCOMPARE(m_log->meterValue(), meter);
     QCOMPARE(m_log->meterToolTip(), QStringLiteral("Remaining Requests: %1").arg(remaining));
     QCOMPARE(m_log->resetText(), clock);
+}
+
+// The reset label shows a time only when the header names a moment the
+// clock can show; the meter follows the other headers all the same.
+void TestTwitterResponses::unreadableResetTimeLeavesTheLabel_data()
+{
+    QTest::addColumn<QByteArray>("reset");
+    QTest::newRow("largest number") << QByteArray("9223372036854775807");
+    QTest::newRow("smallest number") << QByteArray("-9223372036854775808");
+    QTest::newRow("past any calendar") << QByteArray("99999999999999999");
+    QTest::newRow("not a number") << QByteArray("soon");
+}
+
+void TestTwitterResponses::unreadableResetTimeLeavesTheLabel()
+{
+    QFETCH(QByteArray, reset);
+    const QString before = m_log->resetText();
+    FakeResponse answer = FakeResponse::json("[]");
+    answer = withHeader(answer, "X-RateLimit-Limit", "350");
+    answer = withHeader(answer, "X-RateLimit-Remaining", "175");
+    answer = withHeader(answer, "X-RateLimit-Reset", reset);
+    m_service->setResponse("GET", pathFor(1), answer);
+    QVERIFY(sendAndFinish(filledRequest(1, m_delegate.get())));
+    QCOMPARE(m_log->meterValue(), 3);
+    QCOMPARE(m_log->resetText(), before);
+    QCOMPARE(MXTwitterEngine::clockText(QDateTime()), QString());
 }
 
 void TestTwitterResponses::clockText_data()

@@ -494,7 +494,8 @@ void TestPreferencesWindow::generalPaneWritesEachSettingInItsType()
     }
     MXUserDefaults::resetStandard();
     const QVariant written = MXUserDefaults::standard()->objectForKey(key);
-    QCOMPARE(written.typeId(), stored.typeId() == QMetaType::Bool ? int(QMetaType::Bool) : written.typeId());
+    // A boolean stays a boolean and a number a whole number, as read back.
+    QCOMPARE(written.typeId(), stored.typeId());
     if (stored.typeId() == QMetaType::Bool)
         QCOMPARE(written.toBool(), stored.toBool());
     else

@@ -111,6 +111,8 @@ private Q_SLOTS:
     void closedTabDoesNotRetry();
     void mainTabRebuildsByRefreshRate_data();
     void mainTabRebuildsByRefreshRate();
+    void refreshRunsEvery190SecondsTimesTheRate_data();
+    void refreshRunsEvery190SecondsTimesTheRate();
     void windowMakesTheSocialTabs();
 
 private:
@@ -585,6 +587,30 @@ void TestFacebookTab::mainTabRebuildsByRefreshRate()
     QVERIFY(tab->streamQuery().endsWith(QStringLiteral("source_id=12345) LIMIT 30\"")));
     QVERIFY(TestWait::waitFor([&] { return ids(tab->list()).size() == 3; }));
     QVERIFY(TestWait::waitFor([&] { return !m_service->requestsTo("GET", kEvents).isEmpty(); }));
+}
+
+void TestFacebookTab::refreshRunsEvery190SecondsTimesTheRate_data()
+{
+    QTest::addColumn<bool>("wall");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("main tab") << false << 1 << 190;
+    QTest::newRow("main tab, rate 3") << false << 3 << 570;
+    QTest::newRow("main tab, rate 0 taken as 1") << false << 0 << 190;
+    QTest::newRow("wall, rate 2") << true << 2 << 380;
+}
+
+void TestFacebookTab::refreshRunsEvery190SecondsTimesTheRate()
+{
+    QFETCH(bool, wall);
+    QFETCH(int, rate);
+    QFETCH(int, seconds);
+    MXUserDefaults::standard()->setObject(QStringLiteral("refreshRate"), rate);
+    MXTimelineDelays::setScale(1.0);
+    MXFacebookTab *tab = wall ? openWall(QStringLiteral("4242")) : signInMainTab();
+    QVERIFY(tab->reloadTimer());
+    QVERIFY(tab->reloadTimer()->isActive());
+    QCOMPARE(tab->reloadTimer()->interval(), seconds * 1000);
 }
 
 void TestFacebookTab::windowMakesTheSocialTabs()

@@ -30,6 +30,7 @@
 #include "timelines/MXListViewController.h"
 #include "timelines/MXRowButton.h"
 #include "timelines/MXTab.h"
+#include "timelines/MXTwitterConversationTab.h"
 #include "timelines/MXTwitterTab.h"
 #include "window/MXPostWindow.h"
 #include "window/MXWindowController.h"
@@ -178,7 +179,9 @@ private Q_SLOTS:
     void rowButtonsNameTheirActionAndKey();
     void messagesOfferNoRepostOrFavourite();
     void socialRowKeys();
+    void menuKeysAreNotRowKeys();
     void arrowKeysMoveTheSelection();
+    void arrowsOnAnEmptyListDoNothing();
     void doubleClicks();
     void hover();
     void linksGoToTheRouterOrExpand();
@@ -754,6 +757,47 @@ void TestItemActions::socialRowKeys()
     QTRY_COMPARE(m_browser->opened, QList<QUrl>{QUrl(MXEndpoints::url(MXEndpoints::Web) + QStringLiteral("/bob"))});
 }
 
+// Every key a menu names does what the menu says, also while a post row has
+// the focus: no row, of either service, claims a menu's key.
+void TestItemActions::menuKeysAreNotRowKeys()
+{
+    MXListController *microblog = makeList(0);
+    QWidget *post = add(microblog, {status(7, "bob", "x", utc("2021-03-02T09:00:00Z"))}).first()->view();
+    MXListController *social = makeList(1);
+    QWidget *wall = add(social, {socialPost(QStringLiteral("1_2"), QStringLiteral("42"))}).first()->view();
+    QList<QAction *> items;
+    QList<QMenu *> menus = m_hub->mainMenu();
+    while (!menus.isEmpty()) {
+        const QList<QAction *> actions = menus.takeFirst()->actions();
+        for (QAction *action : actions) {
+            if (action->menu())
+                menus.append(action->menu());
+            else if (!action->shortcut().isEmpty())
+                items.append(action);
+        }
+    }
+    QVERIFY(items.size() >= 10);
+    for (QAction *item : std::as_const(items)) {
+        const QKeyCombination keys = item->shortcut()[0];
+        for (QWidget *row : {post, wall}) {
+            QKeyEvent override(QEvent::ShortcutOverride, keys.key(), keys.keyboardModifiers());
+            override.ignore();
+            QCoreApplication::sendEvent(row, &override);
+            QVERIFY2(!override.isAccepted(), qPrintable(item->text() + QLatin1Char(' ')
+                                                       + item->shortcut().toString(QKeySequence::PortableText)));
+        }
+    }
+    // The row's own keys stay the row's.
+    for (const QKeyCombination keys : {QKeyCombination(Qt::ControlModifier, Qt::Key_1),
+                                       QKeyCombination(Qt::ControlModifier, Qt::Key_2),
+                                       QKeyCombination(Qt::ControlModifier, Qt::Key_3)}) {
+        QKeyEvent override(QEvent::ShortcutOverride, keys.key(), keys.keyboardModifiers());
+        override.ignore();
+        QCoreApplication::sendEvent(post, &override);
+        QVERIFY(override.isAccepted());
+    }
+}
+
 void TestItemActions::arrowKeysMoveTheSelection()
 {
     MXListController *list = makeList(0);
@@ -767,6 +811,19 @@ void TestItemActions::arrowKeysMoveTheSelection()
     QCOMPARE(list->selectedRow(), 2);
     QTest::keyClick(items[2]->view(), Qt::Key_Up);   // the newest: nothing
     QCOMPARE(list->selectedRow(), 2);
+}
+
+void TestItemActions::arrowsOnAnEmptyListDoNothing()
+{
+    MXListController *list = makeList(0);
+    QCOMPARE(list->selectedRow(), -1);
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}) {
+        QTest::keyClick(list->view(), key);
+        QCOMPARE(list->selectedRow(), -1);
+    }
+    // The first post is then selected as on any list.
+    add(list, {status(1, "a", "x", utc("2021-03-02T09:00:00Z"))});
+    QCOMPARE(list->selectedRow(), 0);
 }
 
 void TestItemActions::doubleClicks()
@@ -790,9 +847,15 @@ void TestItemActions::doubleClicks()
     QCOMPARE(int(window->tabArray().size()), tabs + 1);
     QCOMPARE(window->tabArray().last()->query(), QStringLiteral("bob"));
     QCOMPARE(window->tabArray().last()->request(), qint32(MXTwitterEngine::UserTimeline));
-    // On the extra line of a reply: its conversation link is followed.
+    // On the extra line of a reply: its conversation link is followed, to
+    // the exchange between the two users.
     QTest::mouseDClick(items[1]->viewController()->extraField(), Qt::LeftButton);
-    QTRY_VERIFY(window->tabArray().size() == tabs + 2 || !m_browser->opened.isEmpty());
+    QTRY_COMPARE(int(window->tabArray().size()), tabs + 2);
+    QVERIFY(m_browser->opened.isEmpty());
+    MXTab *exchange = window->tabArray().last();
+    QVERIFY(qobject_cast<MXTwitterConversationTab *>(exchange));
+    QCOMPARE(exchange->query(), QStringLiteral("alice/erin"));
+    QCOMPARE(exchange->request(), qint32(MXTwitterEngine::UserRecentStatuses));
 }
 
 void TestItemActions::hover()

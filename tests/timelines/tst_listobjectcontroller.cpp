@@ -91,6 +91,8 @@ private Q_SLOTS:
     void accessibleContent();
     void measuringFollowsTheText();
     void searchHitAvatarComesThroughItsOwnConnection();
+    void socialText_data();
+    void socialText();
 
 private:
     MXListObjectController *make(const QJsonObject &dictionary);
@@ -416,6 +418,83 @@ void TestListObjectController::searchHitAvatarComesThroughItsOwnConnection()
     make(homeStatus(0));
     TestWait::settle(50);
     QCOMPARE(service.requestCount(), 1);
+}
+
+// The text of a social-network post and its one link: what the attachment
+// says (name, caption, description, the photo's words) and, only when it
+// says nothing, the poster's message.
+void TestListObjectController::socialText_data()
+{
+    QTest::addColumn<QByteArray>("post");   // JSON with single quotes
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<int>("linkStart");
+    QTest::addColumn<int>("linkLength");
+    QTest::newRow("message alone") << QByteArray("{'message': 'Off to the lake'}") << "Off to the lake" << "" << 0 << 0;
+    QTest::newRow("no message, no attachment") << QByteArray("{}") << "" << "" << 0 << 0;
+    QTest::newRow("shared link: name, caption, description")
+        << QByteArray("{'message': 'Look', 'attachment': {'name': 'Lake trip', 'caption': 'lake.example.com',"
+                      " 'description': 'Photos of the weekend', 'href': 'http://lake.example.com/trip'}}")
+        << "Lake trip\nlake.example.com\nPhotos of the weekend" << "http://lake.example.com/trip" << 0 << 9;
+    QTest::newRow("caption repeating the name")
+        << QByteArray("{'attachment': {'name': 'Lake trip', 'caption': 'Lake trip', 'href': 'http://a.example/x'}}")
+        << "Lake trip" << "http://a.example/x" << 0 << 9;
+    QTest::newRow("caption inside the name")
+        << QByteArray("{'attachment': {'name': 'Lake trip', 'caption': 'Lake', 'href': 'http://a.example/x'}}")
+        << "Lake trip" << "http://a.example/x" << 0 << 9;
+    QTest::newRow("caption alone is the linked part")
+        << QByteArray("{'attachment': {'caption': 'a.example', 'description': 'More', 'href': 'https://a.example/'}}")
+        << "a.example\nMore" << "https://a.example/" << 0 << 9;
+    QTest::newRow("description alone stays unlinked")
+        << QByteArray("{'attachment': {'description': 'Photos of the weekend', 'href': 'http://a.example/x'}}")
+        << "Photos of the weekend" << "http://a.example/x" << 0 << 0;
+    QTest::newRow("message linked when the attachment has only a link")
+        << QByteArray("{'message': 'Look at this', 'attachment': {'href': 'http://a.example/x'}}") << "Look at this"
+        << "http://a.example/x" << 0 << 12;
+    QTest::newRow("the site's bare home page is no link")
+        << QByteArray("{'attachment': {'name': 'Home', 'href': 'http://social.test/'}}") << "Home" << "" << 0 << 0;
+    QTest::newRow("only web pages are links")
+        << QByteArray("{'message': 'Run me', 'attachment': {'href': 'javascript:alert(1)'}}") << "Run me" << ""
+        << 0 << 0;
+    QTest::newRow("photo without words")
+        << QByteArray("{'attachment': {'fb_object_type': 'photo', 'media': [{'alt': '',"
+                      " 'href': 'http://social.test/photo.php?fbid=7', 'src': 'http://pics.example/7.jpg'}]}}")
+        << "Photo Album" << "http://social.test/photo.php?fbid=7" << 0 << 11;
+    QTest::newRow("album with the photo's words")
+        << QByteArray("{'message': 'Hidden', 'attachment': {'fb_object_type': 'album', 'media': [{'alt': 'The pier',"
+                      " 'href': 'http://social.test/photo.php?fbid=8'}]}}")
+        << "The pier" << "http://social.test/photo.php?fbid=8" << 0 << 8;
+    QTest::newRow("photo whose first picture has no address")
+        << QByteArray("{'attachment': {'fb_object_type': 'photo', 'media': [{'alt': 'The pier'}]}}") << "Photo Album"
+        << "" << 0 << 0;
+    QTest::newRow("a link in the attachment wins over the photo's")
+        << QByteArray("{'attachment': {'fb_object_type': 'photo', 'name': 'Pier', 'href': 'http://a.example/p',"
+                      " 'media': [{'alt': 'The pier', 'href': 'http://social.test/photo.php?fbid=8'}]}}")
+        << "Pier" << "http://a.example/p" << 0 << 4;
+    QTest::newRow("media counts only for photos and albums")
+        << QByteArray("{'message': 'A video', 'attachment': {'fb_object_type': 'video', 'media': [{'alt': 'Clip',"
+                      " 'href': 'http://a.example/v'}]}}")
+        << "A video" << "" << 0 << 0;
+    QTest::newRow("the poster's words hide behind the attachment's")
+        << QByteArray("{'message': 'My words', 'attachment': {'name': 'Their words'}}") << "Their words" << "" << 0
+        << 0;
+}
+
+void TestListObjectController::socialText()
+{
+    QFETCH(QByteArray, post);
+    QFETCH(QString, text);
+    QFETCH(QString, link);
+    QFETCH(int, linkStart);
+    QFETCH(int, linkLength);
+    const QJsonObject details = QJsonDocument::fromJson(post.replace('\'', '"')).object();
+    QVERIFY(!details.isEmpty() || post == "{}");
+    const MXListObjectController::SocialText social =
+        MXListObjectController::socialText(details, QStringLiteral("http://social.test/"));
+    QCOMPARE(social.text, text);
+    QCOMPARE(social.link, link);
+    QCOMPARE(int(social.linkStart), linkStart);
+    QCOMPARE(int(social.linkLength), linkLength);
 }
 
 QTEST_MAIN(TestListObjectController)

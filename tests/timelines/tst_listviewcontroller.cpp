@@ -232,13 +232,24 @@ void TestListViewController::likeSummary_data()
                                   << false;
     QTest::newRow("nobody") << "{'count': 0, 'can_like': 1, 'user_likes': 0}" << "" << false;
     QTest::newRow("no count") << "{'can_like': 1}" << "" << false;
-    QTest::newRow("you alone") << "{'count': 0, 'can_like': 1, 'user_likes': 1}" << "You like this." << true;
+    // The count includes the user's own like.
+    QTest::newRow("you, count 0") << "{'count': 0, 'can_like': 1, 'user_likes': 1}" << "You like this." << true;
+    QTest::newRow("you, no count") << "{'can_like': 1, 'user_likes': 1}" << "You like this." << true;
+    QTest::newRow("you alone") << "{'count': 1, 'can_like': 1, 'user_likes': 1}" << "You like this." << true;
+    QTest::newRow("you, count as text") << "{'count': '1', 'can_like': 1, 'user_likes': 1}" << "You like this."
+                                        << true;
     QTest::newRow("you and one") << "{'count': 2, 'can_like': 1, 'user_likes': 1}"
                                  << "You and 1 other person like this." << true;
-    QTest::newRow("you and n") << "{'count': 1, 'can_like': 1, 'user_likes': 1}" << "You and 1 others like this."
-                               << true;
-    QTest::newRow("you and five") << "{'count': 5, 'can_like': 1, 'user_likes': 1}"
-                                  << "You and 5 others like this." << true;
+    QTest::newRow("you and two") << "{'count': 3, 'can_like': 1, 'user_likes': 1}" << "You and 2 others like this."
+                                 << true;
+    QTest::newRow("you and four") << "{'count': '5', 'can_like': 1, 'user_likes': 1}"
+                                  << "You and 4 others like this." << true;
+    QTest::newRow("you and many") << "{'count': '9223372036854775807', 'can_like': 1, 'user_likes': 1}"
+                                  << "You and 9223372036854775806 others like this." << true;
+    QTest::newRow("you, count unreadable") << "{'count': 'many', 'can_like': 1, 'user_likes': 1}"
+                                           << "You like this." << true;
+    QTest::newRow("you, negative count") << "{'count': '-9223372036854775808', 'can_like': 1, 'user_likes': 1}"
+                                         << "You like this." << true;
 }
 
 void TestListViewController::likeSummary()

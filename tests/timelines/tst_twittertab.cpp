@@ -85,6 +85,8 @@ private Q_SLOTS:
     void refreshWithoutUserSendsNothing();
     void listsAreRebuiltByRefreshRate_data();
     void listsAreRebuiltByRefreshRate();
+    void timersRunAtTheirIntervals_data();
+    void timersRunAtTheirIntervals();
     void listTabSplitsItsQuery();
     void listTabWithoutOwnerSendsNothing();
     void favouritesBookmarkFetchesProfileFirst();
@@ -366,6 +368,45 @@ void TestTwitterTab::listsAreRebuiltByRefreshRate()
     }
     QCOMPARE(m_tab->listController(), m_tab->mainTimeline());
     QCOMPARE(m_tab->passes(), 0);
+}
+
+// Each feed refreshes every so many seconds times the refresh setting; the
+// trends keep their twenty minutes whatever it says.
+void TestTwitterTab::timersRunAtTheirIntervals_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("timeline");   // seconds
+    QTest::addColumn<int>("messages");   // seconds; 0: no timer
+    QTest::addColumn<int>("trends");     // seconds; 0: no timer
+    const int main = MXTwitterTab::kMainTabCode;
+    QTest::newRow("main tab") << 1 << main << 120 << 180 << 1200;
+    QTest::newRow("main tab, rate 3") << 3 << main << 360 << 540 << 1200;
+    QTest::newRow("main tab, rate 0 taken as 1") << 0 << main << 120 << 180 << 1200;
+    QTest::newRow("user tab, rate 2") << 2 << int(MXTwitterEngine::UserTimeline) << 240 << 0 << 0;
+    QTest::newRow("search tab") << 1 << int(MXTwitterEngine::Search) << 120 << 0 << 0;
+    QTest::newRow("own favourites") << 1 << int(MXTwitterEngine::Favorites) << 210 << 0 << 0;
+    QTest::newRow("own favourites, rate 4") << 4 << int(MXTwitterEngine::Favorites) << 840 << 0 << 0;
+}
+
+void TestTwitterTab::timersRunAtTheirIntervals()
+{
+    QFETCH(int, rate);
+    QFETCH(int, code);
+    QFETCH(int, timeline);
+    QFETCH(int, messages);
+    QFETCH(int, trends);
+    MXUserDefaults::standard()->setObject(QStringLiteral("refreshRate"), rate);
+    MXTimelineDelays::setScale(1.0);
+    openTab(code == MXTwitterTab::kMainTabCode ? QString() : QStringLiteral("bob"), code);
+    QVERIFY(m_tab->timelineTimer().isActive());
+    QCOMPARE(m_tab->timelineTimer().interval(), timeline * 1000);
+    QCOMPARE(m_tab->messagesTimer().isActive(), messages != 0);
+    if (messages)
+        QCOMPARE(m_tab->messagesTimer().interval(), messages * 1000);
+    QCOMPARE(m_tab->trendsTimer().isActive(), trends != 0);
+    if (trends)
+        QCOMPARE(m_tab->trendsTimer().interval(), trends * 1000);
 }
 
 void TestTwitterTab::listTabSplitsItsQuery()

@@ -129,6 +129,7 @@ void TestFilterBar::closingShowsEveryPostAgain_data()
     QTest::newRow("menu item") << "menu";
     QTest::newRow("another tab") << "switch";
     QTest::newRow("field emptied") << "emptied";
+    QTest::newRow("escape in the field") << "escape";
 }
 
 void TestFilterBar::closingShowsEveryPostAgain()
@@ -146,7 +147,14 @@ void TestFilterBar::closingShowsEveryPostAgain()
         m_hub->showFilter();
     else if (how == QLatin1String("switch"))
         m_window->addNewTab(MXWindowController::SearchTab, QStringLiteral("qt"));
-    else
+    else if (how == QLatin1String("escape")) {
+        m_window->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window->window()));
+        QTRY_VERIFY(bar->filterField()->hasFocus());
+        QTest::keyClick(bar->filterField(), Qt::Key_Escape);
+        // The close button shows itself pressed for a moment.
+        QTRY_VERIFY(bar->isHidden());
+    } else
         bar->filterField()->selectAll(), QTest::keyClick(bar->filterField(), Qt::Key_Backspace);
     QCOMPARE(dimmed(tab), (QList<bool>{false, false, false}));
     QCOMPARE(bar->filterCount()->text(), QStringLiteral("0"));

@@ -159,6 +159,13 @@ void TestLinkRouter::routes_data()
     QTest::newRow("https elsewhere is a screen name") << "https://example.com/x" << tab(0, "https://example.com/x");
     QTest::newRow("a script never runs") << "javascript:alert('http://x')" << Route();
     QTest::newRow("a local file never opens") << "file:///etc/passwd?http://x" << Route();
+    // Links that name no search and no user open nothing.
+    QTest::newRow("empty search") << "http://twitter.test/search?q=" << Route();
+    QTest::newRow("blank search") << "http://twitter.test/search?q=%20%20" << Route();
+    QTest::newRow("empty search elsewhere") << "http://other.example/search?q=" << Route();
+    QTest::newRow("the web site's bare address") << "http://twitter.test/" << Route();
+    QTest::newRow("the web site without a path") << "http://twitter.test" << Route();
+    QTest::newRow("an exchange without users") << "http://twitter.test/convo/" << Route();
 }
 
 void TestLinkRouter::routes()
@@ -207,6 +214,11 @@ void TestLinkRouter::windowCarriesTheRoutesOut()
     window->linkClicked(QUrl(QStringLiteral("http://twitter.test/convo/anna/bob")));
     QCOMPARE(window->tabArray().last()->query(), QStringLiteral("anna/bob"));
     QCOMPARE(window->tabBar()->tabText(window->tabBar()->count() - 1), QStringLiteral("Interactions"));
+    // No unlabelled empty tab for a link that names nothing.
+    const qsizetype tabs = window->tabArray().size();
+    window->linkClicked(QUrl(QStringLiteral("http://twitter.test/search?q=")));
+    window->linkClicked(QUrl(QStringLiteral("http://twitter.test/")));
+    QCOMPARE(window->tabArray().size(), tabs);
 
     window->linkClicked(QUrl(QStringLiteral("http://img3.ly/xY7")));
     auto *picture = topLevel<MXPreview>();

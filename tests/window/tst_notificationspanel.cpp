@@ -19,6 +19,7 @@
 #include "support/TempHome.h"
 #include "support/TestAnswers.h"
 #include "support/TestFixtures.h"
+#include "support/TestShots.h"
 #include "support/TestWait.h"
 #include "support/UrlCatcher.h"
 #include "window/MXNotificationObject.h"
@@ -37,8 +38,10 @@
 #include <QListWidget>
 #include <QLoggingCategory>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace TestAnswers;
@@ -423,29 +426,58 @@ void TestNotificationsPanel::markReadAnswer()
     QFETCH(QByteArray, reply);
     QFETCH(bool, marked);
     answer(kMarkReadPath, reply);
-    m_panel->newNotifications(QJsonObject{
-        {QStringLiteral("notifications"), QJsonArray{notification(1, true), notification(2, true)}}});
+    m_panel->newNotifications(QJsonObject{{QStringLiteral("notifications"),
+                                           QJsonArray{notification(1, true), notification(2, false),
+                                                      notification(3, true)}}});
     m_panel->setRequests(arrayFrom(R"([{"uid_from": 7}])"));
     m_panel->updateRead();
     QCOMPARE(m_posted.last(), QStringLiteral("3"));
     const int postedBefore = int(m_posted.size());
+    m_panel->view()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_panel->view()));
+    QListView *grid = m_panel->collectionView();
+    // An unread entry is drawn on its own background, with a dot by its icon.
+    auto background = [grid](int row) {
+        const QRect item = grid->visualRect(grid->model()->index(row, 0));
+        return grid->viewport()->grab(item).toImage().pixelColor(item.width() - 2, 1);
+    };
+    const QColor unreadBackground = background(0);
+    QCOMPARE(background(2), unreadBackground);
+    QVERIFY(background(1) != unreadBackground);
+    QSignalSpy repaints(grid->model(), &QAbstractItemModel::dataChanged);
 
     m_panel->markRead();
     QVERIFY(TestWait::waitFor([&] { return m_posted.size() > postedBefore; }));
     QCOMPARE(label(0), marked ? QStringLiteral("0") : QStringLiteral("2"));
     QCOMPARE(m_posted.last(), marked ? QStringLiteral("1") : QStringLiteral("3"));
-    // The entries keep their own flags until the next rows.
-    QVERIFY(!m_panel->notificationsArray()[0]->read());
+    // The entries shown follow what the service was told: read once it took
+    // the ids, unread while it did not.
+    for (const int row : {0, 2}) {
+        QCOMPARE(m_panel->notificationsArray()[row]->read(), marked);
+        QCOMPARE(grid->model()->index(row, 0).data(MXNotificationsModel::ReadRole).toBool(), marked);
+    }
+    const qsizetype readRepaints = std::count_if(repaints.cbegin(), repaints.cend(), [](const QList<QVariant> &change) {
+        return change.at(2).value<QList<int>>().contains(MXNotificationsModel::ReadRole);
+    });
+    QCOMPARE(readRepaints, marked ? 2 : 0);
     // The button stays enabled; a press sends again only while something is
     // still counted as unread.
     QVERIFY(m_panel->markButton()->isEnabled());
     m_panel->markRead();
     TestWait::settle(200);
     QCOMPARE(m_service->requestsTo("GET", kMarkReadPath).size(), marked ? 1 : 2);
-    // Shown again, the button is enabled only while something is unread.
+    // Opened again, the panel shows the same: the button is enabled only
+    // while something is unread, and the marked entries stay read.
+    m_panel->view()->hide();
     m_panel->view()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_panel->view()));
+    clickSegment(1);
     clickSegment(0);
     QCOMPARE(m_panel->markButton()->isEnabled(), !marked);
+    QCOMPARE(background(0) == unreadBackground, !marked);
+    QCOMPARE(background(2) == unreadBackground, !marked);
+    TestShots::save(m_panel->view()->grab().toImage(),
+                    QStringLiteral("notifications-after-mark-read-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
 }
 
 void TestNotificationsPanel::notificationIconsComeThroughTheCache()

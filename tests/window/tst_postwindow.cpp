@@ -104,6 +104,8 @@ private Q_SLOTS:
     void newTweetMenuOpensTheComposerAndSends();
     void counter_data();
     void counter();
+    void counterFollowsWhatTheProgramSets_data();
+    void counterFollowsWhatTheProgramSets();
     void lengthIsCheckedBeforeSending_data();
     void lengthIsCheckedBeforeSending();
     void everyTypeReachesItsService_data();
@@ -189,6 +191,44 @@ void TestPostWindow::counter()
     QCOMPARE(composer->lengthText()->palette().color(QPalette::WindowText), red ? QColor(Qt::red) : QColor(Qt::black));
     QCOMPARE(drawsRed(composer->lengthText()), red);
     QCOMPARE(composer->editTextView()->toPlainText(), text);
+}
+
+// Openers put text in before they choose the type, and may choose it again:
+// the counter always reads against the limit of the type in force.
+void TestPostWindow::counterFollowsWhatTheProgramSets_data()
+{
+    QTest::addColumn<QList<int>>("types");   // set one after the other, after the text
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("counter");
+    QTest::addColumn<bool>("red");
+    const QString quoted = QStringLiteral("RT @bob Found the heron, third step from the top");
+    QTest::newRow("quoted repost")
+        << QList<int>{10} << quoted << QStringLiteral("%1 characters remaining").arg(140 - quoted.size()) << false;
+    QTest::newRow("quoted repost too long for a status")
+        << QList<int>{10} << repeated(150) << "10 characters too long" << true;
+    QTest::newRow("social-network repost") << QList<int>{20} << quoted
+                                           << QStringLiteral("%1 characters remaining").arg(420 - quoted.size())
+                                           << false;
+    QTest::newRow("status, then a wall post") << QList<int>{10, 22} << repeated(150) << "270 characters remaining"
+                                              << false;
+    QTest::newRow("wall post, then a status") << QList<int>{22, 10} << repeated(150) << "10 characters too long"
+                                              << true;
+}
+
+void TestPostWindow::counterFollowsWhatTheProgramSets()
+{
+    QFETCH(QList<int>, types);
+    QFETCH(QString, text);
+    QFETCH(QString, counter);
+    QFETCH(bool, red);
+    auto *composer = new MXPostWindow;
+    composer->loadWindow();
+    composer->setReplyID(QStringLiteral("9"));
+    composer->addToEditField(text);
+    for (const int type : std::as_const(types))
+        composer->setType(type);
+    QCOMPARE(composer->lengthText()->text(), counter);
+    QCOMPARE(composer->lengthText()->palette().color(QPalette::WindowText), red ? QColor(Qt::red) : QColor(Qt::black));
 }
 
 void TestPostWindow::lengthIsCheckedBeforeSending_data()

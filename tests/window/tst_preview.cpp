@@ -69,6 +69,8 @@ private Q_SLOTS:
     void titleShowsThePageWhileLoading();
     void failedFetchShowsInTheTitle_data();
     void failedFetchShowsInTheTitle();
+    void escapeClosesTheWindow_data();
+    void escapeClosesTheWindow();
 
 private:
     QPointer<MXPreview> open(qint32 service, const QString &text);
@@ -241,6 +243,37 @@ void TestPreview::failedFetchShowsInTheTitle()
     TestWait::settle(100);
     if (m_service)
         QCOMPARE(m_service->requestCount(), 1);
+}
+
+void TestPreview::escapeClosesTheWindow_data()
+{
+    QTest::addColumn<bool>("onTheButton");
+    QTest::addColumn<bool>("loaded");
+    QTest::newRow("while loading") << false << false;
+    QTest::newRow("picture shown") << false << true;
+    QTest::newRow("browser button focused") << true << true;
+}
+
+void TestPreview::escapeClosesTheWindow()
+{
+    QFETCH(bool, onTheButton);
+    QFETCH(bool, loaded);
+    m_service->setResponse("GET", QStringLiteral("/show/full/a1b2"),
+                           loaded ? FakeResponse::withBody("image/png", picture(40, 30)) : stalledPicture(40, 5000));
+    QPointer<MXPreview> preview = open(MXPreview::FirstImageHost, QStringLiteral("a1b2"));
+    preview->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(preview));
+    if (loaded)
+        QVERIFY(TestWait::waitFor([&] { return !preview->thumbnail()->pixmap().isNull(); }));
+    QWidget *target = preview;
+    if (onTheButton) {
+        target = preview->findChild<QPushButton *>(QStringLiteral("viewInBrowser"));
+        target->setFocus();
+    }
+    QTest::keyClick(target, Qt::Key_A);
+    QVERIFY(preview);
+    QTest::keyClick(target, Qt::Key_Escape);
+    QVERIFY(TestWait::waitForDestroyed(preview.data()));
 }
 
 QTEST_MAIN(TestPreview)

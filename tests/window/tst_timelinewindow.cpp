@@ -18,6 +18,7 @@
 #include "support/TempHome.h"
 #include "support/TestFixtures.h"
 #include "support/TestHub.h"
+#include "support/TestShots.h"
 #include "support/TestWait.h"
 #include "support/UrlCatcher.h"
 #include "timelines/MXAvatarView.h"
@@ -28,17 +29,23 @@
 #include "timelines/MXListViewController.h"
 #include "timelines/MXSharedListController.h"
 #include "timelines/MXTab.h"
+#include "timelines/MXTabContentView.h"
 #include "timelines/MXTwitterTab.h"
+#include "window/MXTabBarControl.h"
 #include "window/MXWindowController.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QDesktopServices>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QMainWindow>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -88,9 +95,15 @@ private Q_SLOTS:
     void linksInRowsAreLive();
     void resizeLaysEveryRowOutAtTheNewWidth();
     void newPostsKeepWhatIsReadInPlace();
+    void readingPositionIsKept_data();
+    void readingPositionIsKept();
+    void scrollKeysMoveTheTimeline_data();
+    void scrollKeysMoveTheTimeline();
+    void viewMenuKeysWinOverTheFocusedRow();
 
 private:
     MXListController *signInAndWait(int items);
+    QWidget *focusSelectedRow(MXListController *list);
     QScrollArea *scrollArea() const;
 
     std::unique_ptr<TempHome> m_home;
@@ -155,7 +168,7 @@ void TestTimelineWindow::cleanup()
 
 QScrollArea *TestTimelineWindow::scrollArea() const
 {
-    return m_hub->mainController()->listView()->findChild<QScrollArea *>();
+    return m_hub->mainController()->twitterTab()->contentView()->scrollView();
 }
 
 // What the network controller does once it has signed alice in; then the
@@ -274,6 +287,190 @@ void TestTimelineWindow::newPostsKeepWhatIsReadInPlace()
     QTRY_COMPARE(list->listView()->height(), int(list->frameRect().height()));
     QTest::qWait(50);
     QCOMPARE(read->mapTo(area->viewport(), QPoint(0, 0)), before);
+}
+
+// The post the user reads, scrolled to the middle of the view, stays where it
+// is, within a pixel, whatever lays the list out again: the window resized,
+// the same posts loaded again, a row below it growing.
+void TestTimelineWindow::readingPositionIsKept_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("backFromAnotherTab");   // the list slid in again before the user scrolled
+    QTest::newRow("a few pixels wider") << "wider" << false;
+    QTest::newRow("a few pixels wider, back from another tab") << "wider" << true;
+    QTest::newRow("narrower") << "narrower" << false;
+    QTest::newRow("taller, back from another tab") << "taller" << true;
+    QTest::newRow("reload of the same posts") << "reload" << false;
+    QTest::newRow("a row below grows") << "grow" << false;
+    QTest::newRow("a row below grows, back from another tab") << "grow" << true;
+}
+
+void TestTimelineWindow::readingPositionIsKept()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, backFromAnotherTab);
+    MXListController *list = signInAndWait(12);
+    QVERIFY(list);
+    QVERIFY(everyItemHasItsRow(list));
+    QTRY_COMPARE(list->listView()->height(), int(list->frameRect().height()));
+    if (backFromAnotherTab) {
+        MXWindowController *main = m_hub->mainController();
+        main->addNewTab(MXWindowController::SearchTab, QStringLiteral("herons"));
+        QTRY_COMPARE(main->tabBar()->currentIndex(), 1);
+        TestWait::settle(500);
+        main->tabBar()->setCurrentIndex(0);
+        MXTabContentView *content = main->twitterTab()->contentView();
+        QVERIFY(TestWait::waitFor([&] {
+            return !content->inTransition() && list->listView()->isVisible() && !list->isEnumerating();
+        }));
+        TestWait::settle(700);
+    }
+    QScrollArea *area = scrollArea();
+    QScrollBar *bar = area->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    const QString readID = list->itemAt(6)->objectID();
+    QWidget *read = list->itemAt(6)->view();
+    const int middle = area->viewport()->height() / 2;
+    bar->setValue(read->mapTo(area->viewport(), QPoint(0, 0)).y() + bar->value() - middle + read->height() / 2);
+    QVERIFY(bar->value() > 0 && bar->value() < bar->maximum());
+    const int before = read->mapTo(area->viewport(), QPoint(0, 0)).y();
+    QVERIFY(before < middle && before + read->height() > middle);
+    const QImage shotBefore = m_hub->mainController()->window()->grab().toImage();
+
+    auto *tab = qobject_cast<MXTwitterTab *>(m_hub->mainController()->twitterTab());
+    QMainWindow *window = m_hub->mainController()->window();
+    const int oldWidth = int(list->currentWidth());
+    QSignalSpy stacked(list, &MXListController::stacked);
+    if (change == QLatin1String("wider") || change == QLatin1String("narrower")) {
+        window->resize(window->width() + (change == QLatin1String("wider") ? 3 : -40), window->height());
+        QVERIFY(TestWait::waitFor([&] { return int(list->currentWidth()) != oldWidth && !list->isEnumerating(); }));
+    } else if (change == QLatin1String("taller")) {
+        window->resize(window->width(), window->height() + 7);
+        QVERIFY(TestWait::waitFor([&] { return !stacked.isEmpty() && !list->isEnumerating(); }));
+    } else if (change == QLatin1String("reload")) {
+        QByteArray home = TestFixtures::read(QStringLiteral("preview_home_timeline.json"));
+        home.replace("http://a0.twimg.example", m_service->baseUrl().toUtf8());
+        m_service->enqueueResponse("GET", kHome, FakeResponse::json(home));
+        m_hub->reloadAll();
+        QVERIFY(TestWait::waitFor([&] {
+            MXListController *now = tab->mainTimeline();
+            return now != list && now->count() == 12 && everyItemHasItsRow(now) && !now->isEnumerating();
+        }));
+        list = tab->mainTimeline();
+    } else {
+        // The oldest posts stand below the one read; one of them grows.
+        MXListObjectController *below = list->itemAt(1);
+        QVERIFY(below->view()->mapTo(area->viewport(), QPoint(0, 0)).y() > area->viewport()->height());
+        const float height = below->rowHeight();
+        below->setMainAttributesWithString(below->textContent().string().repeated(6));
+        m_hub->mainController()->doneSizing();
+        QVERIFY(TestWait::waitFor([&] { return below->rowHeight() > height && !list->isEnumerating(); }));
+    }
+    QTest::qWait(300);
+    QVERIFY(!list->isEnumerating());
+    QTRY_COMPARE(list->listView()->height(), int(list->frameRect().height()));
+    MXListObjectController *again = nullptr;
+    for (MXListObjectController *item : list->controllerArray()) {
+        if (item->objectID() == readID)
+            again = item;
+    }
+    QVERIFY(again && again->view());
+    const int after = again->view()->mapTo(area->viewport(), QPoint(0, 0)).y();
+    QVERIFY2(std::abs(after - before) <= 1, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+    TestShots::save(shotBefore, QStringLiteral("reading-%1-before").arg(change));
+    TestShots::save(window->grab().toImage(), QStringLiteral("reading-%1-after").arg(change));
+}
+
+QWidget *TestTimelineWindow::focusSelectedRow(MXListController *list)
+{
+    QMainWindow *window = m_hub->mainController()->window();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        return nullptr;
+    QWidget *row = list->itemAt(list->selectedRow())->view();
+    row->setFocus(Qt::OtherFocusReason);
+    return row->hasFocus() ? row : nullptr;
+}
+
+// The keys of any scroll area, with a post row holding the keyboard.
+void TestTimelineWindow::scrollKeysMoveTheTimeline_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("fromTheTop");
+    QTest::addColumn<QString>("expected");   // top, bottom, one page down, one page up
+    QTest::addColumn<bool>("rowFocused");    // else nothing has the keyboard
+    for (const bool row : {true, false}) {
+        const char *where = row ? "row" : "no focus";
+        QTest::addRow("End, %s", where) << int(Qt::Key_End) << 0 << true << "bottom" << row;
+        QTest::addRow("Home, %s", where) << int(Qt::Key_Home) << 0 << false << "top" << row;
+        QTest::addRow("Page Down, %s", where) << int(Qt::Key_PageDown) << 0 << true << "page down" << row;
+        QTest::addRow("Page Up, %s", where) << int(Qt::Key_PageUp) << 0 << false << "page up" << row;
+        QTest::addRow("Space, %s", where) << int(Qt::Key_Space) << 0 << true << "page down" << row;
+        QTest::addRow("Shift+Space, %s", where) << int(Qt::Key_Space) << int(Qt::ShiftModifier) << false << "page up"
+                                                << row;
+    }
+}
+
+void TestTimelineWindow::scrollKeysMoveTheTimeline()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, fromTheTop);
+    QFETCH(QString, expected);
+    QFETCH(bool, rowFocused);
+    MXListController *list = signInAndWait(12);
+    QVERIFY(list);
+    QTRY_COMPARE(list->listView()->height(), int(list->frameRect().height()));
+    QScrollBar *bar = scrollArea()->verticalScrollBar();
+    QVERIFY(bar->maximum() > bar->pageStep());
+    QWidget *row = focusSelectedRow(list);
+    QVERIFY(row);
+    QWidget *target = row;
+    if (!rowFocused) {
+        row->clearFocus();
+        QVERIFY(!QApplication::focusWidget());
+        target = m_hub->mainController()->window();
+    }
+    bar->setValue(fromTheTop ? bar->minimum() : bar->maximum());
+    const int selected = list->selectedRow();
+    QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    const int wanted = expected == QLatin1String("top")         ? bar->minimum()
+                       : expected == QLatin1String("bottom")    ? bar->maximum()
+                       : expected == QLatin1String("page down") ? bar->minimum() + bar->pageStep()
+                                                                : bar->maximum() - bar->pageStep();
+    QCOMPARE(bar->value(), wanted);
+    // The keys scroll; they leave the selection alone.
+    QCOMPARE(list->selectedRow(), selected);
+}
+
+// With a post row holding the keyboard, the View menu's keys show the main
+// tabs; they open no composer.
+void TestTimelineWindow::viewMenuKeysWinOverTheFocusedRow()
+{
+    MXListController *list = signInAndWait(12);
+    QVERIFY(list);
+    QWidget *row = focusSelectedRow(list);
+    QVERIFY(row);
+    QAction *twitter = nullptr;
+    QAction *facebook = nullptr;
+    for (QMenu *menu : m_hub->mainMenu()) {
+        for (QAction *item : menu->actions()) {
+            if (item->text() == QLatin1String("Twitter"))
+                twitter = item;
+            else if (item->text() == QLatin1String("Facebook"))
+                facebook = item;
+        }
+    }
+    QVERIFY(twitter && facebook);
+    for (QAction *item : {twitter, facebook}) {
+        QSignalSpy triggered(item, &QAction::triggered);
+        const QKeyCombination keys = item->shortcut()[0];
+        QTest::keyClick(QApplication::focusWidget(), keys.key(), keys.keyboardModifiers());
+        QCOMPARE(triggered.size(), 1);
+        for (QWidget *window : QApplication::topLevelWidgets())
+            QVERIFY2(!window->isVisible() || !window->inherits("MXPostWindow"), qPrintable(item->text()));
+    }
 }
 
 QTEST_MAIN(TestTimelineWindow)
