@@ -25,6 +25,14 @@ murmex_setting(MURMEX_VIDEO_URL          "http://video.invalid"          "Video 
 murmex_setting(MURMEX_NEWS_SHORT_URL     "http://news.invalid"           "News short-link domain")
 murmex_setting(MURMEX_HOME_PAGE_URL      "https://murmex.invalid"        "Application home page (help page lives under it)")
 
+# What the composer's pop-ups call the image hosts and URL shorteners; empty:
+# the address without its scheme.
+murmex_setting(MURMEX_IMAGE1_NAME     "" "First image host: name shown to the user")
+murmex_setting(MURMEX_IMAGE2_NAME     "" "Second image host: name shown to the user")
+murmex_setting(MURMEX_IMAGE3_NAME     "" "Third image host: name shown to the user")
+murmex_setting(MURMEX_SHORTENER1_NAME "" "First URL shortener: name shown to the user")
+murmex_setting(MURMEX_SHORTENER2_NAME "" "Second URL shortener: name shown to the user")
+
 murmex_setting(MURMEX_CONSUMER_KEY           "" "Microblogging OAuth consumer key")
 murmex_setting(MURMEX_CONSUMER_SECRET        "" "Microblogging OAuth consumer secret")
 murmex_setting(MURMEX_SOCIAL_APP_ID          "" "Social network application id")

@@ -16,6 +16,7 @@
 #include "window/MXNotificationsPopUp.h"
 #include "window/MXPostWindow.h"
 #include "window/MXPreview.h"
+#include "window/controls/MXDragImageView.h"
 #include "window/controls/MXTextView.h"
 #include "window/controls/MXAnimatedButton.h"
 #include "window/controls/MXNotificationsButton.h"
@@ -23,6 +24,11 @@
 #include "window/controls/MXTextFieldCell.h"
 
 #include <QAbstractScrollArea>
+#include <QComboBox>
+#include <QDialog>
+#include <QImage>
+#include <QMimeData>
+#include <QTemporaryDir>
 #include <QDir>
 #include <QScreen>
 #include <QLabel>
@@ -49,6 +55,8 @@ private Q_SLOTS:
     void mainTimelineFillsAtStart();
     void composedStatusShowsAfterTheNextRefresh();
     void composerShortensALink();
+    void composerUploadsAPicture_data();
+    void composerUploadsAPicture();
     void replyCarriesTheRepliedStatusId();
     void pictureLinkOpensItsPreview();
     void likeAndCommentShowOnTheNextRefresh();
@@ -294,6 +302,86 @@ void TestEndToEnd::composerShortensALink()
     QVERIFY(ProgramSession::waitForItem(m_session.mainTab(0), [&text](MXListObjectController *item) {
         return item->textContent().string() == text.trimmed();
     }));
+}
+
+void TestEndToEnd::composerUploadsAPicture_data()
+{
+    QTest::addColumn<int>("host");
+    QTest::addColumn<QString>("pagesSetting");
+    QTest::addColumn<QString>("uploadPath");
+    QTest::newRow("first image host") << 0 << "MURMEX_IMAGE1_URL" << "/upload.image1/2/upload.json";
+    QTest::newRow("second image host") << 1 << "MURMEX_IMAGE2_URL" << "/image2/api/xauth_upload";
+    QTest::newRow("third image host") << 2 << "MURMEX_IMAGE3_URL" << "/image3.ly/api/2/upload.json";
+}
+
+// A picture dropped in the composer goes up to the chosen image host, signed
+// for the sandbox's own microblogging API (OAuth Echo), and its address
+// comes back into the text.
+void TestEndToEnd::composerUploadsAPicture()
+{
+    QFETCH(int, host);
+    QFETCH(QString, pagesSetting);
+    QFETCH(QString, uploadPath);
+    const QJsonObject settings = m_session.config().value(QLatin1String("settings")).toObject();
+    const QString pages = settings.value(pagesSetting).toString();
+    QVERIFY(!pages.isEmpty());
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("harbour.at-noon.png"));
+    QImage picture(120, 80, QImage::Format_RGB32);
+    picture.fill(QColor(40, 120, 200));
+    QVERIFY(picture.save(path, "PNG"));
+
+    QVERIFY(m_session.activateMainWindow());
+    QTest::keyClick(m_session.mainWindow(), Qt::Key_N, Qt::ControlModifier);
+    MXPostWindow *composer = waitForComposer();
+    QVERIFY(composer);
+    QTest::keyClicks(composer->editTextView(), QStringLiteral("The harbour at noon "));
+    QTest::mouseClick(composer->uploadButton(), Qt::LeftButton);
+    QVERIFY(TestWait::waitFor([composer] { return composer->imageService()->isVisible(); }));
+    // Each host goes by its own name in the pop-up.
+    QStringList names;
+    for (int i = 0; i < composer->imageService()->count(); ++i)
+        names << composer->imageService()->itemText(i);
+    QCOMPARE(names, (QStringList{settings.value(QLatin1String("MURMEX_IMAGE1_NAME")).toString(),
+                                 settings.value(QLatin1String("MURMEX_IMAGE2_NAME")).toString(),
+                                 settings.value(QLatin1String("MURMEX_IMAGE3_NAME")).toString()}));
+    QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), 3);
+
+    // Dropped on the well, as a file manager drops it.
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(composer->imageDrop(), &enter);
+    QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(composer->imageDrop(), &dropped);
+    QCOMPARE(composer->captionField()->text(), QStringLiteral("harbour"));
+    composer->imageService()->setFocus();
+    for (int step = 0; step < host; ++step)
+        QTest::keyClick(composer->imageService(), Qt::Key_Down);
+    QCOMPARE(composer->imageService()->currentIndex(), host);
+    QVERIFY(composer->imgUploadButton()->isEnabled());
+    QTest::mouseClick(composer->imgUploadButton(), Qt::LeftButton);
+
+    QString text;
+    QVERIFY2(TestWait::waitFor(
+                 [&] { return (text = composer->editTextView()->toPlainText()).contains(pages + QLatin1Char('/')); },
+                 ProgramSession::kAnswerTimeoutMs),
+             qPrintable(text + QStringLiteral(" | ") + composer->dragAndFeedbackText()->text()));
+    QVERIFY(text.startsWith(QLatin1String("The harbour at noon ")));
+    QVERIFY(composer->dragAndFeedbackText()->text().isEmpty());
+    bool accepted = false;
+    for (const QJsonValue &value : m_session.served()) {
+        const QJsonObject entry = value.toObject();
+        accepted = accepted
+            || (entry.value(QLatin1String("method")).toString() == QLatin1String("POST")
+                && entry.value(QLatin1String("path")).toString() == uploadPath
+                && entry.value(QLatin1String("status")).toInt() == 200);
+    }
+    QVERIFY(accepted);
+    if (host == 0)
+        saveScreenshot(composer, QStringLiteral("composer-picture"));
+    composer->close();
+    QVERIFY(TestWait::waitFor([] { return !ProgramSession::topLevel<MXPostWindow>(); }));
 }
 
 void TestEndToEnd::replyCarriesTheRepliedStatusId()
