@@ -21,8 +21,6 @@
 #include "platform/MXPropertyList.h"
 #include "platform/MXSecretKeychainStore.h"
 #include "platform/MXUserDefaults.h"
-#include "platform/MXWebView.h"
-#include "platform/MXWebViewLoader.h"
 #include "timelines/MXListEnclosingView.h"
 #include "timelines/MXListPreviewController.h"
 #include "timelines/MXListView.h"
@@ -34,6 +32,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -616,21 +615,20 @@ void MXPreferencesController::receivedRequestToken(MXTwitterEngine *engine)
 bool MXPreferencesController::loadWebSheet()
 {
     ensureWindow();
+    killWebSheet();
+    auto *sheet = new MXWebSheet(this);
     QString error;
-    MXWebViewFactory *factory = MXWebViewLoader::factory(&error);
-    if (!factory) {
+    if (!sheet->start(&error)) {
+        delete sheet;
         logKeychainError(QStringLiteral("**Error: The sign-in page cannot be shown: %1").arg(error));
         QApplication::beep();
         return false;
     }
-    killWebSheet();
-    auto *sheet = new MXWebSheet(factory->createWebView(nullptr), m_window);
     m_webSheet = sheet;
     sheet->loadResourcePage(QStringLiteral("blank"));
     connect(sheet, &MXWebSheet::pageLoaded, this, &MXPreferencesController::webViewDidFinishLoad);
     connect(sheet, &MXWebSheet::windowWillClose, this, &MXPreferencesController::windowWillClose);
-    connect(sheet, &MXWebSheet::controlPressed, this,
-            [this, sheet](int) { doCloseWebSheet(sheet->closeControl()); });
+    connect(sheet, &MXWebSheet::controlPressed, this, &MXPreferencesController::endWebSheet);
     return true;
 }
 
@@ -641,7 +639,8 @@ void MXPreferencesController::killWebSheet()
     MXWebSheet *sheet = m_webSheet;
     m_webSheet = nullptr;
     sheet->disconnect(this);
-    sheet->hide();
+    // Its window program goes now, the web engine with it.
+    sheet->end();
     // It may be in the middle of telling us about a page.
     sheet->deleteLater();
 }
@@ -653,7 +652,7 @@ void MXPreferencesController::doOpenWebSheet()
     if (!m_window->isVisible())
         showPreferences();
     m_callback = false;
-    m_webSheet->open();
+    m_webSheet->open(m_window);
 }
 
 void MXPreferencesController::doCloseWebSheet(QObject *sender)

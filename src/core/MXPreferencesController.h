@@ -22,7 +22,6 @@ class MXPreferencesWindow;
 class MXTheme;
 class MXTwitterEngine;
 class MXWebSheet;
-class MXWebViewFactory;
 class QAction;
 class QVariantAnimation;
 

@@ -21,7 +21,7 @@
 #include "platform/MXNotificationCenter.h"
 #include "platform/MXPropertyList.h"
 #include "platform/MXUserDefaults.h"
-#include "platform/MXWebViewLoader.h"
+#include "platform/MXSignInProcess.h"
 #include "support/TempHome.h"
 #include "support/TestWait.h"
 #include "timelines/MXListController.h"
@@ -536,14 +536,14 @@ void TestPreferencesWindow::socialSignInWithoutALabelOnlyBeeps()
     QVERIFY(m_preferences->shouldRelog());
 }
 
-// With no web plugin where the program looks for it, the sheet is refused
+// With no sign-in program where the program looks for it, the sheet is refused
 // with a line in the console.
 void TestPreferencesWindow::signInWithoutTheWebEngineIsLoggedNotCrashed()
 {
     showWindow();
-    MXWebViewLoader::setSearchPaths({m_home->path()});
+    MXSignInProcess::setSearchPaths({m_home->path()});
     m_preferences->addAccount(MXPreferencesWindow::kAddTwitterTag);
-    MXWebViewLoader::setSearchPaths({});
+    MXSignInProcess::setSearchPaths({});
     QVERIFY(!m_preferences->webSheet());
     QVERIFY(!m_preferences->signInEngine());
     const QStringList lines = m_hub->logController()->lines();

@@ -5,7 +5,8 @@
 #include "net/MXTwitterEngine.h"
 #include "core/MXPreferencesWindow.h"
 #include "core/MXWebSheet.h"
-#include "platform/MXWebView.h"
+#include "platform/MXSignInProcess.h"
+#include "support/DesktopInput.h"
 #include "timelines/MXFacebookExpandItemTab.h"
 #include "timelines/MXListChildController.h"
 #include "timelines/MXListExtraObjectController.h"
@@ -627,14 +628,15 @@ bool TestEndToEnd::waitForSheetPage(const QString &path)
     return TestWait::waitFor(
         [&] {
             MXWebSheet *sheet = preferences->webSheet();
-            return sheet && sheet->isVisible() && sheet->webView()->url().path().endsWith(path)
-                && !sheet->webView()->title().isEmpty();
+            return sheet && sheet->isVisible() && sheet->lastAddress().path().endsWith(path) && !sheet->title().isEmpty()
+                && !DesktopInput::window(sheet->process()->processId(), QStringLiteral("Sign In")).isEmpty();
         },
         ProgramSession::kAnswerTimeoutMs);
 }
 
 // Presses Return in the sheet's page, whose Allow button has the focus,
-// until the sign-in has gone through.
+// until the sign-in has gone through. The page is in the sign-in program's
+// window: the key goes there through the X server, as a user's does.
 bool TestEndToEnd::acceptSheetPage(const std::function<bool()> &accepted)
 {
     MXPreferencesController *preferences = m_session.hub()->preferencesController();
@@ -642,12 +644,9 @@ bool TestEndToEnd::acceptSheetPage(const std::function<bool()> &accepted)
         [&] {
             if (accepted())
                 return true;
-            if (MXWebSheet *sheet = preferences->webSheet()) {
-                QWidget *view = sheet->webView()->widget();
-                QWidget *target = view->focusProxy() ? view->focusProxy() : view;
-                target->setFocus();
-                QTest::keyClick(target, Qt::Key_Return);
-            }
+            if (MXWebSheet *sheet = preferences->webSheet())
+                DesktopInput::key(DesktopInput::window(sheet->process()->processId(), QStringLiteral("Sign In")),
+                                  QStringLiteral("Return"));
             return TestWait::waitFor(accepted, 500);
         },
         ProgramSession::kAnswerTimeoutMs);
@@ -664,7 +663,7 @@ void TestEndToEnd::signInSheetAddsAMicrobloggingAccount()
     QTest::mouseClick(preferences->addTwitterButton(), Qt::LeftButton);
 
     QVERIFY(waitForSheetPage(QStringLiteral("/signin/oauth/authorize")));
-    saveScreenshot(m_session.hub()->preferencesController()->webSheet(), QStringLiteral("sign-in-sheet"));
+    saveScreenshot(QGuiApplication::primaryScreen()->geometry(), QStringLiteral("sign-in-sheet"));
     QVERIFY(acceptSheetPage([] { return ProgramSession::storedAccounts().contains(QStringLiteral("tw-noor")); }));
 
     // The sheet has gone, the account is in the keyring as "token,secret",
