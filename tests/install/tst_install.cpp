@@ -310,10 +310,11 @@ void TestInstall::packageDependsOnWhatTheBinariesLink()
     QCOMPARE(QString::fromUtf8(output.trimmed()), MXEndpoints::version());
     QVERIFY2(runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), package, QStringLiteral("Depends")}, &output, &error),
              qPrintable(error));
-    // Read from the binaries, not written by hand: the libraries the program
-    // and its sign-in program link, and what the web engine runs its pages in.
+    // Read from the binaries: the libraries the program and its sign-in
+    // program link, and what the web engine runs its pages in; and what they
+    // load without linking (the SVG plugins).
     for (const char *dependency : {"libqt6widgets6", "libqt6network6", "libqt6webenginewidgets6", "libsecret-1-0",
-                                   "libplist3", "zlib1g", "libqt6webenginecore6-bin"})
+                                   "libplist3", "zlib1g", "libqt6webenginecore6-bin", "libqt6svg6"})
         QVERIFY2(output.contains(dependency), output.constData());
     QVERIFY2(runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--contents"), package}, &output, &error), qPrintable(error));
     for (const char *file : {"./usr/bin/murmex", "./usr/libexec/murmex/murmex-signin", "./usr/share/applications/",
