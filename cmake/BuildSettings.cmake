@@ -25,6 +25,14 @@ murmex_setting(MURMEX_VIDEO_URL          "http://video.invalid"          "Video 
 murmex_setting(MURMEX_NEWS_SHORT_URL     "http://news.invalid"           "News short-link domain")
 murmex_setting(MURMEX_HOME_PAGE_URL      "https://murmex.invalid"        "Application home page (help page lives under it)")
 
+# What the composer's pop-ups call the image hosts and URL shorteners; empty:
+# the address without its scheme.
+murmex_setting(MURMEX_IMAGE1_NAME     "" "First image host: name shown to the user")
+murmex_setting(MURMEX_IMAGE2_NAME     "" "Second image host: name shown to the user")
+murmex_setting(MURMEX_IMAGE3_NAME     "" "Third image host: name shown to the user")
+murmex_setting(MURMEX_SHORTENER1_NAME "" "First URL shortener: name shown to the user")
+murmex_setting(MURMEX_SHORTENER2_NAME "" "Second URL shortener: name shown to the user")
+
 murmex_setting(MURMEX_CONSUMER_KEY           "" "Microblogging OAuth consumer key")
 murmex_setting(MURMEX_CONSUMER_SECRET        "" "Microblogging OAuth consumer secret")
 murmex_setting(MURMEX_SOCIAL_APP_ID          "" "Social network application id")
@@ -36,11 +44,15 @@ murmex_setting(MURMEX_DEFAULT_BOOKMARK_NAME  "" "Screen name of the default book
 
 murmex_setting(MURMEX_DEFAULT_AVATAR_URL "https://avatar.invalid/default_profile_normal.png" "Address of the microblogging service's default avatar picture")
 
-murmex_setting(MURMEX_BUNDLE_ID "org.murmex.Murmex" "Bundle identifier: names the settings file")
-murmex_setting(MURMEX_VERSION   "${PROJECT_VERSION}" "Version shown in the about panel")
+murmex_setting(MURMEX_BUNDLE_ID "org.murmex.Murmex" "Bundle identifier: names the settings file, the desktop file and the icon")
 
-# Not a setting: where the build puts the web plugin of the sign-in sheets.
-set(MURMEX_PLUGIN_DIR ${CMAKE_BINARY_DIR}/plugins)
+# Not settings: the project's one version number (project() above), which
+# the about panel, the package and the AppStream data show; and where the
+# sign-in program lives, in the build and beside an installed program.
+set(MURMEX_VERSION ${PROJECT_VERSION})
+set(MURMEX_SIGNIN_BUILD_DIR ${CMAKE_BINARY_DIR}/libexec)
+set(MURMEX_INSTALL_SIGNIN_DIR ${CMAKE_INSTALL_LIBEXECDIR}/murmex)
+file(RELATIVE_PATH MURMEX_SIGNIN_RELATIVE_DIR ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBEXECDIR}/murmex)
 
 set(MURMEX_SETTINGS_HEADER ${CMAKE_BINARY_DIR}/generated/BuildSettings.h)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildSettings.h.in ${MURMEX_SETTINGS_HEADER} @ONLY)

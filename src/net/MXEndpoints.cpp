@@ -47,6 +47,30 @@ QString builtCredential(MXEndpoints::Credential which)
     return QString();
 }
 
+QString builtServiceName(MXEndpoints::Service which)
+{
+    switch (which) {
+    case MXEndpoints::Image1Service: return QStringLiteral(MURMEX_IMAGE1_NAME);
+    case MXEndpoints::Image2Service: return QStringLiteral(MURMEX_IMAGE2_NAME);
+    case MXEndpoints::Image3Service: return QStringLiteral(MURMEX_IMAGE3_NAME);
+    case MXEndpoints::Shortener1Service: return QStringLiteral(MURMEX_SHORTENER1_NAME);
+    case MXEndpoints::Shortener2Service: return QStringLiteral(MURMEX_SHORTENER2_NAME);
+    }
+    return QString();
+}
+
+MXEndpoints::Host serviceHost(MXEndpoints::Service which)
+{
+    switch (which) {
+    case MXEndpoints::Image1Service: return MXEndpoints::Image1;
+    case MXEndpoints::Image2Service: return MXEndpoints::Image2;
+    case MXEndpoints::Image3Service: return MXEndpoints::Image3;
+    case MXEndpoints::Shortener1Service: return MXEndpoints::Shortener1;
+    case MXEndpoints::Shortener2Service: return MXEndpoints::Shortener2;
+    }
+    return MXEndpoints::Image1;
+}
+
 QString withoutTrailingSlash(QString base)
 {
     while (base.endsWith(QLatin1Char('/')))
@@ -63,6 +87,12 @@ QHash<int, QString> &MXEndpoints::urlOverrides()
 }
 
 QHash<int, QString> &MXEndpoints::credentialOverrides()
+{
+    static QHash<int, QString> overrides;
+    return overrides;
+}
+
+QHash<int, QString> &MXEndpoints::nameOverrides()
 {
     static QHash<int, QString> overrides;
     return overrides;
@@ -85,6 +115,13 @@ QString MXEndpoints::credential(Credential which)
 {
     const auto it = credentialOverrides().constFind(which);
     return it != credentialOverrides().constEnd() ? *it : builtCredential(which);
+}
+
+QString MXEndpoints::serviceName(Service which)
+{
+    const auto it = nameOverrides().constFind(which);
+    const QString name = (it != nameOverrides().constEnd() ? *it : builtServiceName(which)).trimmed();
+    return name.isEmpty() ? domain(serviceHost(which)) : name;
 }
 
 QString MXEndpoints::bundleIdentifier()
@@ -129,9 +166,16 @@ void MXEndpoints::setCredential(Credential which, const QString &value)
     ++changes();
 }
 
+void MXEndpoints::setServiceName(Service which, const QString &name)
+{
+    nameOverrides().insert(which, name);
+    ++changes();
+}
+
 void MXEndpoints::reset()
 {
     urlOverrides().clear();
     credentialOverrides().clear();
+    nameOverrides().clear();
     ++changes();
 }

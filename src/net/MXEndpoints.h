@@ -42,12 +42,24 @@ public:
         DefaultBookmarkName,
     };
 
+    // The services a user picks from by name in the composer.
+    enum Service {
+        Image1Service,
+        Image2Service,
+        Image3Service,
+        Shortener1Service,
+        Shortener2Service,
+    };
+
     // Base address with scheme and no trailing slash.
     static QString url(Host host);
     // The base address without its scheme ("bit.example" of
     // "http://bit.example"): what a link names when it points there.
     static QString domain(Host host);
     static QString credential(Credential which);
+    // The service's name as the build gives it, else its address without
+    // the scheme (distinct even when every service has one local host).
+    static QString serviceName(Service which);
     static QString bundleIdentifier();
     static QString version();
 
@@ -58,6 +70,7 @@ public:
     // service would.
     static void setAllHosts(const QString &base);
     static void setCredential(Credential which, const QString &value);
+    static void setServiceName(Service which, const QString &name);
     // Back to what the build configured.
     static void reset();
     // Goes up with every change above, so that whoever derives something
@@ -67,5 +80,6 @@ public:
 private:
     static QHash<int, QString> &urlOverrides();
     static QHash<int, QString> &credentialOverrides();
+    static QHash<int, QString> &nameOverrides();
     static int &changes();
 };

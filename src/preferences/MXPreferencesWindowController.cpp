@@ -14,8 +14,6 @@
 #include "net/MXTwitterEngine.h"
 #include "platform/MXPropertyList.h"
 #include "platform/MXUserDefaults.h"
-#include "platform/MXWebView.h"
-#include "platform/MXWebViewLoader.h"
 #include "timelines/MXListEnclosingView.h"
 #include "timelines/MXListPreviewController.h"
 #include "timelines/MXListView.h"
@@ -24,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -454,22 +453,21 @@ void MXPreferencesWindowController::dropSignInEngine()
 bool MXPreferencesWindowController::loadWebSheet()
 {
     ensureWindow();
+    killWebSheet();
+    auto *sheet = new MXWebSheet(this);
     QString error;
-    MXWebViewFactory *factory = MXWebViewLoader::factory(&error);
-    if (!factory) {
+    if (!sheet->start(&error)) {
+        delete sheet;
         if (m_preferences)
             m_preferences->logKeychainError(QStringLiteral("**Error: The sign-in page cannot be shown: %1").arg(error));
         QApplication::beep();
         return false;
     }
-    killWebSheet();
-    auto *sheet = new MXWebSheet(factory->createWebView(nullptr), m_window);
     m_webSheet = sheet;
     sheet->loadResourcePage(QStringLiteral("blank"));
     connect(sheet, &MXWebSheet::pageLoaded, this, &MXPreferencesWindowController::webViewDidFinishLoad);
     connect(sheet, &MXWebSheet::windowWillClose, this, &MXPreferencesWindowController::windowWillClose);
-    connect(sheet, &MXWebSheet::controlPressed, this,
-            [this, sheet](int) { doCloseWebSheet(sheet->closeControl()); });
+    connect(sheet, &MXWebSheet::controlPressed, this, &MXPreferencesWindowController::endWebSheet);
     return true;
 }
 
@@ -480,7 +478,8 @@ void MXPreferencesWindowController::killWebSheet()
     MXWebSheet *sheet = m_webSheet;
     m_webSheet = nullptr;
     sheet->disconnect(this);
-    sheet->hide();
+    // Its window program goes now, the web engine with it.
+    sheet->end();
     // It may be in the middle of telling us about a page.
     sheet->deleteLater();
 }
@@ -492,7 +491,7 @@ void MXPreferencesWindowController::doOpenWebSheet()
     if (!m_window->isVisible())
         showPreferences();
     m_callback = false;
-    m_webSheet->open();
+    m_webSheet->open(m_window);
 }
 
 void MXPreferencesWindowController::doCloseWebSheet(QObject *sender)

@@ -1,49 +1,33 @@
 #include "MXWebSheet.h"
 
 #include "core/MXBuiltInResources.h"
-#include "platform/MXWebView.h"
+#include "platform/MXSignInProcess.h"
 
-#include <QCloseEvent>
 #include <QFile>
-#include <QHBoxLayout>
+#include <QGuiApplication>
 #include <QLoggingCategory>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QWidget>
 
 Q_LOGGING_CATEGORY(lcWebSheet, "murmex.websheet")
 
-MXWebSheet::MXWebSheet(std::unique_ptr<MXWebView> webView, QWidget *parent)
-    : QDialog(parent)
-    , m_webView(std::move(webView))
+MXWebSheet::MXWebSheet(QObject *parent)
+    : QObject(parent)
+    , m_process(new MXSignInProcess(this))
 {
-    setWindowTitle(tr("Sign In"));
-    setWindowModality(Qt::WindowModal);
-    resize(kWidth, kHeight);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 8);
-    if (m_webView && m_webView->widget()) {
-        m_webView->widget()->setParent(this);
-        layout->addWidget(m_webView->widget(), 1);
-    }
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(8, 0, 8, 0);
-    buttons->addStretch(1);
-    m_closeControl = new QPushButton(tr("Cancel"), this);
-    m_closeControl->setProperty("tag", kCloseControlTag);
-    m_closeControl->setAutoDefault(false);
-    buttons->addWidget(m_closeControl);
-    layout->addLayout(buttons);
-    connect(m_closeControl, &QPushButton::clicked, this, [this] { Q_EMIT controlPressed(kCloseControlTag); });
-    if (m_webView) {
-        m_webView->setLoadFinishedHandler([this](const QUrl &address) { addressSeen(address); });
-        m_webView->setUrlChangedHandler([this](const QUrl &address) { addressSeen(address); });
-    }
+    connect(m_process, &MXSignInProcess::loadFinished, this, &MXWebSheet::addressSeen);
+    connect(m_process, &MXSignInProcess::urlChanged, this, &MXWebSheet::addressSeen);
+    connect(m_process, &MXSignInProcess::windowClosed, this, &MXWebSheet::windowWillClose);
+    connect(m_process, &MXSignInProcess::cancelPressed, this, [this] { Q_EMIT controlPressed(kCloseControlTag); });
 }
 
 MXWebSheet::~MXWebSheet()
 {
-    // The view's page must go before the widgets it draws into.
-    m_webView.reset();
+    end();
+}
+
+bool MXWebSheet::start(QString *error)
+{
+    return m_process->start(error);
 }
 
 void MXWebSheet::loadResourcePage(const QString &name)
@@ -53,14 +37,35 @@ void MXWebSheet::loadResourcePage(const QString &name)
         qCWarning(lcWebSheet, "The page \"%s\" cannot be read.", qPrintable(name));
         return;
     }
-    if (m_webView)
-        m_webView->setHtml(QString::fromUtf8(page.readAll()));
+    m_process->setHtml(QString::fromUtf8(page.readAll()));
 }
 
 void MXWebSheet::load(const QUrl &url)
 {
-    if (m_webView)
-        m_webView->load(url);
+    m_process->load(url);
+}
+
+void MXWebSheet::open(QWidget *over)
+{
+    // Only X11 lets one program's window be kept above another's.
+    const bool parentable = over && QGuiApplication::platformName() == QLatin1String("xcb");
+    m_process->show(parentable ? quintptr(over->window()->winId()) : 0,
+                    over ? over->window()->frameGeometry() : QRect());
+}
+
+void MXWebSheet::end()
+{
+    m_process->end();
+}
+
+bool MXWebSheet::isVisible() const
+{
+    return m_process->isShown();
+}
+
+QString MXWebSheet::title() const
+{
+    return m_process->title();
 }
 
 void MXWebSheet::addressSeen(const QUrl &address)
@@ -69,16 +74,4 @@ void MXWebSheet::addressSeen(const QUrl &address)
         return;
     m_lastAddress = address;
     Q_EMIT pageLoaded(address);
-}
-
-void MXWebSheet::closeEvent(QCloseEvent *event)
-{
-    // The controller decides when the sheet goes; it stays until told.
-    event->ignore();
-    Q_EMIT windowWillClose();
-}
-
-void MXWebSheet::reject()
-{
-    Q_EMIT windowWillClose();
 }

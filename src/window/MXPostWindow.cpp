@@ -41,6 +41,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -115,14 +116,11 @@ bool isLink(const QString &text)
            && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
 }
 
-// The image hosts ask the microblogging API to check the account; it answers
-// over https only.
+// The image hosts ask the microblogging API to check the account, at the
+// address the program itself uses: the build's (https by default), as it is.
 QString providerAddress(const QString &path)
 {
-    QString base = MXEndpoints::url(MXEndpoints::Api);
-    if (base.startsWith(QLatin1String("http://")))
-        base = QStringLiteral("https://") + base.mid(int(qstrlen("http://")));
-    return base + path;
+    return MXEndpoints::url(MXEndpoints::Api) + path;
 }
 
 QByteArray formDataHeader(const QByteArray &name)
@@ -309,16 +307,17 @@ QWidget *MXPostWindow::buildShortDrawer()
     auto *drawer = new QFrame(this);
     drawer->setObjectName(QStringLiteral("shortDrawer"));
     drawer->setFrameShape(QFrame::StyledPanel);
-    auto *row = new QHBoxLayout(drawer);
-    row->setContentsMargins(kDrawerMargin, kDrawerMargin, kDrawerMargin, kDrawerMargin);
+    auto *column = new QVBoxLayout(drawer);
+    column->setContentsMargins(kDrawerMargin, kDrawerMargin, kDrawerMargin, kDrawerMargin);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
     m_shortenField = new QLineEdit(drawer);
     m_shortenField->setObjectName(QStringLiteral("shortenField"));
     m_shortenField->setPlaceholderText(tr("Long URL"));
     m_shortenService = new QComboBox(drawer);
     m_shortenService->setObjectName(QStringLiteral("shortenService"));
-    // The services are named by their short-link domains.
-    m_shortenService->addItem(QUrl(MXEndpoints::url(MXEndpoints::Shortener1)).host());
-    m_shortenService->addItem(QUrl(MXEndpoints::url(MXEndpoints::Shortener2)).host());
+    for (const MXEndpoints::Service service : {MXEndpoints::Shortener1Service, MXEndpoints::Shortener2Service})
+        m_shortenService->addItem(MXEndpoints::serviceName(service));
     auto *go = new QPushButton(tr("Shorten"), drawer);
     go->setObjectName(QStringLiteral("shortenGoButton"));
     connect(go, &QPushButton::clicked, this, &MXPostWindow::shortenURL);
@@ -326,6 +325,16 @@ QWidget *MXPostWindow::buildShortDrawer()
     row->addWidget(m_shortenField, 1);
     row->addWidget(m_shortenService);
     row->addWidget(go);
+    column->addLayout(row);
+    // One line, always there, so the drawer keeps its height.
+    m_shortenFeedbackText = new QLabel(drawer);
+    m_shortenFeedbackText->setObjectName(QStringLiteral("shortenFeedbackText"));
+    m_shortenFeedbackText->setTextFormat(Qt::PlainText);
+    m_shortenFeedbackText->setMinimumHeight(m_shortenFeedbackText->fontMetrics().height());
+    QPalette palette = m_shortenFeedbackText->palette();
+    palette.setColor(QPalette::WindowText, Qt::red);
+    m_shortenFeedbackText->setPalette(palette);
+    column->addWidget(m_shortenFeedbackText);
     drawer->hide();
     return drawer;
 }
@@ -353,8 +362,9 @@ QWidget *MXPostWindow::buildPicDrawer()
     auto *choices = new QHBoxLayout;
     m_imageService = new QComboBox(drawer);
     m_imageService->setObjectName(QStringLiteral("imageService"));
-    for (const MXEndpoints::Host host : {MXEndpoints::Image1, MXEndpoints::Image2, MXEndpoints::Image3})
-        m_imageService->addItem(QUrl(MXEndpoints::url(host)).host());
+    for (const MXEndpoints::Service service :
+         {MXEndpoints::Image1Service, MXEndpoints::Image2Service, MXEndpoints::Image3Service})
+        m_imageService->addItem(MXEndpoints::serviceName(service));
     m_imageUser = new QComboBox(drawer);
     m_imageUser->setObjectName(QStringLiteral("imageUser"));
     choices->addWidget(m_imageService, 1);
@@ -368,6 +378,9 @@ QWidget *MXPostWindow::buildPicDrawer()
     m_dragAndFeedbackText = new QLabel(drawer);
     m_dragAndFeedbackText->setObjectName(QStringLiteral("dragAndFeedbackText"));
     m_dragAndFeedbackText->setForegroundRole(QPalette::WindowText);
+    // Service messages are outside text: never read as markup.
+    m_dragAndFeedbackText->setTextFormat(Qt::PlainText);
+    m_dragAndFeedbackText->setWordWrap(true);
     m_imgUploadButton = new QPushButton(tr("Upload"), drawer);
     m_imgUploadButton->setObjectName(QStringLiteral("imgUploadButton"));
     connect(m_imgUploadButton, &QPushButton::clicked, this, &MXPostWindow::uploadImage);
@@ -747,27 +760,36 @@ void MXPostWindow::shortenURL()
     MXURLRequest request;
     request.request = QNetworkRequest(url);
     request.request.setTransferTimeout(MXTimelineDelays::scaled(kShortenTimeoutMs));
+    showShortenFeedback(QString());
     startConnection(request, longURL);
 }
 
 void MXPostWindow::shortenFinished(const QByteArray &answer, int status)
 {
     if (!isSuccessStatus(status)) {
-        showShortenError(QStringLiteral("**Error: The URL shortener answered with HTTP error %1.").arg(status));
+        showShortenError(failureText(answer, QStringLiteral("Error - the URL shortener answered with HTTP error %1").arg(status)),
+                         QStringLiteral("**Error: The URL shortener answered with HTTP error %1.").arg(status));
         return;
     }
     const QString text = QString::fromUtf8(answer);
     if (!isLink(text)) {
-        showShortenError(QStringLiteral("**Error: The URL shortener's answer is not a link."));
+        showShortenError(kNotALinkText, QStringLiteral("**Error: The URL shortener's answer is not a link."));
         return;
     }
+    showShortenFeedback(QString());
     addToEditField(text);
 }
 
-void MXPostWindow::showShortenError(const QString &consoleText)
+void MXPostWindow::showShortenFeedback(const QString &text)
+{
+    m_shortenFeedbackText->setText(text);
+}
+
+void MXPostWindow::showShortenError(const QString &feedback, const QString &consoleText)
 {
     MXLogController::writeError(consoleText);
     m_statusText->setText(kErrorText);
+    showShortenFeedback(feedback);
 }
 
 // ---------------------------------------------------------------------------
@@ -929,7 +951,7 @@ void MXPostWindow::uploadImage()
 void MXPostWindow::uploadFinished(const QByteArray &answer, int status)
 {
     if (!isSuccessStatus(status)) {
-        showUploadError(kUploadErrorText,
+        showUploadError(failureText(answer, QStringLiteral("Error - the image host answered with HTTP error %1").arg(status)),
                         QStringLiteral("**Error: The image host answered with HTTP error %1.").arg(status));
         return;
     }
@@ -947,11 +969,51 @@ void MXPostWindow::uploadFinished(const QByteArray &answer, int status)
     if (hasAddress)
         addToEditField(address);
     if (text.contains(QLatin1String("error"))) {
-        showUploadError(kUploadErrorText,
+        showUploadError(failureText(answer, kUploadErrorText),
                         QStringLiteral("**Error: The image host answered with an error: %1").arg(text.simplified()));
     } else if (!hasAddress) {
-        showUploadError(kUploadErrorText, QStringLiteral("**Error: The image host's answer holds no picture address."));
+        showUploadError(kNoPictureAddressText, QStringLiteral("**Error: The image host's answer holds no picture address."));
+    } else {
+        showFeedback(QString(), false);
     }
+}
+
+QString MXPostWindow::serviceMessage(const QByteArray &answer)
+{
+    QString message;
+    const QJsonDocument document = QJsonDocument::fromJson(answer);
+    if (document.isObject()) {
+        const QJsonObject object = document.object();
+        const QJsonValue error = object.value(QLatin1String("error"));
+        message = error.isObject() ? error.toObject().value(QLatin1String("message")).toString() : error.toString();
+        if (message.isEmpty())
+            message = object.value(QLatin1String("error_msg")).toString();
+        if (message.isEmpty())
+            message = object.value(QLatin1String("status_txt")).toString();
+    } else if (answer.contains("<?xml")) {
+        static const QRegularExpression attribute(QStringLiteral("<err\\b[^>]*\\bmsg=\"([^\"]*)\""));
+        message = attribute.match(QString::fromUtf8(answer)).captured(1);
+        for (const auto &[entity, character] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"},
+                                                 {"&#39;", "'"}, {"&amp;", "&"}})
+            message.replace(QLatin1String(entity), QLatin1String(character));
+    } else {
+        // A plain answer of one short line is the service speaking; a page
+        // of markup is not.
+        const QString text = QString::fromUtf8(answer).trimmed();
+        if (!text.contains(QLatin1Char('<')) && !text.contains(QLatin1Char('\n')) && text.size() <= kMaxServiceMessageLength)
+            message = text;
+    }
+    // A service may echo what it was sent, credentials among it.
+    message = MXRedaction::redact(message.simplified());
+    if (message.size() > kMaxServiceMessageLength)
+        message = message.left(kMaxServiceMessageLength - 1) + QChar(0x2026);
+    return message;
+}
+
+QString MXPostWindow::failureText(const QByteArray &answer, const QString &fallback)
+{
+    const QString message = serviceMessage(answer);
+    return message.isEmpty() ? fallback : QStringLiteral("Error - ") + message;
 }
 
 void MXPostWindow::showFeedback(const QString &text, bool error)
@@ -1015,10 +1077,11 @@ void MXPostWindow::connectionDidFailWithError(MXURLConnection *connection, const
     qCWarning(lcComposer).noquote() << QStringLiteral("%1 %2 | %3").arg(error.domain).arg(error.code).arg(description);
     const bool upload = connection->identifier() == kImageIdentifier;
     const QString consoleText = QStringLiteral("**Error: %1").arg(description);
+    const QString feedback = error.isTimeout() ? kTimedOutText : QStringLiteral("Error - ") + description;
     if (upload)
-        showUploadError(kUploadErrorText, consoleText);
+        showUploadError(feedback, consoleText);
     else
-        showShortenError(consoleText);
+        showShortenError(feedback, consoleText);
     if (error.isTimeout()) {
         m_statuses.remove(connection);
         connection->start();

@@ -87,7 +87,14 @@ public:
     static inline const QString kTooLongMessage = QStringLiteral(
         "The text you have entered is too long. Please refer to the status field in the upper right corner of the "
         "window to determine the maximum allowed characters for this type of post.");
+    // What the drawers say when a shortening or an upload fails: "Error - "
+    // and the reason, the service's own message where it gives one.
     static inline const QString kUploadErrorText = QStringLiteral("Error");
+    static inline const QString kTimedOutText = QStringLiteral("Error - timed out, trying again");
+    static inline const QString kNoPictureAddressText = QStringLiteral("Error - the answer holds no picture address");
+    static inline const QString kNotALinkText = QStringLiteral("Error - the answer is not a link");
+    // The longest service message shown in a drawer.
+    static constexpr int kMaxServiceMessageLength = 160;
     static inline const QString kNotPictureText = QStringLiteral("Error - not a picture");
     static inline const QString kUnreadableText = QStringLiteral("Error - the file cannot be read");
     static inline const QString kTooLargeText = QStringLiteral("Error - the picture is too large");
@@ -171,6 +178,16 @@ public:
     QLineEdit *captionField() const { return m_captionField; }
     QPushButton *imgUploadButton() const { return m_imgUploadButton; }
     QLabel *dragAndFeedbackText() const { return m_dragAndFeedbackText; }
+    QLabel *shortenFeedbackText() const { return m_shortenFeedbackText; }
+
+    // What a failed answer says in words: the service's own message (a
+    // JSON "error" or "error_msg", an XML "msg" attribute, or a short line of
+    // plain text), as one plain line of at most kMaxServiceMessageLength
+    // characters; empty when it says nothing a user could read.
+    static QString serviceMessage(const QByteArray &answer);
+    // The drawer's text for a failure: "Error - " and the service's message,
+    // or the fallback when it gave none.
+    static QString failureText(const QByteArray &answer, const QString &fallback);
 
     // ---- Answers of the engines and connections ----
     void requestSucceeded(const std::shared_ptr<MXTwitterRequest> &request) override;
@@ -226,7 +243,8 @@ private:
     void shortenFinished(const QByteArray &answer, int status);
     void uploadFinished(const QByteArray &answer, int status);
     void showFeedback(const QString &text, bool error);
-    void showShortenError(const QString &consoleText);
+    void showShortenFeedback(const QString &text);
+    void showShortenError(const QString &feedback, const QString &consoleText);
     void showUploadError(const QString &feedback, const QString &consoleText);
     // The picture's bytes, or the feedback that tells why it cannot go.
     std::optional<QByteArray> readPicture(const QString &path, QString *problem) const;
@@ -276,4 +294,5 @@ private:
     QLineEdit *m_captionField = nullptr;
     QPushButton *m_imgUploadButton = nullptr;
     QLabel *m_dragAndFeedbackText = nullptr;
+    QLabel *m_shortenFeedbackText = nullptr;
 };

@@ -1,16 +1,18 @@
 #include "ConsoleCapture.h"
 #include "ProgramSession.h"
 #include "controls/MXAnimatedButton.h"
+#include "controls/MXDragImageView.h"
 #include "controls/MXNotificationsButton.h"
 #include "controls/MXTextFieldCell.h"
 #include "controls/MXTextView.h"
 #include "core/MXLogController.h"
 #include "core/MXNetworkController.h"
 #include "net/MXTwitterEngine.h"
-#include "platform/MXWebView.h"
+#include "platform/MXSignInProcess.h"
 #include "preferences/MXPreferencesWindow.h"
 #include "preferences/MXPreferencesWindowController.h"
 #include "preferences/MXWebSheet.h"
+#include "support/DesktopInput.h"
 #include "timelines/MXAvatarView.h"
 #include "timelines/MXFacebookExpandItemTab.h"
 #include "timelines/MXListChildController.h"
@@ -24,6 +26,11 @@
 #include "window/MXTabBarControl.h"
 
 #include <QAbstractScrollArea>
+#include <QComboBox>
+#include <QDialog>
+#include <QImage>
+#include <QMimeData>
+#include <QTemporaryDir>
 #include <QDir>
 #include <QScreen>
 #include <QLabel>
@@ -50,6 +57,8 @@ private Q_SLOTS:
     void mainTimelineFillsAtStart();
     void composedStatusShowsAfterTheNextRefresh();
     void composerShortensALink();
+    void composerUploadsAPicture_data();
+    void composerUploadsAPicture();
     void replyCarriesTheRepliedStatusId();
     void pictureLinkOpensItsPreview();
     void likeAndCommentShowOnTheNextRefresh();
@@ -297,6 +306,86 @@ void TestEndToEnd::composerShortensALink()
     }));
 }
 
+void TestEndToEnd::composerUploadsAPicture_data()
+{
+    QTest::addColumn<int>("host");
+    QTest::addColumn<QString>("pagesSetting");
+    QTest::addColumn<QString>("uploadPath");
+    QTest::newRow("first image host") << 0 << "MURMEX_IMAGE1_URL" << "/upload.image1/2/upload.json";
+    QTest::newRow("second image host") << 1 << "MURMEX_IMAGE2_URL" << "/image2/api/xauth_upload";
+    QTest::newRow("third image host") << 2 << "MURMEX_IMAGE3_URL" << "/image3.ly/api/2/upload.json";
+}
+
+// A picture dropped in the composer goes up to the chosen image host, signed
+// for the sandbox's own microblogging API (OAuth Echo), and its address
+// comes back into the text.
+void TestEndToEnd::composerUploadsAPicture()
+{
+    QFETCH(int, host);
+    QFETCH(QString, pagesSetting);
+    QFETCH(QString, uploadPath);
+    const QJsonObject settings = m_session.config().value(QLatin1String("settings")).toObject();
+    const QString pages = settings.value(pagesSetting).toString();
+    QVERIFY(!pages.isEmpty());
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("harbour.at-noon.png"));
+    QImage picture(120, 80, QImage::Format_RGB32);
+    picture.fill(QColor(40, 120, 200));
+    QVERIFY(picture.save(path, "PNG"));
+
+    QVERIFY(m_session.activateMainWindow());
+    QTest::keyClick(m_session.mainWindow(), Qt::Key_N, Qt::ControlModifier);
+    MXPostWindow *composer = waitForComposer();
+    QVERIFY(composer);
+    QTest::keyClicks(composer->editTextView(), QStringLiteral("The harbour at noon "));
+    QTest::mouseClick(composer->uploadButton(), Qt::LeftButton);
+    QVERIFY(TestWait::waitFor([composer] { return composer->imageService()->isVisible(); }));
+    // Each host goes by its own name in the pop-up.
+    QStringList names;
+    for (int i = 0; i < composer->imageService()->count(); ++i)
+        names << composer->imageService()->itemText(i);
+    QCOMPARE(names, (QStringList{settings.value(QLatin1String("MURMEX_IMAGE1_NAME")).toString(),
+                                 settings.value(QLatin1String("MURMEX_IMAGE2_NAME")).toString(),
+                                 settings.value(QLatin1String("MURMEX_IMAGE3_NAME")).toString()}));
+    QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), 3);
+
+    // Dropped on the well, as a file manager drops it.
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(composer->imageDrop(), &enter);
+    QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(composer->imageDrop(), &dropped);
+    QCOMPARE(composer->captionField()->text(), QStringLiteral("harbour"));
+    composer->imageService()->setFocus();
+    for (int step = 0; step < host; ++step)
+        QTest::keyClick(composer->imageService(), Qt::Key_Down);
+    QCOMPARE(composer->imageService()->currentIndex(), host);
+    QVERIFY(composer->imgUploadButton()->isEnabled());
+    QTest::mouseClick(composer->imgUploadButton(), Qt::LeftButton);
+
+    QString text;
+    QVERIFY2(TestWait::waitFor(
+                 [&] { return (text = composer->editTextView()->toPlainText()).contains(pages + QLatin1Char('/')); },
+                 ProgramSession::kAnswerTimeoutMs),
+             qPrintable(text + QStringLiteral(" | ") + composer->dragAndFeedbackText()->text()));
+    QVERIFY(text.startsWith(QLatin1String("The harbour at noon ")));
+    QVERIFY(composer->dragAndFeedbackText()->text().isEmpty());
+    bool accepted = false;
+    for (const QJsonValue &value : m_session.served()) {
+        const QJsonObject entry = value.toObject();
+        accepted = accepted
+            || (entry.value(QLatin1String("method")).toString() == QLatin1String("POST")
+                && entry.value(QLatin1String("path")).toString() == uploadPath
+                && entry.value(QLatin1String("status")).toInt() == 200);
+    }
+    QVERIFY(accepted);
+    if (host == 0)
+        saveScreenshot(composer, QStringLiteral("composer-picture"));
+    composer->close();
+    QVERIFY(TestWait::waitFor([] { return !ProgramSession::topLevel<MXPostWindow>(); }));
+}
+
 void TestEndToEnd::replyCarriesTheRepliedStatusId()
 {
     MXTab *tab = m_session.mainTab(0);
@@ -540,14 +629,15 @@ bool TestEndToEnd::waitForSheetPage(const QString &path)
     return TestWait::waitFor(
         [&] {
             MXWebSheet *sheet = preferences->webSheet();
-            return sheet && sheet->isVisible() && sheet->webView()->url().path().endsWith(path)
-                && !sheet->webView()->title().isEmpty();
+            return sheet && sheet->isVisible() && sheet->lastAddress().path().endsWith(path) && !sheet->title().isEmpty()
+                && !DesktopInput::window(sheet->process()->processId(), QStringLiteral("Sign In")).isEmpty();
         },
         ProgramSession::kAnswerTimeoutMs);
 }
 
 // Presses Return in the sheet's page, whose Allow button has the focus,
-// until the sign-in has gone through.
+// until the sign-in has gone through. The page is in the sign-in program's
+// window: the key goes there through the X server, as a user's does.
 bool TestEndToEnd::acceptSheetPage(const std::function<bool()> &accepted)
 {
     MXPreferencesWindowController *preferences = m_session.hub()->preferencesWindowController();
@@ -555,12 +645,9 @@ bool TestEndToEnd::acceptSheetPage(const std::function<bool()> &accepted)
         [&] {
             if (accepted())
                 return true;
-            if (MXWebSheet *sheet = preferences->webSheet()) {
-                QWidget *view = sheet->webView()->widget();
-                QWidget *target = view->focusProxy() ? view->focusProxy() : view;
-                target->setFocus();
-                QTest::keyClick(target, Qt::Key_Return);
-            }
+            if (MXWebSheet *sheet = preferences->webSheet())
+                DesktopInput::key(DesktopInput::window(sheet->process()->processId(), QStringLiteral("Sign In")),
+                                  QStringLiteral("Return"));
             return TestWait::waitFor(accepted, 500);
         },
         ProgramSession::kAnswerTimeoutMs);
@@ -577,7 +664,7 @@ void TestEndToEnd::signInSheetAddsAMicrobloggingAccount()
     QTest::mouseClick(preferences->addTwitterButton(), Qt::LeftButton);
 
     QVERIFY(waitForSheetPage(QStringLiteral("/signin/oauth/authorize")));
-    saveScreenshot(m_session.hub()->preferencesWindowController()->webSheet(), QStringLiteral("sign-in-sheet"));
+    saveScreenshot(QGuiApplication::primaryScreen()->geometry(), QStringLiteral("sign-in-sheet"));
     QVERIFY(acceptSheetPage([] { return ProgramSession::storedAccounts().contains(QStringLiteral("tw-noor")); }));
 
     // The sheet has gone, the account is in the keyring as "token,secret",

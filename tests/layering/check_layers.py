@@ -5,7 +5,7 @@ The folders stand in layers, from the ground up. A file may include its own
 folder and any folder of a lower layer; the two folders of one layer (the main
 window and the preferences) never include each other. The hub's own source
 file is the one way up: it creates and owns the windows. The widget kit and
-the web-engine plugin stand on the platform layer and Qt only.
+the sign-in program stand on the platform layer and Qt only.
 
 usage: check_layers.py <src folder>
 Prints one line per include that runs upward, naming file and include, and
@@ -25,8 +25,9 @@ LAYERS = [
     ["app"],
 ]
 # Folders that may include fewer than the layers below them: only these
-# folders besides themselves. The plugin stands outside the stack.
-ONLY = {"controls": {"platform"}, "plugins/webengine": {"platform"}}
+# folders besides themselves. The sign-in program (a program of its own, with
+# the web engine) stands outside the stack.
+ONLY = {"controls": {"platform"}, "signin": {"platform"}}
 # Headers the build generates, which every folder may include.
 GENERATED = {"BuildSettings.h"}
 THE_WAY_UP = "core/MXMurmex.cpp"

@@ -20,8 +20,8 @@
 #include "platform/MXMemoryKeychainStore.h"
 #include "platform/MXNotificationCenter.h"
 #include "platform/MXPropertyList.h"
+#include "platform/MXSignInProcess.h"
 #include "platform/MXUserDefaults.h"
-#include "platform/MXWebViewLoader.h"
 #include "preferences/MXAccountsOutlineModel.h"
 #include "preferences/MXGeneralPane.h"
 #include "preferences/MXPreferencesWindow.h"
@@ -690,14 +690,14 @@ void TestPreferencesWindow::socialSignInWithoutALabelOnlyBeeps()
     QVERIFY(m_preferences->shouldRelog());
 }
 
-// With no web plugin where the program looks for it, the sheet is refused
+// With no sign-in program where the program looks for it, the sheet is refused
 // with a line in the console.
 void TestPreferencesWindow::signInWithoutTheWebEngineIsLoggedNotCrashed()
 {
     showWindow();
-    MXWebViewLoader::setSearchPaths({m_home->path()});
+    MXSignInProcess::setSearchPaths({m_home->path()});
     m_windowController->addAccount(MXPreferencesWindow::kAddTwitterTag);
-    MXWebViewLoader::setSearchPaths({});
+    MXSignInProcess::setSearchPaths({});
     QVERIFY(!m_windowController->webSheet());
     QVERIFY(!m_windowController->signInEngine());
     const QStringList lines = m_hub->logController()->lines();

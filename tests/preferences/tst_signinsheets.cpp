@@ -1,7 +1,8 @@
-// Adding accounts through the sign-in sheets, for real: a whole hub, the web
-// plugin's view on the virtual display, sign-in pages served by the fake
-// service on 127.0.0.1 and clicked like a user would, and the accounts kept
-// in the session keyring under a keychain service of the test's own.
+// Adding accounts through the sign-in sheets, for real: a whole hub, the
+// sign-in program's window on the virtual display, sign-in pages served by
+// the fake service on 127.0.0.1 and clicked like a user would (through the X
+// server), and the accounts kept in the session keyring under a keychain
+// service of the test's own.
 #include "core/MXMurmex.h"
 #include "core/MXNetworkController.h"
 #include "core/MXPreferencesController.h"
@@ -9,12 +10,13 @@
 #include "net/MXFacebookEngine.h"
 #include "net/MXTwitterEngine.h"
 #include "platform/MXSecretKeychainStore.h"
+#include "platform/MXSignInProcess.h"
 #include "platform/MXUserDefaults.h"
-#include "platform/MXWebView.h"
 #include "preferences/MXPreferencesWindow.h"
 #include "preferences/MXPreferencesWindowController.h"
 #include "preferences/MXWebSheet.h"
 #include "preferences/MXWebSheetPage.h"
+#include "support/DesktopInput.h"
 #include "support/FakeWebService.h"
 #include "support/OAuthVerifier.h"
 #include "support/TempHome.h"
@@ -23,7 +25,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QOpenGLContext>
+#include <QFile>
 #include <QTest>
 #include <QUuid>
 
@@ -38,6 +40,9 @@ const QByteArray kAccessToken = "42-accTok";
 const QByteArray kAccessSecret = "accSecret9";
 const QByteArray kSocialToken = "AAAsocialToken123";
 constexpr int kPageTimeoutMs = 30000;
+// Where the sign-in window's Cancel button is, in the window.
+constexpr int kCancelX = 590;
+constexpr int kCancelY = 458;
 
 // A page whose upper half allows and whose lower half denies, so that a
 // click anywhere in either half decides.
@@ -63,6 +68,18 @@ FakeResponse redirect(const QString &to)
     return answer;
 }
 
+// Whether this process has the web engine's library loaded.
+bool webEngineLoadedHere()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
+}
+
+bool processGone(qint64 pid)
+{
+    return pid > 0 && !QFile::exists(QStringLiteral("/proc/%1").arg(pid));
+}
+
 } // namespace
 
 class TestSignInSheets : public QObject
@@ -85,6 +102,9 @@ private:
     // the service sees the follow-up request.
     bool clickUntil(bool upperHalf, const QString &followUpPath);
     QList<MXKeychainStore::Item> items() const;
+    // Presses the keys in the sheet's window until the sheet has gone (the
+    // window takes the keyboard a moment after it has been given it).
+    bool pressUntilGone(const QString &keys);
 
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<FakeWebService> m_service;
@@ -184,17 +204,16 @@ bool TestSignInSheets::clickUntil(bool upperHalf, const QString &followUpPath)
     MXWebSheet *sheet = m_windowController->webSheet();
     if (!sheet || !TestWait::waitFor([sheet] { return sheet->isVisible(); }, kPageTimeoutMs))
         return false;
-    QWidget *view = sheet->webView()->widget();
+    const qint64 pid = sheet->process()->processId();
     const auto followedUp = [&] { return !m_service->requestsTo("GET", followUpPath).isEmpty(); };
     // The page has been served; it may take a moment more to be drawn.
     return TestWait::waitFor(
         [&] {
             if (followedUp())
                 return true;
-            QWidget *target = view->focusProxy() ? view->focusProxy() : view;
-            if (sheet->webView()->title() == QLatin1String("Sign in")) {
-                const QPoint at(target->width() / 2, upperHalf ? target->height() / 4 : target->height() * 3 / 4);
-                QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
+            if (sheet->title() == QLatin1String("Sign in")) {
+                const QString window = DesktopInput::window(pid, QStringLiteral("Sign In"));
+                DesktopInput::click(window, QPoint(320, upperHalf ? 100 : 350));
             }
             TestWait::waitFor(followedUp, 300);
             return followedUp();
@@ -202,21 +221,36 @@ bool TestSignInSheets::clickUntil(bool upperHalf, const QString &followUpPath)
         kPageTimeoutMs);
 }
 
+bool TestSignInSheets::pressUntilGone(const QString &keys)
+{
+    return TestWait::waitFor(
+        [&] {
+            MXWebSheet *sheet = m_windowController->webSheet();
+            if (!sheet)
+                return true;
+            DesktopInput::key(DesktopInput::window(sheet->process()->processId(), QStringLiteral("Sign In")), keys);
+            return TestWait::waitFor([this] { return !m_windowController->webSheet(); }, 500);
+        },
+        kPageTimeoutMs);
+}
+
 void TestSignInSheets::microbloggingAccountIsStoredAndSignedIn()
 {
-    // The web engine's OpenGL context comes with the first sheet, not with
-    // the program's start.
-    QVERIFY(!QOpenGLContext::globalShareContext());
     m_windowController->addAccount(MXPreferencesWindow::kAddTwitterTag);
     QVERIFY(TestWait::waitFor(
         [this] { return !m_service->requestsTo("GET", QStringLiteral("/signin/oauth/authorize")).isEmpty(); },
         kPageTimeoutMs));
     QCOMPARE(m_service->requestsTo("GET", QStringLiteral("/signin/oauth/authorize")).first().rawQuery,
              "oauth_token=" + kRequestToken);
-    QVERIFY(QOpenGLContext::globalShareContext());
+    const qint64 signInProgram = m_windowController->webSheet()->process()->processId();
+    QVERIFY(signInProgram > 0);
     QVERIFY(clickUntil(true, QStringLiteral("/signin/oauth/allow")));
     QVERIFY(TestWait::waitFor([this] { return items().size() == 1; }, kPageTimeoutMs));
     QVERIFY(!m_windowController->webSheet());
+    // The web engine ran in the sign-in program, which has gone with the
+    // sheet; the program itself never loaded it.
+    QVERIFY(TestWait::waitFor([signInProgram] { return processGone(signInProgram); }, kPageTimeoutMs));
+    QVERIFY(!webEngineLoadedHere());
 
     // One item in the documented form.
     const MXKeychainStore::Item item = items().first();
@@ -279,14 +313,23 @@ void TestSignInSheets::deniedSocialSignInShowsDenied()
     QVERIFY(clickUntil(false, m_socialLanding));
     MXWebSheet *sheet = m_windowController->webSheet();
     QVERIFY(sheet);
-    QVERIFY(TestWait::waitFor([sheet] { return sheet->webView()->title() == QLatin1String("Access denied"); },
-                              kPageTimeoutMs));
+    QVERIFY(TestWait::waitFor([sheet] { return sheet->title() == QLatin1String("Access denied"); }, kPageTimeoutMs));
     // The sheet stays open until the user closes it; nothing was stored.
     QTest::qWait(300);
     QVERIFY(sheet->isVisible());
     QVERIFY(items().isEmpty());
-    sheet->closeControl()->click();
-    QVERIFY(TestWait::waitFor([this] { return !m_windowController->webSheet(); }));
+    // The window's Cancel button, at its lower right corner, ends the sheet
+    // and its program.
+    const qint64 pid = sheet->process()->processId();
+    const QString signIn = DesktopInput::window(pid, QStringLiteral("Sign In"));
+    QVERIFY(!signIn.isEmpty());
+    QVERIFY(TestWait::waitFor(
+        [&] {
+            DesktopInput::click(signIn, QPoint(kCancelX, kCancelY));
+            return TestWait::waitFor([this] { return !m_windowController->webSheet(); }, 500);
+        },
+        kPageTimeoutMs));
+    QVERIFY(TestWait::waitFor([pid] { return processGone(pid); }, kPageTimeoutMs));
     QVERIFY(items().isEmpty());
 }
 
@@ -299,15 +342,14 @@ void TestSignInSheets::tokenOnAnotherAddressIsIgnored()
     m_windowController->addAccount(MXPreferencesWindow::kAddFacebookTag);
     QVERIFY(clickUntil(true, QStringLiteral("/social/elsewhere.html")));
     MXWebSheet *sheet = m_windowController->webSheet();
-    QVERIFY(TestWait::waitFor([sheet] { return sheet->webView()->title() == QLatin1String("Elsewhere"); },
-                              kPageTimeoutMs));
+    QVERIFY(TestWait::waitFor([sheet] { return sheet->title() == QLatin1String("Elsewhere"); }, kPageTimeoutMs));
     QTest::qWait(300);
     QVERIFY(m_windowController->webSheet());
     QVERIFY(items().isEmpty());
     QVERIFY(sheet->lastAddress().fragment().contains(QLatin1String("EVIL")));
-    // Closing the window ends the sheet with nothing stored.
-    sheet->close();
-    QVERIFY(TestWait::waitFor([this] { return !m_windowController->webSheet(); }));
+    // Escape in the window, as its close button, ends the sheet with
+    // nothing stored.
+    QVERIFY(pressUntilGone(QStringLiteral("Escape")));
     QVERIFY(items().isEmpty());
 }
 
@@ -320,8 +362,9 @@ void TestSignInSheets::sheetClosedHalfWayStoresNothing()
     MXWebSheet *sheet = m_windowController->webSheet();
     QVERIFY(sheet);
     QVERIFY(TestWait::waitFor([sheet] { return sheet->isVisible(); }));
-    sheet->close();
-    QVERIFY(TestWait::waitFor([this] { return !m_windowController->webSheet(); }));
+    // Escape in the window closes it, as its close button does.
+    QVERIFY(TestWait::waitFor([sheet] { return sheet->title() == QLatin1String("Sign in"); }, kPageTimeoutMs));
+    QVERIFY(pressUntilGone(QStringLiteral("Escape")));
     QTest::qWait(500);
     QVERIFY(m_service->requestsTo("POST", QStringLiteral("/signin/oauth/access_token")).isEmpty());
     QVERIFY(items().isEmpty());

@@ -1,7 +1,9 @@
 #include "LocalSandbox.h"
+#include "core/MXBookmark.h"
+#include "core/MXCollectionController.h"
 #include "core/MXMurmex.h"
-#include "net/MXEndpoints.h"
 #include "net/MXAccountStore.h"
+#include "net/MXEndpoints.h"
 #include "net/MXTwitterEngine.h"
 #include "net/OATwitterEngineDelegate.h"
 #include "net/TwitterEngineRecorder.h"
@@ -46,6 +48,7 @@ private Q_SLOTS:
     void init();
 
     void everyAddressLeadsToTheSandbox();
+    void defaultBookmarkOpensTheUserItNames();
     void readsGiveWhatItemsShow_data();
     void readsGiveWhatItemsShow();
     void indexesNameListsAndSearches_data();
@@ -143,6 +146,25 @@ void TestSandboxMicroblog::everyAddressLeadsToTheSandbox()
     QCOMPARE(accounts.size(), 2);
     QCOMPARE(accounts.at(0).toObject().value(QLatin1String("secret")).toString(), kToken + QLatin1Char(',') + kTokenSecret);
     QVERIFY(accounts.at(1).toObject().value(QLatin1String("secret")).toString().contains(QLatin1String("-100001%7C")));
+}
+
+// The bookmark a new user starts with is titled with a person's name; in the
+// sandbox its screen name is that person's.
+void TestSandboxMicroblog::defaultBookmarkOpensTheUserItNames()
+{
+    const MXBookmark bookmark = MXCollectionController::defaultBookmark();
+    QVERIFY(!bookmark.query().isEmpty());
+    QFile file(QStringLiteral(MURMEX_SANDBOX_DATA));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QString name;
+    const QJsonArray users = QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("microblog")).toObject()
+                                 .value(QLatin1String("users")).toArray();
+    for (const QJsonValue &user : users) {
+        if (user.toObject().value(QLatin1String("screen_name")).toString() == bookmark.query())
+            name = user.toObject().value(QLatin1String("name")).toString();
+    }
+    QVERIFY2(!name.isEmpty(), qPrintable(bookmark.query()));
+    QCOMPARE(bookmark.title(), name + QStringLiteral("'s Timeline"));
 }
 
 void TestSandboxMicroblog::readsGiveWhatItemsShow_data()

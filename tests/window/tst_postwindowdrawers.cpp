@@ -106,6 +106,9 @@ private Q_SLOTS:
     void captionFromTheFileName();
     void uploadBodyAndEchoHeader_data();
     void uploadBodyAndEchoHeader();
+    void servicesGoByNamesThatTellThemApart();
+    void providerIsTheConfiguredApiAddress_data();
+    void providerIsTheConfiguredApiAddress();
     void uploadAnswers_data();
     void uploadAnswers();
     void uploadTimeOutIsTriedAgain();
@@ -206,23 +209,40 @@ void TestPostWindowDrawers::shortenerAddresses()
     QVERIFY(!everythingLogged(*m_env, messages).contains(ComposerHub::kShortenerKey));
 }
 
+// A drawer's text: the whole text, or only its start when the reason is
+// the network's own words ("Error - " and more).
+bool feedbackIs(const QString &shown, const QString &expected)
+{
+    return expected.endsWith(QLatin1String(" - ")) ? shown.startsWith(expected) && shown.size() > expected.size()
+                                                   : shown == expected;
+}
+
 void TestPostWindowDrawers::shortenerFailuresKeepTheText_data()
 {
     QTest::addColumn<FakeResponse>("answer");
     QTest::addColumn<QString>("logged");
+    QTest::addColumn<QString>("feedback");
     QTest::newRow("error status") << FakeResponse::text("INVALID_APIKEY", 500)
-                                  << "**Error: The URL shortener answered with HTTP error 500.";
+                                  << "**Error: The URL shortener answered with HTTP error 500."
+                                  << "Error - INVALID_APIKEY";
+    QTest::newRow("error page") << FakeResponse::withBody("text/html", "<html><b>Busy</b></html>", 503)
+                                << "**Error: The URL shortener answered with HTTP error 503."
+                                << "Error - the URL shortener answered with HTTP error 503";
+    QTest::newRow("json refusal") << FakeResponse::json(R"({"status_code":500,"status_txt":"INVALID_URI"})", 400)
+                                  << "**Error: The URL shortener answered with HTTP error 400."
+                                  << "Error - INVALID_URI";
     QTest::newRow("garbage") << FakeResponse::withBody("text/html", "<html>We are busy</html>")
-                             << "**Error: The URL shortener's answer is not a link.";
-    QTest::newRow("empty") << FakeResponse::text("") << "**Error: The URL shortener's answer is not a link.";
-    QTest::newRow("connection closed")
-        << cutShort(QByteArray(64, 'x')) << "**Error: ";
+                             << "**Error: The URL shortener's answer is not a link." << MXPostWindow::kNotALinkText;
+    QTest::newRow("empty") << FakeResponse::text("") << "**Error: The URL shortener's answer is not a link."
+                           << MXPostWindow::kNotALinkText;
+    QTest::newRow("connection closed") << cutShort(QByteArray(64, 'x')) << "**Error: " << "Error - ";
 }
 
 void TestPostWindowDrawers::shortenerFailuresKeepTheText()
 {
     QFETCH(FakeResponse, answer);
     QFETCH(QString, logged);
+    QFETCH(QString, feedback);
     MessageCapture messages;
     m_env->service->setResponse("GET", kShorten, answer);
     MXPostWindow *composer = ComposerHub::open(MXPostWindow::StatusUpdate);
@@ -230,6 +250,10 @@ void TestPostWindowDrawers::shortenerFailuresKeepTheText()
     composer->shortenField()->setText(QStringLiteral("example.com/long"));
     composer->shortenURL();
     QVERIFY(TestWait::waitFor([&] { return composer->statusText()->text() == MXPostWindow::kErrorText; }));
+    // The drawer says why, as plain text; the post and the long URL stay.
+    QVERIFY2(feedbackIs(composer->shortenFeedbackText()->text(), feedback), qPrintable(composer->shortenFeedbackText()->text()));
+    QCOMPARE(composer->shortenFeedbackText()->textFormat(), Qt::PlainText);
+    QCOMPARE(composer->shortenField()->text(), QStringLiteral("example.com/long"));
     QCOMPARE(composer->editTextView()->toPlainText(), QStringLiteral("Keep me"));
     QVERIFY2(m_env->logText().contains(logged), qPrintable(m_env->logText()));
     const QString everything = everythingLogged(*m_env, messages);
@@ -347,7 +371,7 @@ void TestPostWindowDrawers::uploadBodyAndEchoHeader()
 
     // The image host would call the provider with the Echo header: an
     // independent checker accepts its signature, and only for that address.
-    const QString providerAddress = QStringLiteral("https://127.0.0.1:%1").arg(m_env->service->port()) + provider;
+    const QString providerAddress = QStringLiteral("http://127.0.0.1:%1").arg(m_env->service->port()) + provider;
     QCOMPARE(QString::fromUtf8(sent.header("X-Auth-Service-Provider")), providerAddress);
     const QByteArray echo = sent.header("X-Verify-Credentials-Authorization");
     QVERIFY(echo.startsWith("OAuth "));
@@ -364,25 +388,90 @@ void TestPostWindowDrawers::uploadBodyAndEchoHeader()
     QVERIFY(!everything.contains(ComposerHub::kTokenSecret));
 }
 
+void TestPostWindowDrawers::servicesGoByNamesThatTellThemApart()
+{
+    const auto items = [](QComboBox *menu) {
+        QStringList texts;
+        for (int i = 0; i < menu->count(); ++i)
+            texts << menu->itemText(i);
+        return texts;
+    };
+    // Without names, each goes by its address: on one local host the paths
+    // tell them apart.
+    const QString base = m_env->service->baseUrl();
+    const QString host = QUrl(base).authority();
+    MXEndpoints::setUrl(MXEndpoints::Image1, base + QStringLiteral("/img1"));
+    MXEndpoints::setUrl(MXEndpoints::Image2, base + QStringLiteral("/img2"));
+    MXEndpoints::setUrl(MXEndpoints::Image3, base + QStringLiteral("/img3"));
+    MXEndpoints::setUrl(MXEndpoints::Shortener1, QStringLiteral("http://sho.rt"));
+    MXEndpoints::setUrl(MXEndpoints::Shortener2, base + QStringLiteral("/tiny"));
+    MXPostWindow *composer = ComposerHub::open(MXPostWindow::StatusUpdate);
+    QCOMPARE(items(composer->imageService()),
+             (QStringList{host + QStringLiteral("/img1"), host + QStringLiteral("/img2"), host + QStringLiteral("/img3")}));
+    QCOMPARE(items(composer->shortenService()), (QStringList{QStringLiteral("sho.rt"), host + QStringLiteral("/tiny")}));
+    composer->close();
+
+    // Names from the build come first.
+    MXEndpoints::setServiceName(MXEndpoints::Image2Service, QStringLiteral("Photo Pond"));
+    MXEndpoints::setServiceName(MXEndpoints::Shortener1Service, QStringLiteral("Snip"));
+    composer = ComposerHub::open(MXPostWindow::StatusUpdate);
+    QCOMPARE(items(composer->imageService()),
+             (QStringList{host + QStringLiteral("/img1"), QStringLiteral("Photo Pond"), host + QStringLiteral("/img3")}));
+    QCOMPARE(items(composer->shortenService()), (QStringList{QStringLiteral("Snip"), host + QStringLiteral("/tiny")}));
+}
+
+void TestPostWindowDrawers::providerIsTheConfiguredApiAddress_data()
+{
+    QTest::addColumn<QString>("api");
+    QTest::newRow("http, as a local service is configured") << "http://127.0.0.1:8642/api/1";
+    QTest::newRow("https, as the default build is") << "https://api.example.org/1";
+}
+
+// The image host checks the account at the address the program itself uses
+// for the microblogging API, scheme and all.
+void TestPostWindowDrawers::providerIsTheConfiguredApiAddress()
+{
+    QFETCH(QString, api);
+    MXEndpoints::setUrl(MXEndpoints::Api, api);
+    m_env->service->setResponse("POST", QStringLiteral("/2/upload.json"), FakeResponse::json(R"({"url":"http://img1.example/p"})"));
+    MXPostWindow *composer = composerWithPicture();
+    composer->uploadImage();
+    QVERIFY(TestWait::waitFor([&] { return m_env->service->requestCount() == 1; }));
+    QCOMPARE(QString::fromUtf8(m_env->service->lastRequest().header("X-Auth-Service-Provider")),
+             api + QStringLiteral("/account/verify_credentials.json"));
+}
+
 void TestPostWindowDrawers::uploadAnswers_data()
 {
     QTest::addColumn<FakeResponse>("answer");
     QTest::addColumn<QString>("appended");
     QTest::addColumn<QString>("logged");
+    QTest::addColumn<QString>("feedback");
     QTest::newRow("answer names an error and a picture")
         << FakeResponse::json(R"({"url":"http://img1.example/b","error":"resized"})") << "http://img1.example/b"
-        << "**Error: The image host answered with an error";
+        << "**Error: The image host answered with an error" << "Error - resized";
     QTest::newRow("error status") << FakeResponse::json(R"({"error":"Invalid key"})", 401) << ""
-                                  << "**Error: The image host answered with HTTP error 401.";
+                                  << "**Error: The image host answered with HTTP error 401." << "Error - Invalid key";
+    QTest::newRow("error status with a message")
+        << FakeResponse::json(R"({"error":{"code":403,"message":"Invalid API key error"}})", 403) << ""
+        << "**Error: The image host answered with HTTP error 403." << "Error - Invalid API key error";
+    QTest::newRow("xml refusal")
+        << FakeResponse::xml("<?xml version=\"1.0\"?><rsp stat=\"fail\"><err code=\"401\" msg=\"Bad &amp; &lt;b&gt;old\"/></rsp>",
+                             401)
+        << "" << "**Error: The image host answered with HTTP error 401." << "Error - Bad & <b>old";
+    QTest::newRow("error status without words") << FakeResponse::withBody("text/html", "<html>Down</html>", 502) << ""
+                                                << "**Error: The image host answered with HTTP error 502."
+                                                << "Error - the image host answered with HTTP error 502";
     QTest::newRow("xml without a closing tag")
         << FakeResponse::xml("<?xml version=\"1.0\"?><rsp><mediaurl>http://img2.example/x") << ""
-        << "**Error: The image host's answer holds no picture address.";
+        << "**Error: The image host's answer holds no picture address." << MXPostWindow::kNoPictureAddressText;
     QTest::newRow("garbage") << FakeResponse::withBody("text/html", "<html>Maintenance</html>") << ""
-                             << "**Error: The image host's answer holds no picture address.";
+                             << "**Error: The image host's answer holds no picture address."
+                             << MXPostWindow::kNoPictureAddressText;
     QTest::newRow("address that is no link") << FakeResponse::json(R"({"url":"see you later"})") << ""
-                                             << "**Error: The image host's answer holds no picture address.";
-    QTest::newRow("refused mid-answer") << cutShort(QByteArray(64, '{')) << ""
-                                        << "**Error: ";
+                                             << "**Error: The image host's answer holds no picture address."
+                                             << MXPostWindow::kNoPictureAddressText;
+    QTest::newRow("refused mid-answer") << cutShort(QByteArray(64, '{')) << "" << "**Error: " << "Error - ";
 }
 
 void TestPostWindowDrawers::uploadAnswers()
@@ -390,11 +479,15 @@ void TestPostWindowDrawers::uploadAnswers()
     QFETCH(FakeResponse, answer);
     QFETCH(QString, appended);
     QFETCH(QString, logged);
+    QFETCH(QString, feedback);
     m_env->service->setResponse("POST", QStringLiteral("/2/upload.json"), answer);
     MXPostWindow *composer = composerWithPicture();
     composer->addToEditField(QStringLiteral("Keep me "));
     composer->uploadImage();
-    QVERIFY(TestWait::waitFor([&] { return composer->dragAndFeedbackText()->text() == MXPostWindow::kUploadErrorText; }));
+    QVERIFY(TestWait::waitFor([&] { return !composer->dragAndFeedbackText()->text().isEmpty(); }));
+    // Why, in words, as plain text (a service's markup shows as it is).
+    QVERIFY2(feedbackIs(composer->dragAndFeedbackText()->text(), feedback), qPrintable(composer->dragAndFeedbackText()->text()));
+    QCOMPARE(composer->dragAndFeedbackText()->textFormat(), Qt::PlainText);
     QCOMPARE(feedbackColour(composer), QColor(Qt::red));
     QCOMPARE(composer->editTextView()->toPlainText(), QStringLiteral("Keep me ") + appended);
     QVERIFY2(m_env->logText().contains(logged), qPrintable(m_env->logText()));
@@ -418,6 +511,8 @@ void TestPostWindowDrawers::uploadTimeOutIsTriedAgain()
     QCOMPARE(m_env->service->requests().at(1).body, m_env->service->requests().at(0).body);
     QVERIFY(m_env->logText().contains(QStringLiteral("**Error: The request timed out.")));
     QVERIFY(!composer->spinner()->isAnimating());
+    // The time-out's words go once the picture has gone up.
+    QVERIFY(composer->dragAndFeedbackText()->text().isEmpty());
 }
 
 void TestPostWindowDrawers::badDropsKeepThePicture_data()

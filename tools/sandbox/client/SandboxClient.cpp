@@ -63,6 +63,18 @@ const QHash<QString, MXEndpoints::Credential> &credentials()
     return table;
 }
 
+const QHash<QString, MXEndpoints::Service> &serviceNames()
+{
+    static const QHash<QString, MXEndpoints::Service> table = {
+        {QStringLiteral("MURMEX_IMAGE1_NAME"), MXEndpoints::Image1Service},
+        {QStringLiteral("MURMEX_IMAGE2_NAME"), MXEndpoints::Image2Service},
+        {QStringLiteral("MURMEX_IMAGE3_NAME"), MXEndpoints::Image3Service},
+        {QStringLiteral("MURMEX_SHORTENER1_NAME"), MXEndpoints::Shortener1Service},
+        {QStringLiteral("MURMEX_SHORTENER2_NAME"), MXEndpoints::Shortener2Service},
+    };
+    return table;
+}
+
 } // namespace
 
 namespace SandboxClient {
@@ -93,6 +105,8 @@ bool apply(const QJsonObject &config, QString *error)
             MXEndpoints::setUrl(hosts().value(it.key()), it.value().toString());
         else if (credentials().contains(it.key()))
             MXEndpoints::setCredential(credentials().value(it.key()), it.value().toString());
+        else if (serviceNames().contains(it.key()))
+            MXEndpoints::setServiceName(serviceNames().value(it.key()), it.value().toString());
     }
     // Every address the program knows (the last of them is the shortener's
     // second domain) must lead to the sandbox, or a part of the program

@@ -82,6 +82,11 @@ QJsonObject SandboxServer::settings() const
     settings.insert(QStringLiteral("MURMEX_IMAGE1_API_KEY"), app.image1ApiKey);
     settings.insert(QStringLiteral("MURMEX_IMAGE2_API_KEY"), app.image2ApiKey);
     settings.insert(QStringLiteral("MURMEX_DEFAULT_BOOKMARK_NAME"), app.defaultBookmarkName);
+    settings.insert(QStringLiteral("MURMEX_IMAGE1_NAME"), app.image1Name);
+    settings.insert(QStringLiteral("MURMEX_IMAGE2_NAME"), app.image2Name);
+    settings.insert(QStringLiteral("MURMEX_IMAGE3_NAME"), app.image3Name);
+    settings.insert(QStringLiteral("MURMEX_SHORTENER1_NAME"), app.shortener1Name);
+    settings.insert(QStringLiteral("MURMEX_SHORTENER2_NAME"), app.shortener2Name);
     return settings;
 }
 

@@ -141,6 +141,11 @@ void SandboxWorld::loadApp(const QJsonObject &app)
     m_app.image1ApiKey = text(app, "image1_api_key");
     m_app.image2ApiKey = text(app, "image2_api_key");
     m_app.defaultBookmarkName = text(app, "default_bookmark_name");
+    m_app.image1Name = text(app, "image1_name");
+    m_app.image2Name = text(app, "image2_name");
+    m_app.image3Name = text(app, "image3_name");
+    m_app.shortener1Name = text(app, "shortener1_name");
+    m_app.shortener2Name = text(app, "shortener2_name");
 }
 
 void SandboxWorld::loadMicroblog(const QJsonObject &data)

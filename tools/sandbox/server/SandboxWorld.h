@@ -30,6 +30,12 @@ public:
         QString image1ApiKey;
         QString image2ApiKey;
         QString defaultBookmarkName;
+        // What the program's pop-ups call the image hosts and shorteners.
+        QString image1Name;
+        QString image2Name;
+        QString image3Name;
+        QString shortener1Name;
+        QString shortener2Name;
     };
 
     // ---- microblogging service ----
