@@ -128,6 +128,7 @@ void MXCollectionController::writeDefaultFile(const QString &file)
     if (!MXPropertyList::writeFile(file, list, &error)) {
         qCWarning(lcCollections, "%s", qPrintable(error));
         MXLogController::write(kSaveError);
+        Q_EMIT saveFailed(error);
     }
 }
 
@@ -170,6 +171,7 @@ void MXCollectionController::saveBookmarks()
     } else if (!MXPropertyList::writeFile(file, propertyList(m_bookmarks), &error)) {
         qCWarning(lcCollections, "%s", qPrintable(error));
         MXLogController::write(kSaveError);
+        Q_EMIT saveFailed(error);
     }
     showBookmarks();
 }
