@@ -610,6 +610,10 @@ void MXMurmex::applicationDidBecomeActive()
 {
     if (!m_mainController || !m_mainController->window())
         return;
-    m_mainController->window()->raise();
-    m_mainController->window()->activateWindow();
+    // A window hidden by the close key or minimised comes back as well.
+    QMainWindow *window = m_mainController->window();
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }

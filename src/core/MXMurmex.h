@@ -165,6 +165,8 @@ public Q_SLOTS:
     void openAboutLink(QObject *sender);
     void closeWindow();
     void actionsMenu();
+    // Brings the main window to the front (shown again if it was hidden):
+    // a click on a desktop notice, or another start of the program.
     void applicationDidBecomeActive();
 
 private:
