@@ -302,10 +302,13 @@ bool MXPreferencesController::deleteKeychainItem(const QString &account, const Q
 
 void MXPreferencesController::reload()
 {
+    // Views of the lists are told before the lists change and after the new
+    // ones are read, so that none paints a row of the old lists meanwhile.
     Q_EMIT accountsAboutToReload();
     m_twitterUsers.clear();
     m_facebookUsers.clear();
     m_keychainReader = std::make_unique<MXKeychain>(keychainStore(), m_keychainService, this);
+    Q_EMIT accountsReloaded();
 }
 
 void MXPreferencesController::foundUser(const MXAccountRecord &item)

@@ -107,8 +107,10 @@ public:
 
 Q_SIGNALS:
     // The lists are about to be emptied and read again: account views drop
-    // their selection.
+    // their selection and stop reading the lists until accountsReloaded().
     void accountsAboutToReload();
+    // The lists hold what the keychain holds now.
+    void accountsReloaded();
     // The lists were read again or a default changed: account views reload.
     void accountsChanged();
     // A read found no account of either service: the hub opens the

@@ -120,9 +120,12 @@ void MXPreferencesWindowController::awakeFromNib()
             [this, w] { addAccount(w->nameSignInButton()->property("tag").toInt()); });
     connect(w->removeButton(), &QPushButton::clicked, this, &MXPreferencesWindowController::removeAccount);
     connect(w->defaultButton(), &QPushButton::clicked, this, &MXPreferencesWindowController::makeSelectedDefault);
-    if (m_preferences)
+    if (m_preferences) {
         connect(m_preferences, &MXPreferencesController::accountsChanged, this,
                 &MXPreferencesWindowController::reloadOutline);
+        connect(m_preferences, &MXPreferencesController::accountsReloaded, this,
+                [this] { m_window->accountsTable()->expandAll(); });
+    }
     connect(w, &MXPreferencesWindow::closing, this, [this] {
         if (m_webSheet)
             windowWillClose();

@@ -66,6 +66,8 @@ private Q_SLOTS:
     void menuItemSignsItsAccountIn();
     void staleMenuIndexDoesNothing_data();
     void staleMenuIndexDoesNothing();
+    void menuItemSignsInItsOwnAccountAfterTheListsChange_data();
+    void menuItemSignsInItsOwnAccountAfterTheListsChange();
     void defaultIndex_data();
     void defaultIndex();
 
@@ -401,6 +403,38 @@ void TestNetworkController::staleMenuIndexDoesNothing()
     QCOMPARE(m_facebookChanges, facebookChanges);
     QCOMPARE(built.size(), 0);
     QCOMPARE(social ? facebookTokenSent() : twitterTokenSent(), before);
+}
+
+void TestNetworkController::menuItemSignsInItsOwnAccountAfterTheListsChange_data()
+{
+    staleMenuIndexDoesNothing_data();
+}
+
+void TestNetworkController::menuItemSignsInItsOwnAccountAfterTheListsChange()
+{
+    QFETCH(bool, social);
+    const QString word = social ? QStringLiteral("Facebook") : QStringLiteral("Twitter");
+    const QString prefix = social ? QStringLiteral("fa-") : QStringLiteral("tw-");
+    const QString tail = social ? QStringLiteral("-key") : QStringLiteral("-key,s");
+    for (const QString &name : {QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("carol")})
+        QVERIFY(m_preferences->addKeychainItem(name, name + tail, word));
+    makeController();
+    QVERIFY(TestWait::waitFor([&] { return (social ? m_facebookChanges : m_twitterChanges) == 1; }));
+    m_network->updateUsersMenu();
+    const QList<QAction *> items = m_network->usersMenu()->actions();
+    QAction *bob = items.at(social ? 5 : 3);
+    QCOMPARE(bob->text(), QStringLiteral("bob"));
+
+    // The lists are read again at once; the menu is rebuilt only later.
+    QVERIFY(m_preferences->deleteKeychainItem(prefix + QStringLiteral("alice"),
+                                              MXPreferencesController::kKeychainService));
+    QCOMPARE((social ? m_preferences->facebookUsers() : m_preferences->twitterUsers()).size(), 2);
+    bob->trigger();
+
+    QCOMPARE(social ? m_facebookChanges : m_twitterChanges, 2);
+    QCOMPARE(social ? m_network->facebookEngine()->username() : m_network->twitterEngine()->username(),
+             QStringLiteral("bob"));
+    QCOMPARE(social ? facebookTokenSent() : twitterTokenSent(), QStringLiteral("bob-key"));
 }
 
 void TestNetworkController::defaultIndex_data()

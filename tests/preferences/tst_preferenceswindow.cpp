@@ -112,6 +112,7 @@ private Q_SLOTS:
     void generalPaneFollowsTheSettings();
     void outlineListsBothServices();
     void removeAndDefaultFollowTheSelection();
+    void outlineNeverShowsRowsOfTheOldLists();
     void makeDefaultSurvivesARestart();
     void socialSignInWithoutALabelOnlyBeeps();
     void signInWithoutTheWebEngineIsLoggedNotCrashed();
@@ -499,6 +500,32 @@ void TestPreferencesWindow::removeAndDefaultFollowTheSelection()
     QCOMPARE(MXUserDefaults::standard()->stringForKey(QStringLiteral("defaultFacebookAccount")), QStringLiteral("Home"));
     QTRY_COMPARE(m_preferences->facebookUsers().size(), 0);
     QTRY_VERIFY(!window->removeButton()->isEnabled());
+}
+
+void TestPreferencesWindow::outlineNeverShowsRowsOfTheOldLists()
+{
+    const QString service = MXPreferencesController::kKeychainService;
+    for (const char *name : {"tw-alice", "tw-bob", "tw-carol"})
+        m_store->store(service, QLatin1String(name), QStringLiteral("Twitter"), "k,s", nullptr);
+    m_preferences->reload();
+    MXPreferencesWindow *window = showWindow();
+    QTreeView *outline = window->accountsTable();
+    // The rows as the outline walks them to paint.
+    auto shownRows = [outline] {
+        QStringList rows;
+        for (QModelIndex row = outline->model()->index(0, 1); row.isValid(); row = outline->indexBelow(row))
+            rows.append(row.data().toString());
+        return rows;
+    };
+    QTRY_COMPARE(shownRows(), (QStringList{"Twitter", "alice", "bob", "carol", "Facebook"}));
+
+    // The lists are read again at once; the outline follows before it
+    // paints again, not a second later.
+    QVERIFY(m_preferences->deleteKeychainItem(QStringLiteral("tw-alice"), service));
+    QCOMPARE(shownRows(), (QStringList{"Twitter", "bob", "carol", "Facebook"}));
+    QVERIFY(m_store->store(service, QStringLiteral("tw-dora"), QStringLiteral("Twitter"), "k,s", nullptr));
+    m_preferences->reload();
+    QCOMPARE(shownRows(), (QStringList{"Twitter", "bob", "carol", "dora", "Facebook"}));
 }
 
 void TestPreferencesWindow::makeDefaultSurvivesARestart()
