@@ -127,6 +127,9 @@ void MXMurmex::loadControllers()
     m_collectionController->loadBookmarks();
 
     m_logController = new MXLogController(this);
+    // The keyring was read before the console existed.
+    if (!m_preferencesController->keychainProblem().isEmpty())
+        m_logController->logError(QStringLiteral("**Error: ") + m_preferencesController->keychainProblem());
     m_logView = new MXLogView(m_logController);
 
     m_minerController = new MXMinerController(this);

@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QLabel>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScreen>
@@ -123,8 +124,10 @@ void MXPreferencesWindowController::awakeFromNib()
     if (m_preferences) {
         connect(m_preferences, &MXPreferencesController::accountsChanged, this,
                 &MXPreferencesWindowController::reloadOutline);
-        connect(m_preferences, &MXPreferencesController::accountsReloaded, this,
-                [this] { m_window->accountsTable()->expandAll(); });
+        connect(m_preferences, &MXPreferencesController::accountsReloaded, this, [this] {
+            m_window->accountsTable()->expandAll();
+            showKeyringProblem();
+        });
     }
     connect(w, &MXPreferencesWindow::closing, this, [this] {
         if (m_webSheet)
@@ -146,6 +149,7 @@ void MXPreferencesWindowController::awakeFromNib()
     prefMenus();
     reloadOutline();
     selectionChanged();
+    showKeyringProblem();
 }
 
 void MXPreferencesWindowController::centreWindow()
@@ -576,6 +580,15 @@ void MXPreferencesWindowController::makeSelectedDefault()
     const MXAccountRecord record = selectedRecord();
     if (!record.isEmpty() && m_preferences)
         m_preferences->makeDefault(record);
+}
+
+void MXPreferencesWindowController::showKeyringProblem()
+{
+    if (!m_window)
+        return;
+    const QString problem = m_preferences ? m_preferences->keychainProblem() : QString();
+    m_window->keyringProblem()->setText(problem);
+    m_window->keyringProblem()->setVisible(!problem.isEmpty());
 }
 
 void MXPreferencesWindowController::reloadOutline()

@@ -42,6 +42,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -113,6 +114,7 @@ private Q_SLOTS:
     void outlineListsBothServices();
     void removeAndDefaultFollowTheSelection();
     void outlineNeverShowsRowsOfTheOldLists();
+    void unreachableKeyringIsExplainedInThePaneAndTheLog();
     void makeDefaultSurvivesARestart();
     void socialSignInWithoutALabelOnlyBeeps();
     void signInWithoutTheWebEngineIsLoggedNotCrashed();
@@ -526,6 +528,27 @@ void TestPreferencesWindow::outlineNeverShowsRowsOfTheOldLists()
     QVERIFY(m_store->store(service, QStringLiteral("tw-dora"), QStringLiteral("Twitter"), "k,s", nullptr));
     m_preferences->reload();
     QCOMPARE(shownRows(), (QStringList{"Twitter", "bob", "carol", "dora", "Facebook"}));
+}
+
+void TestPreferencesWindow::unreachableKeyringIsExplainedInThePaneAndTheLog()
+{
+    MXPreferencesWindow *window = showWindow();
+    QVERIFY(window->keyringProblem()->isHidden());
+    const QString error = QStringLiteral("The name org.freedesktop.secrets was not provided by any .service files");
+    m_store->setUnreachable(error);
+    m_preferences->reload();
+    QVERIFY(window->keyringProblem()->isVisible());
+    const QString text = window->keyringProblem()->text();
+    QVERIFY2(text.startsWith(QLatin1String("The keyring cannot be reached (") + error + QLatin1String(").")),
+             qPrintable(text));
+    QVERIFY(text.contains(QLatin1String("start or unlock it")));
+    QVERIFY(m_hub->logController()->text().contains(QLatin1String("**Error: ") + text));
+    QTest::qWait(50);
+    saveShot(window, QStringLiteral("accounts-keyring-unreachable"));
+    // Reached again, the pane says nothing more.
+    m_store->setUnreachable(QString());
+    m_preferences->reload();
+    QVERIFY(window->keyringProblem()->isHidden());
 }
 
 void TestPreferencesWindow::makeDefaultSurvivesARestart()
