@@ -127,8 +127,8 @@ void MXCollectionController::writeDefaultFile(const QString &file)
     QString error;
     if (!MXPropertyList::writeFile(file, list, &error)) {
         qCWarning(lcCollections, "%s", qPrintable(error));
-        MXLogController::write(kSaveError);
         Q_EMIT saveFailed(error);
+        MXLogController::write(kSaveError);
     }
 }
 
@@ -170,8 +170,8 @@ void MXCollectionController::saveBookmarks()
         MXLogController::write(QStringLiteral("Bookmarks are not saved: %1 cannot be read").arg(file));
     } else if (!MXPropertyList::writeFile(file, propertyList(m_bookmarks), &error)) {
         qCWarning(lcCollections, "%s", qPrintable(error));
-        MXLogController::write(kSaveError);
         Q_EMIT saveFailed(error);
+        MXLogController::write(kSaveError);
     }
     showBookmarks();
 }
