@@ -513,12 +513,13 @@ void TestSandboxMicroblog::delayHoldsBackTheNextAnswerOnly()
     QElapsedTimer clock;
     clock.start();
     const QJsonArray slow = send(timeline).answer.toArray();
-    QVERIFY(clock.elapsed() >= 2900);
+    // A coarse timer may fire up to 5 % early.
+    QVERIFY2(clock.elapsed() >= 2800, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!slow.isEmpty());
     // The one after it comes at once, with the same posts.
     clock.restart();
     QCOMPARE(send(timeline).answer.toArray(), slow);
-    QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_MAIN(TestSandboxMicroblog)
