@@ -127,6 +127,7 @@ void MXCollectionController::writeDefaultFile(const QString &file)
     QString error;
     if (!MXPropertyList::writeFile(file, list, &error)) {
         qCWarning(lcCollections, "%s", qPrintable(error));
+        Q_EMIT saveFailed(error);
         MXLogController::write(kSaveError);
     }
 }
@@ -169,6 +170,7 @@ void MXCollectionController::saveBookmarks()
         MXLogController::write(QStringLiteral("Bookmarks are not saved: %1 cannot be read").arg(file));
     } else if (!MXPropertyList::writeFile(file, propertyList(m_bookmarks), &error)) {
         qCWarning(lcCollections, "%s", qPrintable(error));
+        Q_EMIT saveFailed(error);
         MXLogController::write(kSaveError);
     }
     showBookmarks();

@@ -80,6 +80,8 @@ Q_SIGNALS:
     void searchesChanged(const QJsonArray &searches);
     // The bookmarks were saved: the Collections window shows them again.
     void bookmarksChanged();
+    // Writing the bookmarks file failed; the file on disk is the old one.
+    void saveFailed(const QString &error);
 
 private:
     void writeDefaultFile(const QString &file);

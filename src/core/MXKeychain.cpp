@@ -20,7 +20,7 @@ MXKeychain::MXKeychain(MXKeychainStore &store, const QString &service, MXPrefere
     QList<MXKeychainStore::Item> items;
     QString error;
     if (!store.search(service, QString(), &items, &error))
-        preferences->logKeychainError(QStringLiteral("**Error reading keychain items: %1").arg(error));
+        preferences->keychainUnreachable(error);
     for (const MXKeychainStore::Item &item : std::as_const(items))
         preferences->foundUser(dictionaryFor(item));
     QTimer::singleShot(preferences->doneLoadingDelay(), preferences, &MXPreferencesController::doneLoading);

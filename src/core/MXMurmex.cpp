@@ -35,6 +35,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 
 namespace {
@@ -66,6 +67,8 @@ MXMurmex::MXMurmex(QObject *parent)
 {
     setSharedMurmex(this);
     buildMenus();
+    connect(MXUserDefaults::standard(), &MXUserDefaults::saveFailed, this,
+            [this](const QString &error) { saveFailed(tr("its settings"), error); });
     loadControllers();
     connect(MXUserDefaults::standard(), &MXUserDefaults::valueChanged, this, [this](const QString &key) {
         if (key == kWindowTypeKey)
@@ -75,6 +78,7 @@ MXMurmex::MXMurmex(QObject *parent)
             m_mainController->updateTheme();
     });
     awakeFromNib();
+    tellSaveFailure();
 }
 
 MXMurmex::~MXMurmex()
@@ -122,9 +126,14 @@ void MXMurmex::loadControllers()
     m_sharedListController->doInitialSetup();
 
     m_collectionController = new MXCollectionController(this);
+    connect(m_collectionController, &MXCollectionController::saveFailed, this,
+            [this](const QString &error) { saveFailed(tr("your bookmarks"), error); });
     m_collectionController->loadBookmarks();
 
     m_logController = new MXLogController(this);
+    // The keyring was read before the console existed.
+    if (!m_preferencesController->keychainProblem().isEmpty())
+        m_logController->logError(QStringLiteral("**Error: ") + m_preferencesController->keychainProblem());
     m_logView = new MXLogView(m_logController);
 
     m_minerController = new MXMinerController(this);
@@ -296,6 +305,41 @@ void MXMurmex::showNewMainWindow()
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+void MXMurmex::saveFailed(const QString &what, const QString &error)
+{
+    if (!m_failedSave.isEmpty())
+        return;
+    m_failedSave = what;
+    m_failedSaveError = error;
+    tellSaveFailure();
+}
+
+void MXMurmex::tellSaveFailure()
+{
+    QMainWindow *window = m_mainController ? m_mainController->window() : nullptr;
+    if (m_failedSave.isEmpty() || m_saveFailureTold || !m_logController || !window)
+        return;
+    m_saveFailureTold = true;
+    m_logController->logError(QStringLiteral("**Error: Murmex could not save %1: %2. Changes stay in memory until a "
+                                             "later save succeeds.")
+                                  .arg(m_failedSave, m_failedSaveError));
+    auto *message = new QMessageBox(QMessageBox::Warning, tr("Murmex"), tr("Murmex could not save %1.").arg(m_failedSave),
+                                    QMessageBox::Ok, window);
+    message->setTextFormat(Qt::PlainText);
+    message->setInformativeText(
+        tr("%1\n\nYour changes are kept while Murmex runs and saved at the next change; if no save succeeds before "
+           "you quit, they are lost. Free some space on the disk, or make the folder writable.")
+            .arg(m_failedSaveError));
+    message->setAttribute(Qt::WA_DeleteOnClose);
+    m_saveFailureMessage = message;
+    message->open();
+}
+
+QMessageBox *MXMurmex::saveFailureMessage() const
+{
+    return m_saveFailureMessage;
 }
 
 void MXMurmex::updateCount()
@@ -586,6 +630,10 @@ void MXMurmex::applicationDidBecomeActive()
 {
     if (!m_mainController || !m_mainController->window())
         return;
-    m_mainController->window()->raise();
-    m_mainController->window()->activateWindow();
+    // A window hidden by the close key or minimised comes back as well.
+    QMainWindow *window = m_mainController->window();
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }

@@ -30,6 +30,7 @@ class MXWindowController;
 class QAction;
 class QMainWindow;
 class QMenu;
+class QMessageBox;
 
 // The hub: made once at start, it builds and owns the shared controllers,
 // holds the unread counts, read dates and themes, and answers the application
@@ -129,6 +130,13 @@ public:
     // Puts a window in the middle of its screen.
     static void centre(QWidget *window);
 
+    // A save of the settings or the bookmarks failed. The first failure of
+    // the run goes to the log console and the user is told in a message on
+    // the main window, once; later failures only reach the system log.
+    void saveFailed(const QString &what, const QString &error);
+    // The message that told the user, while it is open.
+    QMessageBox *saveFailureMessage() const;
+
     // Points the previous-tab and next-tab items at the current main window.
     void setMenuTargets();
     // 0 installs the microblogging mouse-over menu, 1 the social network's.
@@ -157,6 +165,8 @@ public Q_SLOTS:
     void openAboutLink(QObject *sender);
     void closeWindow();
     void actionsMenu();
+    // Brings the main window to the front (shown again if it was hidden):
+    // a click on a desktop notice, or another start of the program.
     void applicationDidBecomeActive();
 
 private:
@@ -167,6 +177,9 @@ private:
     static void sendRowKey(Qt::Key key);
     void installMenus(QMainWindow *window);
     void showNewMainWindow();
+    // Tells of the first failed save once the log console and the main
+    // window exist: a save can fail before either is made.
+    void tellSaveFailure();
 
     MXSharedListController *m_sharedListController = nullptr;
     MXLogController *m_logController = nullptr;
@@ -204,4 +217,10 @@ private:
     MXAboutPanel *m_aboutWin = nullptr;
     QPointer<MXCollectionsWindow> m_collectionsWindow;
     MXLogView *m_logView = nullptr;
+
+    // What could not be saved and why, from the first failure of the run.
+    QString m_failedSave;
+    QString m_failedSaveError;
+    bool m_saveFailureTold = false;
+    QPointer<QMessageBox> m_saveFailureMessage;
 };

@@ -209,14 +209,42 @@ void MXNetworkController::loginFacebook(const MXAccountRecord &record)
     m_facebookEngine->setAccessToken(record.value(QStringLiteral("password")));
 }
 
+int MXNetworkController::indexOfAccount(const QList<MXAccountRecord> &users, const QString &account)
+{
+    for (int i = 0; i < users.size(); ++i) {
+        if (users.at(i).value(QStringLiteral("account")) == account)
+            return i;
+    }
+    return -1;
+}
+
+// The item names its account as the keychain files it: the lists may have
+// been read again since the menu was built, and a position would now name
+// another account.
+std::optional<int> MXNetworkController::chosenAccount(const QList<MXAccountRecord> &users, QAction *sender) const
+{
+    if (!sender)
+        return 0;
+    const QString account = sender->data().toString();
+    const int index = indexOfAccount(users, account);
+    if (index < 0) {
+        MXLogController::write(
+            QStringLiteral("The account %1 is no longer in the keychain; nothing was signed in.").arg(account));
+        return std::nullopt;
+    }
+    return index;
+}
+
 void MXNetworkController::changeTwitterUser(QAction *sender)
 {
-    finishTwitterUser(sender ? sender->data().toInt() : 0);
+    if (const std::optional<int> index = chosenAccount(twitterUsers(), sender))
+        finishTwitterUser(*index);
 }
 
 void MXNetworkController::changeFacebookUser(QAction *sender)
 {
-    finishFacebookUser(sender ? sender->data().toInt() : 0);
+    if (const std::optional<int> index = chosenAccount(facebookUsers(), sender))
+        finishFacebookUser(*index);
 }
 
 void MXNetworkController::updateMenu()
@@ -246,7 +274,7 @@ void MXNetworkController::addAccountItems(QMenu *menu, const QList<MXAccountReco
         const QString name = users.at(i).value(QStringLiteral("username"));
         QString title = name;
         QAction *item = menu->addAction(title.replace(QLatin1Char('&'), QLatin1String("&&")));
-        item->setData(i);
+        item->setData(users.at(i).value(QStringLiteral("account")));
         item->setCheckable(true);
         item->setChecked(name == signedIn);
         connect(item, &QAction::triggered, this, [this, item, action] { (this->*action)(item); });

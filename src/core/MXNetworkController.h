@@ -76,9 +76,15 @@ public:
     // Tests shorten the waits; a sign-in still waiting takes the new delay.
     void setDelays(int loginDelayMs, int menuDelayMs);
 
+    // Of the records, the position of the first whose keychain account
+    // ("account", e.g. "tw-alice") is the one given; -1 when none is.
+    static int indexOfAccount(const QList<MXAccountRecord> &users, const QString &account);
+
 public Q_SLOTS:
-    // Actions of the account menu's items: the item's data is the account's
-    // index. Without an item, the first account.
+    // Actions of the account menu's items: the item's data is the account
+    // as the keychain names it ("tw-alice"), looked up in the lists as they
+    // are now; an account gone from them is logged and nothing changes.
+    // Without an item, the first account.
     void changeTwitterUser(QAction *sender = nullptr);
     void changeFacebookUser(QAction *sender = nullptr);
 
@@ -99,6 +105,7 @@ private:
     QList<MXAccountRecord> twitterUsers() const;
     QList<MXAccountRecord> facebookUsers() const;
     std::optional<int> chosenIndex(const QList<MXAccountRecord> &users, int index, const QString &defaultKey) const;
+    std::optional<int> chosenAccount(const QList<MXAccountRecord> &users, QAction *sender) const;
     void addAccountItems(QMenu *menu, const QList<MXAccountRecord> &users, const QString &signedIn,
                          void (MXNetworkController::*action)(QAction *));
 

@@ -302,10 +302,23 @@ bool MXPreferencesController::deleteKeychainItem(const QString &account, const Q
 
 void MXPreferencesController::reload()
 {
+    // Views of the lists are told before the lists change and after the new
+    // ones are read, so that none paints a row of the old lists meanwhile.
     Q_EMIT accountsAboutToReload();
     m_twitterUsers.clear();
     m_facebookUsers.clear();
+    m_keychainProblem.clear();
     m_keychainReader = std::make_unique<MXKeychain>(keychainStore(), m_keychainService, this);
+    Q_EMIT accountsReloaded();
+}
+
+void MXPreferencesController::keychainUnreachable(const QString &error)
+{
+    m_keychainProblem =
+        tr("The keyring cannot be reached (%1). Murmex keeps its accounts in the desktop keyring (Secret Service): "
+           "start or unlock it, for example with gnome-keyring-daemon, then quit Murmex and start it again.")
+            .arg(error);
+    logKeychainError(QStringLiteral("**Error: ") + m_keychainProblem);
 }
 
 void MXPreferencesController::foundUser(const MXAccountRecord &item)

@@ -83,6 +83,11 @@ public:
     void foundUser(const MXAccountRecord &item);
     // Empties both lists and reads the keychain again; doneLoading() follows.
     void reload();
+    // The keyring could not be read: why, and what the user can do about it.
+    // Empty when the last read went through.
+    QString keychainProblem() const { return m_keychainProblem; }
+    // Called by the keychain reader when the keyring cannot be searched.
+    void keychainUnreachable(const QString &error);
     // After each read: asks for the preferences when no account exists, and
     // signs in the only account of a service after a sign-in in this run.
     void doneLoading();
@@ -107,8 +112,11 @@ public:
 
 Q_SIGNALS:
     // The lists are about to be emptied and read again: account views drop
-    // their selection.
+    // their selection and stop reading the lists until accountsReloaded().
     void accountsAboutToReload();
+    // The lists hold what the keychain holds now (keychainProblem() says
+    // whether it could be read).
+    void accountsReloaded();
     // The lists were read again or a default changed: account views reload.
     void accountsChanged();
     // A read found no account of either service: the hub opens the
@@ -125,6 +133,7 @@ private:
     std::unique_ptr<MXKeychain> m_keychainReader;
     QList<MXAccountRecord> m_twitterUsers;
     QList<MXAccountRecord> m_facebookUsers;
+    QString m_keychainProblem;
     QPointer<MXLogController> m_logController;
     int m_doneLoadingDelayMs = kDoneLoadingDelayMs;
     bool m_alreadyLoaded = false;

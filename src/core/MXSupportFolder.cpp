@@ -2,13 +2,13 @@
 
 #include "MXBuiltInResources.h"
 #include "MXThemeObject.h"
+#include "platform/MXFileSaver.h"
 #include "platform/MXPropertyList.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <optional>
@@ -189,7 +189,7 @@ void MXSupportFolder::installFile(const QString &source, const QString &destinat
         }
         qCWarning(lcSupport, "%s could not be read; it is kept as %s.", qPrintable(destination), qPrintable(aside));
     }
-    QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        qCWarning(lcSupport, "Cannot write %s: %s", qPrintable(destination), qPrintable(out.errorString()));
+    QString error;
+    if (!MXFileSaver::save(destination, bytes, &error))
+        qCWarning(lcSupport, "Cannot write %s", qPrintable(error));
 }

@@ -4,10 +4,11 @@
 
 bool MXMemoryKeychainStore::failed(QString *error) const
 {
-    if (m_failure.isEmpty())
+    const QString &message = m_unreachable.isEmpty() ? m_failure : m_unreachable;
+    if (message.isEmpty())
         return false;
     if (error)
-        *error = m_failure;
+        *error = message;
     return true;
 }
 
@@ -35,8 +36,12 @@ bool MXMemoryKeychainStore::store(const QString &service, const QString &account
 bool MXMemoryKeychainStore::search(const QString &service, const QString &account, QList<Item> *items,
                                    QString *error)
 {
-    Q_UNUSED(error);
     items->clear();
+    if (!m_unreachable.isEmpty()) {
+        if (error)
+            *error = m_unreachable;
+        return false;
+    }
     for (const Item &item : std::as_const(m_items)) {
         if (item.service == service && (account.isEmpty() || item.account == account))
             items->append(item);

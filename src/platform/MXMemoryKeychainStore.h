@@ -19,6 +19,9 @@ public:
 
     // While set, store() and remove() fail with this message.
     void setFailure(const QString &message) { m_failure = message; }
+    // While set, every call fails with this message, as when there is no
+    // keyring to reach.
+    void setUnreachable(const QString &message) { m_unreachable = message; }
 
     QList<Item> allItems() const { return m_items; }
 
@@ -27,5 +30,6 @@ private:
 
     QList<Item> m_items;
     QString m_failure;
+    QString m_unreachable;
     qint64 m_nextId = 1;
 };

@@ -1,12 +1,13 @@
 #include "MXPropertyList.h"
 
+#include "MXFileSaver.h"
+
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <plist/plist.h>
 
@@ -757,19 +758,7 @@ bool MXPropertyList::writeFile(const QString &path, const QVariant &value, QStri
     if (!QDir().mkpath(folder))
         return fail(QStringLiteral("cannot create the folder %1").arg(folder));
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    if (file.write(xml) != xml.size()) {
-        const QString writeError = file.errorString();
-        file.cancelWriting();
-        return fail(writeError);
-    }
-    if (!file.commit())
-        return fail(file.errorString());
-    if (error)
-        error->clear();
-    return true;
+    return MXFileSaver::save(path, xml, error);
 }
 
 QVariant MXPropertyList::normalized(const QVariant &value, QString *error)

@@ -7,8 +7,8 @@
 // Reads and writes property lists (XML or binary in, XML out) as QVariant trees:
 // dict -> QVariantMap, array -> QVariantList, string -> QString, integer ->
 // qint64, real -> double, boolean -> bool, date -> QDateTime (UTC), data ->
-// QByteArray. Writing goes through QSaveFile, so a failed write leaves the old
-// file as it was.
+// QByteArray. Writing goes through MXFileSaver, so a failed write leaves the
+// old file as it was.
 //
 // Integers above the qint64 range come back as quint64. XML dates carry whole
 // seconds only, so writing drops milliseconds. Reading and writing take the

@@ -241,6 +241,7 @@ bool MXUserDefaults::synchronize()
     QString error;
     if (!MXPropertyList::writeFile(m_filePath, m_values, &error)) {
         qWarning("Cannot save the settings: %s", qPrintable(error));
+        Q_EMIT saveFailed(error);
         return false;
     }
     return true;

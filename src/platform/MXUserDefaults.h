@@ -49,11 +49,15 @@ public:
     // The stored values only, without the seeds.
     QVariantMap dictionaryRepresentation() const { return m_values; }
 
-    // Writes the stored values to disk atomically.
+    // Writes the stored values to disk atomically; when that fails the file
+    // stays as it was and saveFailed() tells why.
     bool synchronize();
 
 Q_SIGNALS:
     void valueChanged(const QString &key);
+    // A write to disk failed (full disk, no right to write): what is held in
+    // memory is not on disk. error names the file and the reason.
+    void saveFailed(const QString &error);
 
 private:
     QString m_filePath;

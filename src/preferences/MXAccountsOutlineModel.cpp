@@ -24,6 +24,13 @@ MXAccountsOutlineModel::MXAccountsOutlineModel(MXPreferencesController *preferen
     , m_preferences(preferences)
     , m_columns(columns)
 {
+    // The lists are swapped in between: no view reads them meanwhile.
+    if (preferences) {
+        connect(preferences, &MXPreferencesController::accountsAboutToReload, this,
+                &MXAccountsOutlineModel::beginResetModel);
+        connect(preferences, &MXPreferencesController::accountsReloaded, this,
+                &MXAccountsOutlineModel::endResetModel);
+    }
 }
 
 const QList<MXAccountRecord> *MXAccountsOutlineModel::list(int group) const

@@ -111,6 +111,13 @@ QWidget *MXPreferencesWindow::makeAccountsView()
     view->setFixedHeight(kAccountsHeight);
     auto *layout = new QVBoxLayout(view);
     layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    m_keyringProblem = new QLabel(view);
+    m_keyringProblem->setObjectName(QStringLiteral("keyringProblem"));
+    m_keyringProblem->setTextFormat(Qt::PlainText);
+    m_keyringProblem->setWordWrap(true);
+    m_keyringProblem->setStyleSheet(QStringLiteral("color: #b00000;"));
+    m_keyringProblem->hide();
+    layout->addWidget(m_keyringProblem);
     m_accountsTable = new QTreeView(view);
     m_accountsTable->setObjectName(QStringLiteral("accountsTable"));
     m_accountsTable->setRootIsDecorated(false);

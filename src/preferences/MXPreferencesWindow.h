@@ -49,6 +49,8 @@ public:
     QWidget *appearanceView() const { return m_appearanceView; }
 
     QTreeView *accountsTable() const { return m_accountsTable; }
+    // Above the accounts: why the keyring cannot be read, hidden while it can.
+    QLabel *keyringProblem() const { return m_keyringProblem; }
     QPushButton *addTwitterButton() const { return m_addTwitterButton; }
     QPushButton *addFacebookButton() const { return m_addFacebookButton; }
     QPushButton *removeButton() const { return m_removeButton; }
@@ -94,6 +96,7 @@ private:
     MXGeneralPane *m_generalView = nullptr;
     QWidget *m_appearanceView = nullptr;
     QTreeView *m_accountsTable = nullptr;
+    QLabel *m_keyringProblem = nullptr;
     QPushButton *m_addTwitterButton = nullptr;
     QPushButton *m_addFacebookButton = nullptr;
     QPushButton *m_removeButton = nullptr;

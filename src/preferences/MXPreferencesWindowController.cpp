@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QLabel>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScreen>
@@ -119,9 +120,14 @@ void MXPreferencesWindowController::awakeFromNib()
             [this, w] { addAccount(w->nameSignInButton()->property("tag").toInt()); });
     connect(w->removeButton(), &QPushButton::clicked, this, &MXPreferencesWindowController::removeAccount);
     connect(w->defaultButton(), &QPushButton::clicked, this, &MXPreferencesWindowController::makeSelectedDefault);
-    if (m_preferences)
+    if (m_preferences) {
         connect(m_preferences, &MXPreferencesController::accountsChanged, this,
                 &MXPreferencesWindowController::reloadOutline);
+        connect(m_preferences, &MXPreferencesController::accountsReloaded, this, [this] {
+            m_window->accountsTable()->expandAll();
+            showKeyringProblem();
+        });
+    }
     connect(w, &MXPreferencesWindow::closing, this, [this] {
         if (m_webSheet)
             windowWillClose();
@@ -142,6 +148,7 @@ void MXPreferencesWindowController::awakeFromNib()
     prefMenus();
     reloadOutline();
     selectionChanged();
+    showKeyringProblem();
 }
 
 void MXPreferencesWindowController::centreWindow()
@@ -572,6 +579,15 @@ void MXPreferencesWindowController::makeSelectedDefault()
     const MXAccountRecord record = selectedRecord();
     if (!record.isEmpty() && m_preferences)
         m_preferences->makeDefault(record);
+}
+
+void MXPreferencesWindowController::showKeyringProblem()
+{
+    if (!m_window)
+        return;
+    const QString problem = m_preferences ? m_preferences->keychainProblem() : QString();
+    m_window->keyringProblem()->setText(problem);
+    m_window->keyringProblem()->setVisible(!problem.isEmpty());
 }
 
 void MXPreferencesWindowController::reloadOutline()

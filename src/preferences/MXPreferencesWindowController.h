@@ -156,6 +156,8 @@ private:
     void clearSelection();
     MXAccountRecord selectedRecord() const;
     void reloadOutline();
+    // The accounts pane says why the keyring cannot be read, while it cannot.
+    void showKeyringProblem();
 
     QPointer<MXTwitterEngine> m_signInEngine;
     QPointer<MXWebSheet> m_webSheet;

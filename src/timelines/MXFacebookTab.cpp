@@ -382,6 +382,8 @@ void MXFacebookTab::updateStream()
     auto request = multiquery(QLatin1Char('{') + streamQuery() + actorQuery() + notificationsQuery() + QLatin1Char('}'),
                               this);
     request->setPage(contentView() ? contentView()->page() : 1);
+    // The posts are for this list: a filter or page change replaces it.
+    request->setContext(m_list.get());
     sendRequest(request);
 }
 
@@ -522,7 +524,7 @@ void MXFacebookTab::readFeedAnswer(const QString &text, const std::shared_ptr<MX
         if (answer)
             MXLogController::writeError(QStringLiteral("**Error: A Facebook answer was not a list of result sets."));
         // Nothing more comes for this refresh; what the list holds stays.
-        if (stream)
+        if (stream && isCurrent(request))
             setIsProcessing(false);
         return;
     }
@@ -536,7 +538,7 @@ void MXFacebookTab::readFeedAnswer(const QString &text, const std::shared_ptr<MX
         readProfiles(sets.value(QStringLiteral("actor_info")));
     if (sets.contains(QStringLiteral("apps")))
         readApps(sets.value(QStringLiteral("apps")), panelRows);
-    if (sets.contains(QStringLiteral("user_stream")))
+    if (sets.contains(QStringLiteral("user_stream")) && isCurrent(request))
         readStream(sets.value(QStringLiteral("user_stream")));
     if (sets.contains(QStringLiteral("notifications")))
         readNotifications(sets.value(QStringLiteral("notifications")), panelRows);
@@ -551,12 +553,21 @@ void MXFacebookTab::serviceTrouble(const QString &text, const std::shared_ptr<MX
     if (text.contains(QLatin1String("timed out")) || text.contains(QLatin1String("OAuth 2.0"))) {
         MXLogController::writeError(QStringLiteral("**Facebook server error - will retry request momentarily."));
         runLater(kRetryDelayMs, [this, request] {
-            if (MXFacebookEngine *social = engine())
+            // A list replaced meanwhile has had its own request sent.
+            MXFacebookEngine *social = engine();
+            if (social && isCurrent(request))
                 social->sendRequest(request);
         });
         return;
     }
     MXLogController::writeError(QStringLiteral("**Unknown Facebook error."));
+}
+
+bool MXFacebookTab::isCurrent(const std::shared_ptr<MXFacebookRequest> &request) const
+{
+    if (!request || !request->hasContext())
+        return true;
+    return request->context() && request->context() == m_list.get();
 }
 
 // The sets of the answer by name; a set that is not {"name", "fql_result_set"

@@ -136,6 +136,11 @@ private:
     void readNotifications(const QJsonArray &rows, QJsonObject &panel);
     void readSelf(const QJsonArray &rows);
     void afterAnswer();
+    // Whether the answer's posts belong in the list shown now: the list the
+    // request was made for is still the tab's (no filter or page change, no
+    // rebuild since). Posts of one that is not are dropped, and the list's
+    // newest time stays as it was.
+    bool isCurrent(const std::shared_ptr<MXFacebookRequest> &request) const;
     std::shared_ptr<MXFacebookRequest> multiquery(const QString &queries, QObject *delegate) const;
     bool checkedSelfID();
 

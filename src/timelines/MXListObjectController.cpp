@@ -1028,11 +1028,16 @@ void MXListObjectController::requestFailed(const std::shared_ptr<MXTwitterReques
 
 void MXListObjectController::requestSucceeded(const QString &text, const std::shared_ptr<MXFacebookRequest> &request)
 {
-    Q_UNUSED(request);
-    if (text != QLatin1String("true"))
+    if (text != QLatin1String("true") || !request)
         return;
-    m_alreadyLike = !m_alreadyLike;
-    if (m_viewController && m_viewController->likeButton())
+    // What the answered request did, so two quick clicks cannot leave the
+    // post shown the other way from how the service keeps it. The button's
+    // fade goes the other way from where it stands, so it fades only when
+    // the state changes.
+    const bool liked = request->parameters() != kUnlikeParameters;
+    const bool changed = liked != m_alreadyLike;
+    m_alreadyLike = liked;
+    if (changed && m_viewController && m_viewController->likeButton())
         m_viewController->likeButton()->setValue(m_alreadyLike ? 1.0 : 0.4, true);
 }
 

@@ -224,6 +224,8 @@ void MXTwitterTab::updateTimeline()
     if (passes() > kRebuildPasses / m_refreshRate) {
         setPasses(0);
         rebuildLists();
+    } else if (mainTab() && m_mentionsDue) {
+        updateMentions();
     }
     auto request = makeRequest(this->request());
     if (this->request() == Type::ListStatuses) {
@@ -243,6 +245,7 @@ void MXTwitterTab::updateTimeline()
         request->setUpdate(true);
         request->setUpdateID(m_mainTimeline->lastUpdate());
     }
+    request->setContext(m_mainTimeline.get());
     request->setPage(contentView() ? contentView()->page() : 0);
     setIsProcessing(newMXTRequest(request));
 }
@@ -250,7 +253,14 @@ void MXTwitterTab::updateTimeline()
 void MXTwitterTab::rebuildLists()
 {
     if (mainTab()) {
-        rebuildMainTabLists();
+        for (std::unique_ptr<MXListController> *list : {&m_mainTimeline, &m_messageTimeline}) {
+            if (*list)
+                (*list)->prepRelease();
+            *list = newList();
+        }
+        // Mentions are fetched only now: the ones shown stay until the new
+        // ones have come, so a failed fetch does not leave the list empty.
+        m_freshMentions = newList();
         updateMentions();
         updateIndexes();
         setActiveArray(activeArray());
@@ -269,6 +279,8 @@ void MXTwitterTab::rebuildMainTabLists()
             (*list)->prepRelease();
         *list = newList();
     }
+    m_freshMentions.reset();
+    m_mentionsDue = false;
 }
 
 std::shared_ptr<MXTwitterRequest> MXTwitterTab::makeRequest(qint32 type) const
@@ -299,12 +311,14 @@ void MXTwitterTab::sendSelfFeed(qint32 type, MXListController *list)
         request->setUpdate(true);
         request->setUpdateID(list->lastUpdate());
     }
+    request->setContext(list);
     newMXTRequest(request);
 }
 
 void MXTwitterTab::updateMentions()
 {
-    sendSelfFeed(Type::Mentions, m_otherTimeline.get());
+    m_mentionsDue = false;
+    sendSelfFeed(Type::Mentions, m_freshMentions ? m_freshMentions.get() : m_otherTimeline.get());
 }
 
 void MXTwitterTab::updateMessages()
@@ -439,6 +453,7 @@ void MXTwitterTab::close()
 {
     for (MXListController *list : ownLists())
         list->prepRelease();
+    m_freshMentions.reset();
     for (QTimer *timer : {&m_timelineTimer, &m_trendsTimer, &m_messagesTimer})
         timer->stop();
     m_mainTimeline.reset();
@@ -485,14 +500,50 @@ void MXTwitterTab::handleNewData(const QJsonArray &statuses, const std::shared_p
     runLater(kRecountDelayMs, [this] { updateCount(); });
 }
 
+bool MXTwitterTab::isCurrent(const std::shared_ptr<MXTwitterRequest> &request) const
+{
+    // Requests that fill no list (actions, the profile of a bookmarked tab).
+    if (!request || !request->hasContext())
+        return true;
+    const QObject *list = request->context();
+    if (!list)
+        return false;
+    switch (request->type()) {
+    case Type::Mentions:
+        return list == m_otherTimeline.get() || list == m_freshMentions.get();
+    case Type::DirectMessages:
+        return list == m_messageTimeline.get();
+    default:
+        // A user tab's segments share one list, rebuilt for each feed.
+        return list == m_mainTimeline.get() && (mainTab() || request->type() == MXTab::request());
+    }
+}
+
+// The mentions a rebuild asked for have come: they take the old ones' place.
+void MXTwitterTab::installFreshMentions()
+{
+    if (m_otherTimeline)
+        m_otherTimeline->prepRelease();
+    m_otherTimeline = std::move(m_freshMentions);
+    if (activeArray() == MentionsSegment)
+        setListController(m_otherTimeline.get());
+}
+
 void MXTwitterTab::statusesReceived(const QJsonValue &statuses, const std::shared_ptr<MXTwitterRequest> &request)
 {
+    const bool current = isCurrent(request);
+    if (current && m_freshMentions && request->context() == m_freshMentions.get())
+        installFreshMentions();
     const QJsonArray answer = statuses.toArray();
     if (answer.isEmpty())
         return;
+    // The user's own statuses show the header's profile whatever list they
+    // were asked for.
     const qint32 feed = MXTab::request();
     if (!mainTab() && feed != Type::Favorites && feed != Type::ListStatuses && !m_userInformationLoaded)
         fillProfile(answer);
+    if (!current)
+        return;
     if (m_bookmarkedTab) {
         m_bookmarkedTab = false;
         updateTimeline();
@@ -520,7 +571,7 @@ void MXTwitterTab::directMessagesReceived(const QJsonValue &messages,
                                           const std::shared_ptr<MXTwitterRequest> &request)
 {
     const QJsonArray answer = messages.toArray();
-    if (answer.isEmpty())
+    if (answer.isEmpty() || !isCurrent(request))
         return;
     MXMurmex *hub = murmex();
     if (hub && !hub->DMReadDate().isValid()) {
@@ -534,7 +585,7 @@ void MXTwitterTab::directMessagesReceived(const QJsonValue &messages,
 void MXTwitterTab::searchesReceived(const QJsonValue &results, const std::shared_ptr<MXTwitterRequest> &request)
 {
     const QJsonArray answer = results.toArray();
-    if (!answer.isEmpty())
+    if (!answer.isEmpty() && isCurrent(request))
         handleNewData(answer, request, m_mainTimeline.get());
 }
 
@@ -572,7 +623,15 @@ void MXTwitterTab::requestSucceeded(const std::shared_ptr<MXTwitterRequest> &req
             growl->newSticky(notice);
         MXLogController::write(notice);
     }
-    setIsProcessing(false);
+    // A late answer for a list no longer shown ends nothing: the fetch of
+    // the list shown now may still be on its way.
+    if (isCurrent(request))
+        setIsProcessing(false);
+}
+
+bool MXTwitterTab::isRetried(const MXError &error)
+{
+    return error.description.contains(QLatin1String("timed out")) || error.description.contains(QLatin1String("503"));
 }
 
 void MXTwitterTab::requestFailed(const std::shared_ptr<MXTwitterRequest> &request, const MXError &error)
@@ -582,13 +641,23 @@ void MXTwitterTab::requestFailed(const std::shared_ptr<MXTwitterRequest> &reques
         MXLogController::writeError(QStringLiteral(
             "**Error sending message. (Are you sure user is following you? Twitter only allows direct messages "
             "between mutual friends.)"));
-    } else if (text.contains(QLatin1String("timed out")) || text.contains(QLatin1String("503"))) {
+    } else if (isRetried(error)) {
         MXLogController::write(QStringLiteral("Connection timed out. Retrying.."));
-        runLater(kRetryDelayMs, [this, request] { newMXTRequest(request); });
+        runLater(kRetryDelayMs, [this, request] {
+            // Asked again only for a list still shown.
+            if (isCurrent(request))
+                newMXTRequest(request);
+        });
     } else if (text.contains(QLatin1String("HTTP error 400"))) {
         MXLogController::writeError(QStringLiteral("**Error: Twitter hourly request limit reached."));
     } else {
         MXLogController::writeError(QStringLiteral("**Error: %1 ").arg(text));
     }
+    if (!isCurrent(request))
+        return;
+    // Mentions are not fetched on a timer of their own: unless the request
+    // is tried again, the next home refresh asks for them again.
+    if (request && request->type() == Type::Mentions && !isRetried(error))
+        m_mentionsDue = true;
     setIsProcessing(false);
 }

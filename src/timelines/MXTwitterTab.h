@@ -47,6 +47,9 @@ public:
     MXListController *mainTimeline() const { return m_mainTimeline.get(); }
     MXListController *messageTimeline() const { return m_messageTimeline.get(); }
     MXListController *otherTimeline() const { return m_otherTimeline.get(); }
+    // The mentions a rebuild asked for, until their answer takes the place
+    // of otherTimeline(); null when none are on their way.
+    MXListController *freshMentions() const { return m_freshMentions.get(); }
     const QTimer &timelineTimer() const { return m_timelineTimer; }
     const QTimer &messagesTimer() const { return m_messagesTimer; }
     const QTimer &trendsTimer() const { return m_trendsTimer; }
@@ -108,6 +111,13 @@ private:
     QList<MXListController *> themedLists() const override { return ownLists(); }
     void fillProfile(const QJsonArray &statuses);
     int interval(int baseMs) const;
+    // Whether the answer belongs in a list the tab shows now: the list it
+    // was asked for is still there and still holds that feed. An answer
+    // that does not is dropped, and its list's newest id stays as it was.
+    bool isCurrent(const std::shared_ptr<MXTwitterRequest> &request) const;
+    void installFreshMentions();
+    // A time-out or a 503: the same request goes again after kRetryDelayMs.
+    static bool isRetried(const MXError &error);
 
     QString m_selfID;
     bool m_userInformationLoaded = false;
@@ -115,6 +125,9 @@ private:
     std::unique_ptr<MXListController> m_mainTimeline;
     std::unique_ptr<MXListController> m_messageTimeline;
     std::unique_ptr<MXListController> m_otherTimeline;
+    std::unique_ptr<MXListController> m_freshMentions;
+    // A mentions fetch failed: the next home refresh asks again.
+    bool m_mentionsDue = false;
     QTimer m_timelineTimer;
     QTimer m_messagesTimer;
     QTimer m_trendsTimer;

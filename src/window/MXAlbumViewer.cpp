@@ -511,15 +511,19 @@ void MXAlbumViewer::connectionDidFinishLoading(MXURLConnection *connection)
 {
     const QImage picture = QImage::fromData(connection->data());
     const QString photoID = connection->identifier();
-    if (auto *photo = qobject_cast<MXFBImageItem *>(m_cache.value(photoID).data())) {
+    auto *photo = qobject_cast<MXFBImageItem *>(m_cache.value(photoID).data());
+    if (photo) {
         photo->setBigImage(picture);
         m_cache.remove(photoID);
     }
-    // The last picture to arrive is the one shown, whichever photo is
-    // chosen by now.
-    setRunning(m_progress, false);
-    m_currentImage->setImage(picture);
-    status(QString());
+    // Shown only while its photo is the one chosen: the picture of a photo
+    // chosen before would stand beside another's caption, and the spinner
+    // belongs to the picture still on its way.
+    if (photo && photo == selectedPhoto()) {
+        setRunning(m_progress, false);
+        m_currentImage->setImage(picture);
+        status(QString());
+    }
     m_pictureDownloads.removeAll(connection);
     connection->close();
 }

@@ -35,6 +35,7 @@
 #include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -487,6 +488,7 @@ void MXPostWindow::validate()
                 && m_editTextView->document()->isEmpty()) {
                 m_editTextView->setPlainText(QStringLiteral("@%1 ").arg(m_userID));
                 m_editTextView->moveCursor(QTextCursor::End);
+                m_programText = m_editTextView->toPlainText();
             }
         }
         if (!m_replyID.isEmpty())
@@ -517,9 +519,14 @@ void MXPostWindow::addToEditField(const QString &text)
 {
     if (!m_editTextView)
         return;
+    // Added to what the program put there, it is the program's too; added
+    // to what the user typed, it is part of the user's post.
+    const bool untouched = m_editTextView->toPlainText() == m_programText;
     QTextCursor end(m_editTextView->document());
     end.movePosition(QTextCursor::End);
     end.insertText(text);
+    if (untouched)
+        m_programText = m_editTextView->toPlainText();
     textDidChange();
 }
 
@@ -688,11 +695,64 @@ void MXPostWindow::requestSuccessful()
     m_closeTimer.start(MXTimelineDelays::scaled(kCloseDelayMs));
 }
 
+bool MXPostWindow::holdsUserText() const
+{
+    if (!m_editTextView)
+        return false;
+    const QString text = m_editTextView->toPlainText();
+    return !text.trimmed().isEmpty() && text != m_programText;
+}
+
+QMessageBox *MXPostWindow::discardQuestion() const
+{
+    return m_discardQuestion;
+}
+
 void MXPostWindow::closeEvent(QCloseEvent *event)
 {
+    // A sent post is on the service; its text is no loss.
+    if (!m_sent && !m_discardConfirmed && holdsUserText()) {
+        event->ignore();
+        askToDiscard();
+        return;
+    }
     m_restyleTimer.stop();
     m_closeTimer.stop();
     QWidget::closeEvent(event);
+}
+
+void MXPostWindow::askToDiscard()
+{
+    if (m_discardQuestion) {
+        m_discardQuestion->raise();
+        return;
+    }
+    auto *question = new QMessageBox(QMessageBox::Question, windowTitle(), kDiscardQuestion,
+                                     QMessageBox::Discard | QMessageBox::Cancel, this);
+    // Named as the question names them, whatever the desktop's theme calls
+    // the standard buttons.
+    question->button(QMessageBox::Discard)->setText(tr("Discard"));
+    question->button(QMessageBox::Cancel)->setText(tr("Cancel"));
+    question->setDefaultButton(QMessageBox::Cancel);
+    question->setEscapeButton(QMessageBox::Cancel);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    connect(question, &QMessageBox::finished, this, [this, question] {
+        if (question->clickedButton() != question->button(QMessageBox::Discard))
+            return;
+        m_discardConfirmed = true;
+        close();
+    });
+    m_discardQuestion = question;
+    question->open();
+}
+
+void MXPostWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape || event->matches(QKeySequence::Close)) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 // ---------------------------------------------------------------------------

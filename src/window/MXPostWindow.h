@@ -24,6 +24,7 @@ class MXTheme;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMessageBox;
 class QPushButton;
 class QTextEdit;
 class QToolBar;
@@ -99,6 +100,7 @@ public:
     static inline const QString kUnreadableText = QStringLiteral("Error - the file cannot be read");
     static inline const QString kTooLargeText = QStringLiteral("Error - the picture is too large");
     static inline const QString kDropPrompt = QStringLiteral("Drop a picture here");
+    static inline const QString kDiscardQuestion = QStringLiteral("Discard this post?");
 
     // Where one image host takes uploads and what goes before the file.
     struct UploadTarget
@@ -140,6 +142,13 @@ public:
 
     // Posts that have been sent and answered close the window this long later.
     void requestSuccessful();
+
+    // Whether the editor holds text the user typed, which closing would
+    // lose: not empty and not only what the program put there (a reply's
+    // "@name ", a repost, a shortened link added before any typing).
+    bool holdsUserText() const;
+    // The question closing asks while the editor holds the user's text.
+    QMessageBox *discardQuestion() const;
 
     // ---- Shortening and upload ----
     // The request address of the selected shortener for a long URL; invalid
@@ -216,7 +225,11 @@ public Q_SLOTS:
     void updateLayout();
 
 protected:
+    // Every way of closing comes here: with the user's text in the editor
+    // it asks "Discard this post?" first, and closes only on Discard.
     void closeEvent(QCloseEvent *event) override;
+    // Esc and the Close key close the window, asking as above.
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -231,6 +244,7 @@ private:
     void setTypeEnabled(int tag, bool enabled);
 
     void showSheet(const QString &message);
+    void askToDiscard();
     void sendToTwitter(const QString &text);
     void sendToFacebook(const QString &text);
     void reportPostFailure(const QString &consoleText);
@@ -258,6 +272,11 @@ private:
     QString m_userID;
     bool m_loaded = false;
     bool m_sent = false;
+    // What the editor held when the program last put text into it while
+    // the user had not typed.
+    QString m_programText;
+    bool m_discardConfirmed = false;
+    QPointer<QMessageBox> m_discardQuestion;
 
     // The picture accepted by the last good drop; a bad drop keeps it.
     QString m_picturePath;

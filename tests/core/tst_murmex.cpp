@@ -4,6 +4,7 @@
 #include "core/MXMurmex.h"
 #include "core/MXNetworkController.h"
 #include "core/MXSharedMurmex.h"
+#include "core/MXSupportFolder.h"
 #include "core/MXTheme.h"
 #include "net/MXEndpoints.h"
 #include "net/MXTwitterEngine.h"
@@ -11,6 +12,7 @@
 #include "platform/MXPropertyList.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
+#include "support/FullFilesystem.h"
 #include "support/TempHome.h"
 #include "support/TestWait.h"
 #include "support/UrlCatcher.h"
@@ -32,6 +34,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -64,6 +67,7 @@ private Q_SLOTS:
     void goTo();
     void goToFromMenuItemUsesItsTitle();
     void updateCountWritesReadDatesEveryTime();
+    void failedSavesKeepTheFilesAndAreToldOnce();
     void updateBookmarks_data();
     void updateBookmarks();
     void bookmarkItemOpensSearchOrTimeline_data();
@@ -243,6 +247,58 @@ void TestMurmex::updateCountWritesReadDatesEveryTime()
         QCOMPARE(values.value(QStringLiteral("lastReadFB")).toDateTime(), at("2026-12-03T12:45:00Z"));
         QCOMPARE(m_hub->barController()->menu()->actions().first()->text(), QStringLiteral("Unread Tweets: 4"));
     }
+}
+
+void TestMurmex::failedSavesKeepTheFilesAndAreToldOnce()
+{
+    makeHub();
+    MXCollectionController *collection = m_hub->collectionController();
+    const QString settingsPath = MXUserDefaults::standard()->filePath();
+    const QString bookmarksPath = MXSupportFolder::bookmarksPath();
+    auto bytesOf = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray settings = bytesOf(settingsPath);
+    const QByteArray bookmarks = bytesOf(bookmarksPath);
+    QVERIFY(!settings.isEmpty() && !bookmarks.isEmpty());
+    const QString logBefore = m_hub->logController()->text();
+
+    {
+        // Every write of the process now fails as on a full disk.
+        FullFilesystem full(FullFilesystem::SizeLimit, {});
+        QVERIFY2(full.isValid(), qPrintable(full.error()));
+        m_hub->setReadDate(at("2027-01-01T00:00:00Z"));
+        m_hub->updateCount();
+        QList<MXBookmark> more = collection->bookmarks();
+        more.append(MXBookmark(QStringLiteral("Bob's Timeline"), QStringLiteral("bob"), 4, 0));
+        collection->setBookmarks(more);
+        m_hub->updateCount();
+    }
+    QCOMPARE(bytesOf(settingsPath), settings);
+    QCOMPARE(bytesOf(bookmarksPath), bookmarks);
+
+    // One line in the log console and one message, for three failed saves.
+    const QString log = m_hub->logController()->text().mid(logBefore.size());
+    QCOMPARE(log.count(QLatin1String("Murmex could not save")), 1);
+    QVERIFY2(log.contains(QLatin1String("**Error: Murmex could not save its settings: ") + settingsPath), qPrintable(log));
+    QVERIFY(log.contains(QLatin1String("File system error while saving bookmarks")));
+    QMessageBox *message = m_hub->saveFailureMessage();
+    QVERIFY(message);
+    QVERIFY(TestWait::waitFor([message] { return message->isVisible(); }));
+    QCOMPARE(message->text(), QStringLiteral("Murmex could not save its settings."));
+    QCOMPARE(message->parentWidget(), m_hub->mainController()->window());
+    int shown = 0;
+    for (QWidget *widget : QApplication::allWidgets())
+        shown += qobject_cast<QMessageBox *>(widget) && widget->isVisible() ? 1 : 0;
+    QCOMPARE(shown, 1);
+
+    // With room again, the next change is saved.
+    m_hub->updateCount();
+    QVERIFY(bytesOf(settingsPath).contains("2027-01-01T00:00:00Z"));
+    collection->saveBookmarks();
+    QVERIFY(bytesOf(bookmarksPath).contains("Bob's Timeline"));
+    QCOMPARE(m_hub->logController()->text().mid(logBefore.size()).count(QLatin1String("Murmex could not save")), 1);
 }
 
 void TestMurmex::updateBookmarks_data()

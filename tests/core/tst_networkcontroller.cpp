@@ -2,11 +2,11 @@
 // keychain, and the signed-in engines talk to the fake web service so each
 // test sees which account's credentials the service would receive.
 #include "core/MXCollectionController.h"
+#include "core/MXNetworkController.h"
+#include "core/MXPreferencesController.h"
 #include "net/MXEndpoints.h"
 #include "net/MXFacebookEngine.h"
 #include "net/MXFacebookRequest.h"
-#include "core/MXNetworkController.h"
-#include "core/MXPreferencesController.h"
 #include "net/MXTwitterEngine.h"
 #include "net/MXTwitterRequest.h"
 #include "platform/MXMemoryKeychainStore.h"
@@ -67,6 +67,8 @@ private Q_SLOTS:
     void newMainWindowHearsItsAccountsAgain();
     void staleMenuIndexDoesNothing_data();
     void staleMenuIndexDoesNothing();
+    void menuItemSignsInItsOwnAccountAfterTheListsChange_data();
+    void menuItemSignsInItsOwnAccountAfterTheListsChange();
     void defaultIndex_data();
     void defaultIndex();
 
@@ -431,6 +433,38 @@ void TestNetworkController::staleMenuIndexDoesNothing()
     QCOMPARE(m_facebookChanges, facebookChanges);
     QCOMPARE(built.size(), 0);
     QCOMPARE(social ? facebookTokenSent() : twitterTokenSent(), before);
+}
+
+void TestNetworkController::menuItemSignsInItsOwnAccountAfterTheListsChange_data()
+{
+    staleMenuIndexDoesNothing_data();
+}
+
+void TestNetworkController::menuItemSignsInItsOwnAccountAfterTheListsChange()
+{
+    QFETCH(bool, social);
+    const QString word = social ? QStringLiteral("Facebook") : QStringLiteral("Twitter");
+    const QString prefix = social ? QStringLiteral("fa-") : QStringLiteral("tw-");
+    const QString tail = social ? QStringLiteral("-key") : QStringLiteral("-key,s");
+    for (const QString &name : {QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("carol")})
+        QVERIFY(m_preferences->addKeychainItem(name, name + tail, word));
+    makeController();
+    QVERIFY(TestWait::waitFor([&] { return (social ? m_facebookChanges : m_twitterChanges) == 1; }));
+    m_network->updateUsersMenu();
+    const QList<QAction *> items = m_network->usersMenu()->actions();
+    QAction *bob = items.at(social ? 5 : 3);
+    QCOMPARE(bob->text(), QStringLiteral("bob"));
+
+    // The lists are read again at once; the menu is rebuilt only later.
+    QVERIFY(m_preferences->deleteKeychainItem(prefix + QStringLiteral("alice"),
+                                              MXPreferencesController::kKeychainService));
+    QCOMPARE((social ? m_preferences->facebookUsers() : m_preferences->twitterUsers()).size(), 2);
+    bob->trigger();
+
+    QCOMPARE(social ? m_facebookChanges : m_twitterChanges, 2);
+    QCOMPARE(social ? m_network->facebookEngine()->username() : m_network->twitterEngine()->username(),
+             QStringLiteral("bob"));
+    QCOMPARE(social ? facebookTokenSent() : twitterTokenSent(), QStringLiteral("bob-key"));
 }
 
 void TestNetworkController::defaultIndex_data()

@@ -5,6 +5,7 @@
 #include "core/MXMurmex.h"
 #include "core/MXPreferencesController.h"
 #include "platform/MXSecretKeychainStore.h"
+#include "platform/MXSingleInstance.h"
 #include "platform/MXUserDefaults.h"
 #include "support/TempHome.h"
 #include "support/TestWait.h"
@@ -51,21 +52,29 @@ public:
             && SandboxClient::storeAccounts(m_config, error);
     }
 
-    // Starts the program: the hub with everything it makes.
+    // Starts the program: it takes its name on the session bus, as main()
+    // does, then the hub with everything it makes.
     void start()
     {
         MXUserDefaults::resetStandard();
         MXProgram::describeApplication();
+        m_instance = std::make_unique<MXSingleInstance>(MXEndpoints::bundleIdentifier());
+        m_claimed = m_instance->claim() == MXSingleInstance::Claimed;
         m_hub = std::make_unique<MXMurmex>();
+        MXProgram::answerActivation(*m_instance, *m_hub);
     }
 
     // Quits the program as its Quit item does: everything it made goes.
     void quit()
     {
         m_hub.reset();
+        m_instance.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         MXUserDefaults::resetStandard();
     }
+
+    // Whether start() found the program's name on the bus free.
+    bool ownsTheBusName() const { return m_claimed; }
 
     MXMurmex *hub() const { return m_hub.get(); }
     MXWindowController *window() const { return m_hub ? m_hub->mainController() : nullptr; }
@@ -169,6 +178,17 @@ public:
         return false;
     }
 
+    // The sandbox holds back its next answer to the path for that long.
+    bool delayNextAnswer(const QString &path, int ms) const
+    {
+        QNetworkAccessManager network;
+        network.setProxy(QNetworkProxy::NoProxy);
+        const QString call = QStringLiteral("/_sandbox/delay?path=%1&ms=%2").arg(path).arg(ms);
+        std::unique_ptr<QNetworkReply> reply(network.post(QNetworkRequest(QUrl(m_sandbox.origin() + call)), QByteArray()));
+        TestWait::waitFor([&] { return reply->isFinished(); }, kAnswerTimeoutMs);
+        return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+    }
+
     // The items the program keeps in the session keyring, by account.
     static QHash<QString, QByteArray> storedAccounts()
     {
@@ -194,5 +214,7 @@ private:
     std::unique_ptr<TempHome> m_home;
     SandboxProcess m_sandbox;
     QJsonObject m_config;
+    std::unique_ptr<MXSingleInstance> m_instance;
+    bool m_claimed = false;
     std::unique_ptr<MXMurmex> m_hub;
 };

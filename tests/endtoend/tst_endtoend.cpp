@@ -3,42 +3,54 @@
 #include "controls/MXAnimatedButton.h"
 #include "controls/MXDragImageView.h"
 #include "controls/MXNotificationsButton.h"
+#include "controls/MXSegmentedControl.h"
 #include "controls/MXTextFieldCell.h"
 #include "controls/MXTextView.h"
+#include "core/MXCollectionController.h"
 #include "core/MXLogController.h"
 #include "core/MXNetworkController.h"
+#include "core/MXSupportFolder.h"
 #include "net/MXTwitterEngine.h"
 #include "platform/MXSignInProcess.h"
 #include "preferences/MXPreferencesWindow.h"
 #include "preferences/MXPreferencesWindowController.h"
 #include "preferences/MXWebSheet.h"
 #include "support/DesktopInput.h"
+#include "support/FullFilesystem.h"
 #include "timelines/MXAvatarView.h"
 #include "timelines/MXFacebookExpandItemTab.h"
 #include "timelines/MXListChildController.h"
 #include "timelines/MXListExtraObjectController.h"
 #include "timelines/MXListViewController.h"
 #include "timelines/MXRowButton.h"
+#include "timelines/MXTabContentView.h"
+#include "window/MXAboutPanel.h"
+#include "window/MXGoToWindow.h"
 #include "window/MXNotificationsController.h"
 #include "window/MXNotificationsPopUp.h"
 #include "window/MXPostWindow.h"
 #include "window/MXPreview.h"
 #include "window/MXTabBarControl.h"
+#include "window/MXWindowToolbar.h"
 
 #include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QDialog>
-#include <QImage>
-#include <QMimeData>
-#include <QTemporaryDir>
 #include <QDir>
-#include <QScreen>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QToolButton>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
 #include <QWheelEvent>
 
 // The whole program against the sandbox, driven with keys and clicks as a
@@ -68,6 +80,10 @@ private Q_SLOTS:
     void rowKeysAndClicksReachTheService();
     void signInSheetAddsAMicrobloggingAccount();
     void signInDialogAddsASocialAccount();
+    void segmentSwitchDuringASlowAnswerShowsOnlyTheNewSegment();
+    void secondStartBringsTheRunningWindowForward();
+    void fullDiskLeavesSettingsAndBookmarksWhole();
+    void removingTheSignedInAccountAndChoosingAnotherSignsItIn();
     void noSecretInLogConsoleOrSettings();
     void sandboxAnsweredEveryRequest();
 
@@ -78,6 +94,10 @@ private:
     void saveScreenshot(const QRect &frame, const QString &name);
     static bool selectDownTo(MXTab *tab, QWidget *row);
     MXPostWindow *waitForComposer();
+    // Opens a user's timeline tab through the Go To window, as a user does.
+    MXTab *goToUser(const QString &name);
+    // How many answers to the path the sandbox has given.
+    int servedCount(const QString &path) const;
     MXPostWindow *typeInComposerOf(QWidget *button, const QString &words);
     static MXListObjectController *itemWithText(MXTab *tab, const QString &text, int timeoutMs = ProgramSession::kAnswerTimeoutMs);
     static bool unreadMarkerShown(MXListObjectController *item);
@@ -382,7 +402,10 @@ void TestEndToEnd::composerUploadsAPicture()
     QVERIFY(accepted);
     if (host == 0)
         saveScreenshot(composer, QStringLiteral("composer-picture"));
+    // Nothing is posted: the typed text is thrown away when asked.
     composer->close();
+    QVERIFY(TestWait::waitFor([composer] { return composer->discardQuestion() && composer->discardQuestion()->isVisible(); }));
+    QTest::mouseClick(composer->discardQuestion()->button(QMessageBox::Discard), Qt::LeftButton);
     QVERIFY(TestWait::waitFor([] { return !ProgramSession::topLevel<MXPostWindow>(); }));
 }
 
@@ -699,6 +722,218 @@ void TestEndToEnd::signInDialogAddsASocialAccount()
     const QByteArray token = ProgramSession::storedAccounts().value(QStringLiteral("fa-Noor"));
     QVERIFY2(token.startsWith("sbx-100006%7C") && token.endsWith("&expires_in=0"), token.constData());
     QVERIFY(TestWait::waitFor([this] { return m_session.hub()->preferencesController()->facebookUsers().size() == 2; }));
+    preferences->close();
+}
+
+int TestEndToEnd::servedCount(const QString &path) const
+{
+    int count = 0;
+    for (const QJsonValue &entry : m_session.served())
+        count += entry.toObject().value(QLatin1String("path")).toString() == path ? 1 : 0;
+    return count;
+}
+
+MXTab *TestEndToEnd::goToUser(const QString &name)
+{
+    if (!m_session.chooseMenuItem(QStringLiteral("File"), QStringLiteral("Go To…")))
+        return nullptr;
+    MXGoToWindow *goTo = m_session.hub()->goToWin();
+    if (!TestWait::waitFor([goTo] { return goTo->isVisible(); }))
+        return nullptr;
+    goTo->field()->clear();
+    QTest::keyClicks(goTo->field(), QLatin1Char('@') + name);
+    QTest::mouseClick(goTo->goButton(), Qt::LeftButton);
+    MXTab *found = nullptr;
+    TestWait::waitFor([&] {
+        const QList<MXTab *> tabs = m_session.window()->tabArray();
+        found = !tabs.isEmpty() && tabs.last()->query() == name ? tabs.last() : nullptr;
+        return found != nullptr;
+    });
+    return found;
+}
+
+void TestEndToEnd::segmentSwitchDuringASlowAnswerShowsOnlyTheNewSegment()
+{
+    // Dalia's timeline (her own posts) answers three seconds late; her
+    // favourites (a post of Ada's) at once.
+    const QString timeline = QStringLiteral("/api/1/statuses/user_timeline.json");
+    const int timelinesBefore = servedCount(timeline);
+    QVERIFY(m_session.delayNextAnswer(timeline, 3000));
+    MXTab *tab = goToUser(QStringLiteral("dalia"));
+    QVERIFY(tab);
+    QVERIFY(TestWait::waitFor([&] { return servedCount(timeline) > timelinesBefore; }));
+    // "Favorites" is picked while the timeline is on its way.
+    MXSegmentedControl *segments = tab->contentView()->segmentedControl();
+    QVERIFY(segments && segments->isVisible());
+    QTest::mouseClick(segments, Qt::LeftButton, Qt::NoModifier, segments->segmentRect(2).center());
+    QVERIFY(ProgramSession::waitForItem(tab, [](MXListObjectController *item) {
+        return item->textContent().string().contains(QLatin1String("The 28 tram at dawn"));
+    }));
+    // The late timeline has come by now, and is not shown.
+    QTest::qWait(3500);
+    const QList<MXListObjectController *> items = ProgramSession::items(tab);
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items.first()->userID(), QStringLiteral("ada"));
+    QCOMPARE(tab->activeArray(), 2);
+    saveScreenshot(m_session.mainWindow(), QStringLiteral("favourites-after-a-late-timeline"));
+}
+
+void TestEndToEnd::secondStartBringsTheRunningWindowForward()
+{
+    QVERIFY(m_session.ownsTheBusName());
+    // A bookmark made in the running program.
+    MXCollectionController *collection = m_session.hub()->collectionController();
+    const qsizetype bookmarks = collection->bookmarks().size();
+    QVERIFY(m_session.chooseMenuItem(QStringLiteral("Bookmarks"), QStringLiteral("Bookmark This Tab")));
+    QVERIFY(TestWait::waitFor([&] { return collection->bookmarks().size() == bookmarks + 1; }));
+    const QString title = collection->bookmarks().constLast().title();
+    QCOMPARE(title, QStringLiteral("dalia's favorites"));
+
+    // Another window of the program is in front.
+    QVERIFY(m_session.chooseMenuItem(QStringLiteral("Murmex"), QStringLiteral("About Murmex")));
+    QWidget *about = m_session.hub()->aboutWin();
+    QVERIFY(TestWait::waitFor([about] { return QApplication::activeWindow() == about; }));
+
+    // Started again, in the same home and on the same bus.
+    QProcess second;
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(QStringLiteral(MURMEX_SANDBOXED_PROGRAM), {QStringLiteral("--sandbox"), m_session.origin()});
+    QVERIFY(second.waitForStarted(ProgramSession::kStartTimeoutMs));
+    // Its question is answered here, so the loop keeps running meanwhile.
+    QVERIFY(TestWait::waitFor([&] { return second.state() == QProcess::NotRunning; }, ProgramSession::kStartTimeoutMs));
+    const QByteArray console = second.readAll();
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(console, QByteArray("Murmex is already running; its window has been brought to the front.\n"));
+    QVERIFY(TestWait::waitFor([this] { return QApplication::activeWindow() == m_session.mainWindow(); }));
+    about->hide();
+
+    // After both have quit, the bookmark is in the file.
+    m_earlierLog += m_session.hub()->logController()->text();
+    m_session.quit();
+    QFile file(MXSupportFolder::bookmarksPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains(title.toUtf8()));
+    file.close();
+    m_session.start();
+    QVERIFY(m_session.mainWindow());
+    QVERIFY(QTest::qWaitForWindowExposed(m_session.mainWindow()));
+    QCOMPARE(m_session.hub()->collectionController()->bookmarks().constLast().title(), title);
+    // Signed in again, with its timeline, before the next case acts.
+    QVERIFY(ProgramSession::waitForItem(m_session.mainTab(0), [](MXListObjectController *) { return true; }));
+    QCOMPARE(m_session.hub()->networkController()->twitterEngine()->username(), QStringLiteral("ada"));
+}
+
+void TestEndToEnd::fullDiskLeavesSettingsAndBookmarksWhole()
+{
+    const QString settingsPath = MXUserDefaults::standardFilePath();
+    const QString bookmarksPath = MXSupportFolder::bookmarksPath();
+    auto bytesOf = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    // A user tab to bookmark, opened before the disk fills.
+    QVERIFY(goToUser(QStringLiteral("emil")));
+    MXUserDefaults::standard()->synchronize();
+    const QByteArray settings = bytesOf(settingsPath);
+    const QByteArray bookmarks = bytesOf(bookmarksPath);
+    QVERIFY(settings.contains("twitterTab") && bookmarks.contains("dalia"));
+
+    QString logLines;
+    {
+        // A tmpfs over both folders, filled up, where this process may mount
+        // one; else a file-size limit that no write gets past.
+        const auto kind = FullFilesystem::canMount() ? FullFilesystem::Tmpfs : FullFilesystem::SizeLimit;
+        FullFilesystem full(kind, {QFileInfo(settingsPath).absolutePath(), QFileInfo(bookmarksPath).absolutePath()});
+        QVERIFY2(full.isValid(), qPrintable(full.error()));
+        QVERIFY(m_session.chooseMenuItem(QStringLiteral("Bookmarks"), QStringLiteral("Bookmark This Tab")));
+        // Reload All refetches, recounts and saves the read dates.
+        QVERIFY(m_session.chooseMenuItem(QStringLiteral("File"), QStringLiteral("Reload All")));
+        QVERIFY(TestWait::waitFor([this] {
+            return m_session.hub()->logController()->text().contains(QLatin1String("Murmex could not save"));
+        }));
+        QTest::qWait(1000);
+        QCOMPARE(bytesOf(settingsPath), settings);
+        QCOMPARE(bytesOf(bookmarksPath), bookmarks);
+        logLines = m_session.hub()->logController()->text();
+    }
+    // Told once, in the log console and in a message on the main window.
+    QCOMPARE(logLines.count(QLatin1String("Murmex could not save")), 1);
+    QMessageBox *message = m_session.hub()->saveFailureMessage();
+    QVERIFY(message && message->isVisible());
+    QCOMPARE(message->parentWidget(), m_session.mainWindow());
+    // Without a window manager nothing keeps it above the window raised
+    // since; a desktop's does.
+    message->raise();
+    saveScreenshot(m_session.mainWindow()->frameGeometry().united(message->frameGeometry()), QStringLiteral("save-failed"));
+    QTest::mouseClick(message->button(QMessageBox::Ok), Qt::LeftButton);
+    QVERIFY(TestWait::waitFor([this] { return !m_session.hub()->saveFailureMessage(); }));
+    // With room again, the bookmark made meanwhile is saved with the next.
+    m_session.hub()->collectionController()->saveBookmarks();
+    QVERIFY(bytesOf(bookmarksPath).contains("emil's timeline"));
+}
+
+void TestEndToEnd::removingTheSignedInAccountAndChoosingAnotherSignsItIn()
+{
+    MXNetworkController *network = m_session.hub()->networkController();
+    QCOMPARE(network->twitterEngine()->username(), QStringLiteral("ada"));
+    QToolButton *accountsButton = m_session.window()->toolbar()->usersMenu();
+    auto menuItem = [accountsButton](const QString &name) -> QAction * {
+        QMenu *menu = accountsButton->menu();
+        for (QAction *item : menu ? menu->actions() : QList<QAction *>()) {
+            if (item->text() == name)
+                return item;
+        }
+        return nullptr;
+    };
+    QVERIFY(TestWait::waitFor([&] { return menuItem(QStringLiteral("ada")) && menuItem(QStringLiteral("noor")); }));
+
+    // The signed-in account is removed in the preferences...
+    QVERIFY(m_session.chooseMenuItem(QStringLiteral("Murmex"), QStringLiteral("Preferences…")));
+    MXPreferencesWindow *preferences = m_session.hub()->preferencesWindowController()->preferencesWindow();
+    QVERIFY(TestWait::waitFor([preferences] { return preferences && preferences->isVisible(); }));
+    QTreeView *outline = preferences->accountsTable();
+    QModelIndex ada;
+    QVERIFY(TestWait::waitFor([&] {
+        for (QModelIndex row = outline->model()->index(0, 1); row.isValid(); row = outline->indexBelow(row)) {
+            if (row.data().toString() == QLatin1String("ada"))
+                ada = row;
+        }
+        return ada.isValid();
+    }));
+    QTest::mouseClick(outline->viewport(), Qt::LeftButton, Qt::NoModifier, outline->visualRect(ada).center());
+    QVERIFY(preferences->removeButton()->isEnabled());
+    QTest::mouseClick(preferences->removeButton(), Qt::LeftButton);
+    QVERIFY(!ProgramSession::storedAccounts().contains(QStringLiteral("tw-ada")));
+
+    // ...and another chosen at once from the account menu, still the one
+    // built before the removal.
+    QAction *noor = menuItem(QStringLiteral("noor"));
+    QVERIFY(noor);
+    QVERIFY(m_session.activateMainWindow());
+    // The menu runs a loop of its own: the click on its item comes from a
+    // timer once it shows.
+    bool chosen = false;
+    QTimer chooser;
+    connect(&chooser, &QTimer::timeout, this, [&] {
+        QMenu *menu = accountsButton->menu();
+        if (chosen || !menu || !menu->isVisible())
+            return;
+        chosen = true;
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(noor).center());
+    });
+    chooser.start(50);
+    QTest::mouseClick(accountsButton, Qt::LeftButton);
+    QVERIFY(TestWait::waitFor([&] { return chosen; }));
+    QVERIFY(TestWait::waitFor([network] { return network->twitterEngine()->username() == QLatin1String("noor"); }));
+    QCOMPARE(m_session.hub()->collectionController()->TWSN(), QStringLiteral("noor"));
+    QVERIFY(!m_session.hub()->logController()->text().contains(QLatin1String("no account at position")));
+
+    // The sandbox's account goes back into the keyring for what follows.
+    QString error;
+    QVERIFY2(SandboxClient::storeAccounts(m_session.config(), &error), qPrintable(error));
+    m_session.hub()->preferencesController()->reload();
+    QVERIFY(TestWait::waitFor([this] { return m_session.hub()->preferencesController()->twitterUsers().size() == 2; }));
     preferences->close();
 }
 

@@ -1,5 +1,6 @@
 #include "platform/MXPropertyList.h"
 
+#include "support/FullFilesystem.h"
 #include "support/TempHome.h"
 
 #include <QDateTime>
@@ -173,6 +174,8 @@ private Q_SLOTS:
     void dateThatIsNoDateAtTheTopIsAnError_data();
     void dateThatIsNoDateAtTheTopIsAnError();
     void writeFileCreatesFoldersAndLeavesNoTemporaries();
+    void writeOnAFullDiskLeavesTheOldFile_data();
+    void writeOnAFullDiskLeavesTheOldFile();
     void readsRealsUnderDecimalCommaLocale();
 };
 
@@ -515,6 +518,49 @@ void TestPropertyList::writeFileCreatesFoldersAndLeavesNoTemporaries()
     QCOMPARE(typed(MXPropertyList::readFile(path).value), typed(second));
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("out.plist")});
+}
+
+void TestPropertyList::writeOnAFullDiskLeavesTheOldFile_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("tmpfs filled up") << int(FullFilesystem::Tmpfs);
+    QTest::newRow("file size limit") << int(FullFilesystem::SizeLimit);
+}
+
+void TestPropertyList::writeOnAFullDiskLeavesTheOldFile()
+{
+    QFETCH(int, kind);
+    if (kind == FullFilesystem::Tmpfs && !FullFilesystem::canMount())
+        QSKIP("This process may not mount a tmpfs");
+    TempHome home;
+    QVERIFY(home.isValid());
+    const QString folder = home.path() + QStringLiteral("/small");
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/settings.plist");
+    const QVariantMap old{{QStringLiteral("kept"), QStringLiteral("yes")}};
+    QVERIFY(MXPropertyList::writeFile(path, old));
+    const QByteArray oldBytes = readBytes(path);
+
+    // Small enough to sit in a write buffer until the file is closed.
+    const QVariantMap replacement{{QStringLiteral("kept"), QString(3000, QLatin1Char('n'))}};
+    QString error;
+    bool written = true;
+    QStringList left;
+    {
+        FullFilesystem full(FullFilesystem::Kind(kind), {folder});
+        QVERIFY2(full.isValid(), qPrintable(full.error()));
+        written = MXPropertyList::writeFile(path, replacement, &error);
+        // While the tmpfs is there: the file in it is the one to look at.
+        QCOMPARE(readBytes(path), oldBytes);
+        left = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    QVERIFY(!written);
+    QVERIFY2(error.startsWith(path + QStringLiteral(": ")) && error.size() > path.size() + 2, qPrintable(error));
+    left.removeAll(QStringLiteral(".filler"));
+    QCOMPARE(left, QStringList{QStringLiteral("settings.plist")});
+    // With room again, the same write goes through.
+    QVERIFY2(MXPropertyList::writeFile(path, replacement, &error), qPrintable(error));
+    QCOMPARE(typed(MXPropertyList::readFile(path).value), typed(replacement));
 }
 
 void TestPropertyList::readsRealsUnderDecimalCommaLocale()

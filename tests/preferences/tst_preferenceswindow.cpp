@@ -133,6 +133,8 @@ private Q_SLOTS:
     void userNamesReachTheShownRowsAtOnce();
     void outlineListsBothServices();
     void removeAndDefaultFollowTheSelection();
+    void outlineNeverShowsRowsOfTheOldLists();
+    void unreachableKeyringIsExplainedInThePaneAndTheLog();
     void makeDefaultSurvivesARestart();
     void socialSignInWithoutALabelOnlyBeeps();
     void signInWithoutTheWebEngineIsLoggedNotCrashed();
@@ -649,6 +651,53 @@ void TestPreferencesWindow::removeAndDefaultFollowTheSelection()
     QCOMPARE(MXUserDefaults::standard()->stringForKey(QStringLiteral("defaultFacebookAccount")), QStringLiteral("Home"));
     QTRY_COMPARE(m_preferences->facebookUsers().size(), 0);
     QTRY_VERIFY(!window->removeButton()->isEnabled());
+}
+
+void TestPreferencesWindow::outlineNeverShowsRowsOfTheOldLists()
+{
+    const QString service = MXPreferencesController::kKeychainService;
+    for (const char *name : {"tw-alice", "tw-bob", "tw-carol"})
+        m_store->store(service, QLatin1String(name), QStringLiteral("Twitter"), "k,s", nullptr);
+    m_preferences->reload();
+    MXPreferencesWindow *window = showWindow();
+    QTreeView *outline = window->accountsTable();
+    // The rows as the outline walks them to paint.
+    auto shownRows = [outline] {
+        QStringList rows;
+        for (QModelIndex row = outline->model()->index(0, 1); row.isValid(); row = outline->indexBelow(row))
+            rows.append(row.data().toString());
+        return rows;
+    };
+    QTRY_COMPARE(shownRows(), (QStringList{"Twitter", "alice", "bob", "carol", "Facebook"}));
+
+    // The lists are read again at once; the outline follows before it
+    // paints again, not a second later.
+    QVERIFY(m_preferences->deleteKeychainItem(QStringLiteral("tw-alice"), service));
+    QCOMPARE(shownRows(), (QStringList{"Twitter", "bob", "carol", "Facebook"}));
+    QVERIFY(m_store->store(service, QStringLiteral("tw-dora"), QStringLiteral("Twitter"), "k,s", nullptr));
+    m_preferences->reload();
+    QCOMPARE(shownRows(), (QStringList{"Twitter", "bob", "carol", "dora", "Facebook"}));
+}
+
+void TestPreferencesWindow::unreachableKeyringIsExplainedInThePaneAndTheLog()
+{
+    MXPreferencesWindow *window = showWindow();
+    QVERIFY(window->keyringProblem()->isHidden());
+    const QString error = QStringLiteral("The name org.freedesktop.secrets was not provided by any .service files");
+    m_store->setUnreachable(error);
+    m_preferences->reload();
+    QVERIFY(window->keyringProblem()->isVisible());
+    const QString text = window->keyringProblem()->text();
+    QVERIFY2(text.startsWith(QLatin1String("The keyring cannot be reached (") + error + QLatin1String(").")),
+             qPrintable(text));
+    QVERIFY(text.contains(QLatin1String("start or unlock it")));
+    QVERIFY(m_hub->logController()->text().contains(QLatin1String("**Error: ") + text));
+    QTest::qWait(50);
+    saveShot(window, QStringLiteral("accounts-keyring-unreachable"));
+    // Reached again, the pane says nothing more.
+    m_store->setUnreachable(QString());
+    m_preferences->reload();
+    QVERIFY(window->keyringProblem()->isHidden());
 }
 
 void TestPreferencesWindow::makeDefaultSurvivesARestart()

@@ -14,6 +14,7 @@
 #include "timelines/MXListObjectController.h"
 #include "timelines/MXTwitterDate.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -64,6 +65,7 @@ private Q_SLOTS:
     void signInExchangeGivesANewAccount();
     void picturesAndPagesAnswer_data();
     void picturesAndPagesAnswer();
+    void delayHoldsBackTheNextAnswerOnly();
 
 private:
     TwitterEngineRecorder::Event send(const std::shared_ptr<MXTwitterRequest> &request);
@@ -513,6 +515,33 @@ void TestSandboxMicroblog::picturesAndPagesAnswer()
     const QByteArray body = reply->readAll();
     if (type == "image/png")
         QVERIFY(!QImage::fromData(body).isNull());
+}
+
+void TestSandboxMicroblog::delayHoldsBackTheNextAnswerOnly()
+{
+    auto post = [this](const QString &query) {
+        QNetworkReply *reply = m_network.post(QNetworkRequest(QUrl(m_sandbox->url(QStringLiteral("/_sandbox/delay?") + query))),
+                                              QByteArray());
+        TestWait::waitFor([reply] { return reply->isFinished(); }, 10000);
+        reply->deleteLater();
+        return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    };
+    QCOMPARE(post(QStringLiteral("path=/api/1/statuses/user_timeline.json&ms=3000")), 200);
+    QCOMPARE(post(QStringLiteral("path=/api/1/statuses/user_timeline.json")), 400);
+    QCOMPARE(post(QStringLiteral("path=nothing&ms=10")), 400);
+
+    auto timeline = request(MXTwitterEngine::UserTimeline);
+    timeline->setUserID(QStringLiteral("chen"));
+    QElapsedTimer clock;
+    clock.start();
+    const QJsonArray slow = send(timeline).answer.toArray();
+    // A coarse timer may fire up to 5 % early.
+    QVERIFY2(clock.elapsed() >= 2800, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!slow.isEmpty());
+    // The one after it comes at once, with the same posts.
+    clock.restart();
+    QCOMPARE(send(timeline).answer.toArray(), slow);
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_MAIN(TestSandboxMicroblog)

@@ -113,6 +113,7 @@ private Q_SLOTS:
     void mainTabRebuildsByRefreshRate();
     void refreshRunsEvery190SecondsTimesTheRate_data();
     void refreshRunsEvery190SecondsTimesTheRate();
+    void lateAnswerOfTheFilterLeftIsDropped();
     void windowMakesTheSocialTabs();
 
 private:
@@ -611,6 +612,33 @@ void TestFacebookTab::refreshRunsEvery190SecondsTimesTheRate()
     QVERIFY(tab->reloadTimer());
     QVERIFY(tab->reloadTimer()->isActive());
     QCOMPARE(tab->reloadTimer()->interval(), seconds * 1000);
+}
+
+void TestFacebookTab::lateAnswerOfTheFilterLeftIsDropped()
+{
+    // The news feed answers slowly; the status updates hold one post.
+    const QByteArray statuses =
+        R"([{"name":"user_stream","fql_result_set":[{"post_id":"1001_77","actor_id":1001,"target_id":null,)"
+        R"("message":"only a status","created_time":1300000500,"likes":null,"attachment":null,"comments":null}]}])";
+    m_service->setHandler("GET", kMultiQuery, [this, statuses](const RecordedRequest &request) {
+        const QByteArray queries = sentQueries(request);
+        if (!queries.contains("user_stream"))
+            return FakeResponse::json("[]");
+        if (queries.contains("app_2915120374"))
+            return FakeResponse::json(statuses);
+        return TestAnswers::stalled(FakeResponse::json(m_feed), 500);
+    });
+    MXFacebookTab *tab = signInMainTab();
+    QVERIFY(TestWait::waitFor([&] { return streamRequests().size() == 1; }));
+    // "Status Updates" is picked while the news feed is still coming.
+    tab->contentView()->setActive(MXFacebookTab::StatusUpdates);
+    QVERIFY(TestWait::waitFor([&] { return ids(tab->list()).size() == 1; }));
+    TestWait::settle(800);
+    QCOMPARE(ids(tab->list()), QStringList{QStringLiteral("1001_77")});
+    QCOMPARE(tab->listController(), tab->list());
+    // Its newest time is the status's, not the late feed's.
+    QVERIFY2(tab->streamQuery().contains(QLatin1String("AND created_time > 1300000500 ")), qPrintable(tab->streamQuery()));
+    QVERIFY(!tab->isProcessing());
 }
 
 void TestFacebookTab::windowMakesTheSocialTabs()

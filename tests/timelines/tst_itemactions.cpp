@@ -173,6 +173,8 @@ private Q_SLOTS:
     void repostAndFollowAnswers();
     void failedActionIsLogged();
     void likeAndUnlike();
+    void twoQuickLikesShowWhatTheServiceKeeps_data();
+    void twoQuickLikesShowWhatTheServiceKeeps();
     void composers_data();
     void composers();
     void rowButtonsNameTheirActionAndKey_data();
@@ -599,6 +601,41 @@ void TestItemActions::likeAndUnlike()
     TestWait::settle(50);
     QCOMPARE(actionRequests().size(), 3);
     QVERIFY(!openComposer());
+}
+
+void TestItemActions::twoQuickLikesShowWhatTheServiceKeeps_data()
+{
+    QTest::addColumn<int>("userLikes");
+    QTest::newRow("not liked, liked twice") << 0;
+    QTest::newRow("liked, unliked twice") << 1;
+}
+
+void TestItemActions::twoQuickLikesShowWhatTheServiceKeeps()
+{
+    QFETCH(int, userLikes);
+    const QString likes = QStringLiteral("/1_2/likes");
+    // Both presses go out before the first answer comes.
+    FakeResponse slow = FakeResponse::text("true");
+    slow.stallMs = 300;
+    m_service->setResponse("POST", likes, slow);
+    MXListController *list = makeList(1);
+    QJsonObject post = socialPost(QStringLiteral("1_2"), QStringLiteral("42"));
+    post.insert(QStringLiteral("likes"), QJsonObject{{QStringLiteral("count"), 3},
+                                                     {QStringLiteral("can_like"), 1},
+                                                     {QStringLiteral("user_likes"), userLikes}});
+    MXListObjectController *item = add(list, {post}).first();
+    QCOMPARE(item->alreadyLike(), userLikes == 1);
+    MXAnimatedButton *button = item->viewController()->likeButton();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_COMPARE(m_service->requestsTo("POST", likes).size(), 2);
+    // The state was the same at both presses: the same request twice, and
+    // the service keeps it as the first one left it.
+    for (const RecordedRequest &sent : m_service->requestsTo("POST", likes))
+        QCOMPARE(sent.queryValue(QStringLiteral("method")), userLikes == 1 ? QStringLiteral("delete") : QString());
+    TestWait::settle(800);
+    QCOMPARE(item->alreadyLike(), userLikes == 0);
+    QTRY_COMPARE(button->alphaValue(), userLikes == 0 ? 1.0 : 0.4);
 }
 
 // ---- Composers ----

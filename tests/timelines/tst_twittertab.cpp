@@ -92,6 +92,10 @@ private Q_SLOTS:
     void favouritesBookmarkFetchesProfileFirst();
     void searchTabShowsHeaderAndHits();
     void segmentChangeRebuildsAndSwitchesFeed();
+    void lateAnswerOfTheSegmentLeftIsDropped();
+    void lateAnswerOfThePageLeftIsDropped();
+    void lateHomeAnswerAfterReloadAllIsDropped();
+    void failedMentionsKeepTheListAndAreAskedAgain();
     void actionNotices_data();
     void actionNotices();
     void batchReachesTheMinerAndTheNotices();
@@ -480,6 +484,101 @@ void TestTwitterTab::segmentChangeRebuildsAndSwitchesFeed()
     const RecordedRequest search = m_service->requestsTo("GET", kSearch).first();
     QCOMPARE(search.queryValue(QStringLiteral("q")), QStringLiteral("@bob"));
     QVERIFY(!search.query().hasQueryItem(QStringLiteral("since_id")));
+}
+
+void TestTwitterTab::lateAnswerOfTheSegmentLeftIsDropped()
+{
+    FakeResponse slow = FakeResponse::json(TestFixtures::read(QStringLiteral("home_timeline.json")));
+    slow.stallMs = 400;
+    m_service->enqueueResponse("GET", kUserTimeline, slow);
+    openTab(QStringLiteral("bob"), MXTwitterEngine::UserTimeline);
+    QVERIFY(TestWait::waitFor([&] { return !m_service->requestsTo("GET", kUserTimeline).isEmpty(); }));
+    // The user picks "Mentions" while the timeline is still coming.
+    m_tab->contentView()->setActive(1);
+    QVERIFY(TestWait::waitFor([&] { return m_tab->mainTimeline()->count() == 2; }));
+    TestWait::settle(600);
+    QCOMPARE(ids(m_tab->mainTimeline()), (QStringList{"9223372036854775806", "9223372036854775807"}));
+    QCOMPARE(m_tab->listController(), m_tab->mainTimeline());
+    // Its newest id is still the newest mention's.
+    m_service->clearRequests();
+    m_tab->updateTimeline();
+    QVERIFY(TestWait::waitFor([&] { return !m_service->requestsTo("GET", kSearch).isEmpty(); }));
+    QCOMPARE(m_service->requestsTo("GET", kSearch).first().queryValue(QStringLiteral("since_id")),
+             QStringLiteral("9223372036854775807"));
+}
+
+void TestTwitterTab::lateAnswerOfThePageLeftIsDropped()
+{
+    // Page 1 answers slowly; page 2 holds other posts.
+    FakeResponse slow = FakeResponse::json(TestFixtures::read(QStringLiteral("home_timeline.json")));
+    slow.stallMs = 400;
+    m_service->enqueueResponse("GET", kUserTimeline, slow);
+    m_service->setResponse("GET", kUserTimeline,
+                           FakeResponse::json(TestFixtures::read(QStringLiteral("home_timeline_bad_date.json"))));
+    openTab(QStringLiteral("bob"), MXTwitterEngine::UserTimeline);
+    QVERIFY(TestWait::waitFor([&] { return !m_service->requestsTo("GET", kUserTimeline).isEmpty(); }));
+    m_tab->contentView()->paginate(2);
+    QVERIFY(TestWait::waitFor([&] { return m_service->requestsTo("GET", kUserTimeline).size() == 2; }));
+    QCOMPARE(m_service->requestsTo("GET", kUserTimeline).last().queryValue(QStringLiteral("page")), QStringLiteral("2"));
+    QVERIFY(TestWait::waitFor([&] { return m_tab->mainTimeline()->count() == 3; }));
+    TestWait::settle(600);
+    QCOMPARE(ids(m_tab->mainTimeline()), (QStringList{"5000000000000000001", "5000000000000000002", "5000000000000000003"}));
+}
+
+void TestTwitterTab::lateHomeAnswerAfterReloadAllIsDropped()
+{
+    openTab(QString(), MXTwitterTab::kMainTabCode);
+    FakeResponse slow = FakeResponse::json(TestFixtures::read(QStringLiteral("home_timeline.json")));
+    slow.stallMs = 400;
+    m_service->enqueueResponse("GET", kHome, slow);
+    m_service->enqueueResponse("GET", kHome,
+                               FakeResponse::json(TestFixtures::read(QStringLiteral("home_timeline_bad_date.json"))));
+    signIn();
+    QVERIFY(TestWait::waitFor([&] { return m_service->requestsTo("GET", kHome).size() == 1; }));
+    // Reload All, as the menu item does it to every tab.
+    m_tab->forceReload();
+    QVERIFY(TestWait::waitFor([&] { return m_tab->mainTimeline()->count() == 3; }));
+    TestWait::settle(600);
+    QCOMPARE(ids(m_tab->mainTimeline()), (QStringList{"5000000000000000001", "5000000000000000002", "5000000000000000003"}));
+    QVERIFY(!m_tab->isProcessing());
+}
+
+void TestTwitterTab::failedMentionsKeepTheListAndAreAskedAgain()
+{
+    m_service->setResponse("GET", kMentions, FakeResponse::json(TestFixtures::read(QStringLiteral("home_timeline.json"))));
+    openTab(QString(), MXTwitterTab::kMainTabCode);
+    signIn();
+    QVERIFY(TestWait::waitFor([&] { return ids(m_tab->otherTimeline()).size() == 3; }));
+    m_tab->setActiveArray(2);
+    const QStringList shown = ids(m_tab->otherTimeline());
+
+    // Reload All empties the lists and asks for everything again; the
+    // mentions fail, and not with a time-out that is tried again.
+    m_service->setResponse("GET", kMentions, FakeResponse::json("{}", 500));
+    m_tab->forceReload();
+    QVERIFY(TestWait::waitFor([&] { return m_service->requestsTo("GET", kMentions).size() == 2; }));
+    QVERIFY(TestWait::waitFor([&] {
+        return logLines().join(QLatin1Char('\n')).contains(QLatin1String("HTTP error 500"));
+    }));
+    TestWait::settle(50);
+    QCOMPARE(ids(m_tab->otherTimeline()), shown);
+    QCOMPARE(m_tab->listController(), m_tab->otherTimeline());
+
+    // The next home refresh asks for them again, and the answer takes the
+    // old list's place.
+    m_service->setResponse("GET", kMentions,
+                           FakeResponse::json(TestFixtures::read(QStringLiteral("home_timeline_bad_date.json"))));
+    const MXListController *old = m_tab->otherTimeline();
+    m_tab->updateTimeline();
+    QVERIFY(TestWait::waitFor([&] { return m_service->requestsTo("GET", kMentions).size() == 3; }));
+    QVERIFY(!m_service->requestsTo("GET", kMentions).last().query().hasQueryItem(QStringLiteral("since_id")));
+    QVERIFY(TestWait::waitFor([&] { return m_tab->otherTimeline() != old; }));
+    QCOMPARE(ids(m_tab->otherTimeline()), (QStringList{"5000000000000000001", "5000000000000000002", "5000000000000000003"}));
+    QCOMPARE(m_tab->listController(), m_tab->otherTimeline());
+    // Asked once: the refresh after does not ask again.
+    m_tab->updateTimeline();
+    TestWait::settle(100);
+    QCOMPARE(m_service->requestsTo("GET", kMentions).size(), 3);
 }
 
 void TestTwitterTab::actionNotices_data()

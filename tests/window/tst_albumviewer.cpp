@@ -118,6 +118,7 @@ private Q_SLOTS:
     void albumWithoutPhotosLeavesThePictureAlone();
     void brokenPicturesLeaveTheGridUsable();
     void pictureThatNeverComesKeepsTheSpinner();
+    void lateBigPictureShowsOnlyForItsPhoto();
     void largeAlbumLoadsOnlyTheChosenPicture();
     void filesDraggedOntoTilesAreRefused();
     void sizingButtonSwitchesWithoutReloading();
@@ -468,6 +469,39 @@ void TestAlbumViewer::pictureThatNeverComesKeepsTheSpinner()
     clickTile(viewer->imageCollection(), 0);
     QVERIFY(waitForCall(QStringLiteral("picture 2001"), 2));
     QVERIFY(TestWait::waitFor([&] { return !shownPicture(*viewer).isNull() && viewer->progress()->isHidden(); }));
+}
+
+void TestAlbumViewer::lateBigPictureShowsOnlyForItsPhoto()
+{
+    serveStandardChain();
+    auto slowPicture = [this](const QString &id, int ms) {
+        m_service->setResponse("GET", QStringLiteral("/big/%1.png").arg(id),
+                               stalled(FakeResponse::withBody("image/png", png(colourOf(id, true), QSize(360, 240))), ms));
+    };
+    slowPicture(QStringLiteral("2001"), 600);
+    slowPicture(QStringLiteral("2002"), 1500);
+    MXAlbumViewer *viewer = openViewer();
+    QVERIFY(waitForCall(QStringLiteral("picture 2001")));
+    // The second photo is chosen while the first one's picture is coming.
+    clickTile(viewer->imageCollection(), 1);
+    QVERIFY(waitForCall(QStringLiteral("picture 2002")));
+    const MXFBImageItem *first = viewer->albums().at(0)->items()->at(0);
+    QVERIFY(TestWait::waitFor([first] { return !first->bigImage().isNull(); }));
+    TestWait::settle(100);
+    // Kept in its photo, not shown beside the other's caption; the spinner
+    // still waits for the chosen one.
+    QVERIFY(shownPicture(*viewer).isNull());
+    QVERIFY(!viewer->progress()->isHidden());
+    QCOMPARE(viewer->caption()->text(), QString());
+
+    QVERIFY(TestWait::waitFor([&] { return !shownPicture(*viewer).isNull(); }, 5000));
+    QCOMPARE(shownPicture(*viewer).pixelColor(10, 10), colourOf(QStringLiteral("2002"), true));
+    QVERIFY(viewer->progress()->isHidden());
+    // Back to the first photo: its stored picture, without a new request.
+    clickTile(viewer->imageCollection(), 0);
+    QVERIFY(TestWait::waitFor([&] { return shownPicture(*viewer).pixelColor(10, 10) == colourOf(QStringLiteral("2001"), true); }));
+    QCOMPARE(viewer->caption()->text(), QStringLiteral("Sunset over the river"));
+    QCOMPARE(callCount(QStringLiteral("picture 2001")), 1);
 }
 
 void TestAlbumViewer::largeAlbumLoadsOnlyTheChosenPicture()

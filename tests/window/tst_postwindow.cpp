@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -119,6 +120,8 @@ private Q_SLOTS:
     void socialNetworkErrorAnswerKeepsTheText_data();
     void socialNetworkErrorAnswerKeepsTheText();
     void editorTakesTheThemeAndStylesItsText();
+    void closingAsksOnlyForTheUsersText_data();
+    void closingAsksOnlyForTheUsersText();
 
 private:
     std::unique_ptr<ComposerHub> m_env;
@@ -371,6 +374,83 @@ void TestPostWindow::directMessageStartsWithTheNameWhenAsked()
     MXUserDefaults::standard()->setObject(QStringLiteral("autoReplyText"), autoReplyText);
     MXPostWindow *composer = ComposerHub::open(MXPostWindow::DirectMessage, QStringLiteral("Bob"), QStringLiteral("bob"));
     QCOMPARE(composer->editTextView()->toPlainText(), text);
+}
+
+void TestPostWindow::closingAsksOnlyForTheUsersText_data()
+{
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("empty new post") << "new" << "" << false;
+    QTest::newRow("only blanks typed") << "new" << "   " << false;
+    QTest::newRow("words typed") << "new" << "half a thought" << true;
+    QTest::newRow("reply holding only its mention") << "reply" << "" << false;
+    QTest::newRow("reply with words after the mention") << "reply" << "thanks!" << true;
+    QTest::newRow("repost as the item put it") << "repost" << "" << false;
+    QTest::newRow("repost with a word of one's own") << "repost" << " yes" << true;
+}
+
+void TestPostWindow::closingAsksOnlyForTheUsersText()
+{
+    QFETCH(QString, opener);
+    QFETCH(QString, typed);
+    QFETCH(bool, asks);
+    MXUserDefaults::standard()->setObject(QStringLiteral("autoReplyText"), 1);
+    enum Way { Button, Escape, CloseKey };
+    for (const Way way : {Button, Escape, CloseKey}) {
+        QPointer<MXPostWindow> composer;
+        if (opener == QLatin1String("reply")) {
+            composer = ComposerHub::open(MXPostWindow::Reply, QStringLiteral("Bob"), QStringLiteral("bob"),
+                                         QStringLiteral("555"));
+        } else {
+            composer = new MXPostWindow;
+            composer->loadWindow();
+            if (opener == QLatin1String("repost"))
+                composer->addToEditField(QStringLiteral("RT @bob lunch at noon"));
+            composer->setType(MXPostWindow::StatusUpdate);
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(composer));
+        composer->editTextView()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(composer->editTextView(), typed);
+        const QString text = composer->editTextView()->toPlainText();
+        QCOMPARE(composer->holdsUserText(), asks);
+        auto closeIt = [&] {
+            if (way == Button)
+                composer->close();
+            else if (way == Escape)
+                QTest::keyClick(composer->editTextView(), Qt::Key_Escape);
+            else
+                QTest::keySequence(composer->editTextView(), QKeySequence::Close);
+        };
+        closeIt();
+        if (!asks) {
+            QVERIFY(TestWait::waitFor([&] { return !composer; }));
+            continue;
+        }
+        // Asked first; Cancel keeps the window and the text.
+        QMessageBox *question = composer->discardQuestion();
+        QVERIFY2(question, qPrintable(QStringLiteral("way %1").arg(int(way))));
+        QVERIFY(TestWait::waitFor([question] { return question->isVisible(); }));
+        QCOMPARE(question->text(), QStringLiteral("Discard this post?"));
+        QCOMPARE(question->buttons().size(), 2);
+        QCOMPARE(question->button(QMessageBox::Discard)->text(), QStringLiteral("Discard"));
+        QCOMPARE(question->button(QMessageBox::Cancel)->text(), QStringLiteral("Cancel"));
+        if (const QString folder = qEnvironmentVariable("MURMEX_SHOT_DIR"); !folder.isEmpty() && way == Button) {
+            // For a person to look at.
+            QDir().mkpath(folder);
+            composer->grab().save(QDir(folder).filePath(QStringLiteral("composer-asking.png")));
+            question->grab().save(QDir(folder).filePath(QStringLiteral("discard-question.png")));
+        }
+        QTest::mouseClick(question->button(QMessageBox::Cancel), Qt::LeftButton);
+        QVERIFY(TestWait::waitFor([&] { return !composer->discardQuestion(); }));
+        QVERIFY(composer->isVisible());
+        QCOMPARE(composer->editTextView()->toPlainText(), text);
+        // Asked again; Discard closes it.
+        closeIt();
+        QVERIFY(TestWait::waitFor([&] { return composer->discardQuestion() && composer->discardQuestion()->isVisible(); }));
+        QTest::mouseClick(composer->discardQuestion()->button(QMessageBox::Discard), Qt::LeftButton);
+        QVERIFY(TestWait::waitFor([&] { return !composer; }));
+    }
 }
 
 void TestPostWindow::directMessagePrefixDropsTheReply()

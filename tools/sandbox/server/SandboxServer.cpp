@@ -9,6 +9,8 @@ namespace {
 
 // Enough to look back over the start of a session.
 constexpr int kServedKept = 2000;
+// A delayed answer waits at most this long.
+constexpr int kLongestDelayMs = 60000;
 
 // The error code of a method API answer that refuses the call, or 0.
 int restErrorOf(const FakeResponse &response)
@@ -138,6 +140,12 @@ FakeResponse SandboxServer::answer(const RecordedRequest &request)
         response = m_media.answer(call);
         break;
     }
+    // One delayed answer, asked for under /_sandbox/delay: computed now,
+    // sent later, as a slow service would.
+    if (const auto delay = m_delays.constFind(request.path); delay != m_delays.cend()) {
+        response.stallMs = *delay;
+        m_delays.erase(delay);
+    }
     QJsonObject entry{{QStringLiteral("method"), QString::fromLatin1(request.method)},
                       {QStringLiteral("path"), request.path},
                       {QStringLiteral("status"), response.status}};
@@ -176,6 +184,18 @@ FakeResponse SandboxServer::control(const SandboxCall &call)
         // Moves the sandbox's clock on, so that posts kept back for later arrive.
         m_world.setClockOffset(call.query(QStringLiteral("offset")).toLongLong());
         return Answer::json(QJsonObject{{QStringLiteral("now"), m_world.now().toString(Qt::ISODate)}});
+    }
+    if (call.path == QLatin1String("/delay") && call.isPost()) {
+        // The next answer to that path comes this much later.
+        const QString path = call.query(QStringLiteral("path"));
+        bool ok = false;
+        const int ms = call.query(QStringLiteral("ms")).toInt(&ok);
+        if (!path.startsWith(QLatin1Char('/')) || !ok || ms < 0 || ms > kLongestDelayMs)
+            return Answer::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("path and ms (0 to %1) are needed")
+                                                                           .arg(kLongestDelayMs)}},
+                                400);
+        m_delays.insert(path, ms);
+        return Answer::json(QJsonObject{{QStringLiteral("path"), path}, {QStringLiteral("ms"), ms}});
     }
     return Answer::notFound(call);
 }

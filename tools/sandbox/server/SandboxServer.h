@@ -6,6 +6,7 @@
 #include "SandboxWorld.h"
 #include "SocialService.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QObject>
 
@@ -52,4 +53,6 @@ private:
     bool m_logging = false;
     // The latest requests, without their queries (which carry tokens).
     QList<QJsonObject> m_served;
+    // Paths whose next answer waits this many milliseconds, by path.
+    QHash<QString, int> m_delays;
 };
