@@ -21,6 +21,7 @@
 #include "core/MXLogController.h"
 #include "core/MXNetworkController.h"
 #include "core/MXTheme.h"
+#include "net/MXAnswerPage.h"
 #include "net/MXFacebookEngine.h"
 #include "net/MXFacebookRequest.h"
 #include "net/MXTwitterEngine.h"
@@ -576,9 +577,14 @@ void MXListObjectController::loadComments(const QJsonObject &details)
     }
 }
 
-void MXListObjectController::setChildren(const QJsonArray &comments)
+void MXListObjectController::setChildren(const QJsonArray &all)
 {
     releaseChildren();
+    // A post shows at most a page of its comments, the newest (listed last).
+    qsizetype dropped = 0;
+    const QJsonArray comments = MXAnswerPage::take(all, MXAnswerPage::kFacebookMaximum, &dropped, MXAnswerPage::Trailing);
+    if (dropped > 0)
+        MXLogController::writeError(MXAnswerPage::droppedLine(dropped, MXAnswerPage::kFacebookMaximum));
     // The last comment first: the list stacks children[0] lowest.
     for (qsizetype i = comments.size() - 1; i >= 0; --i) {
         if (!comments.at(i).isObject())

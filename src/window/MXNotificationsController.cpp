@@ -4,6 +4,7 @@
 #include "MXNotificationObject.h"
 #include "MXNotificationsModel.h"
 #include "core/MXImageController.h"
+#include "net/MXAnswerPage.h"
 #include "net/MXEndpoints.h"
 #include "net/MXFacebookEngine.h"
 #include "net/MXFacebookRequest.h"
@@ -558,8 +559,14 @@ void MXNotificationsController::replaceEntries(QList<MXNotificationObject *> &li
     qDeleteAll(old);
 }
 
-QList<QJsonObject> MXNotificationsController::objectRows(const QJsonArray &rows, const QString &what)
+QList<QJsonObject> MXNotificationsController::objectRows(const QJsonArray &all, const QString &what)
 {
+    // Each row becomes an entry, many with a picture to fetch: no set gives
+    // more of them than the largest page holds.
+    qsizetype dropped = 0;
+    const QJsonArray rows = MXAnswerPage::take(all, MXAnswerPage::kFacebookMaximum, &dropped);
+    if (dropped > 0)
+        logError(MXAnswerPage::droppedLine(dropped, MXAnswerPage::kFacebookMaximum));
     QList<QJsonObject> objects;
     objects.reserve(rows.size());
     for (const QJsonValue &row : rows) {
