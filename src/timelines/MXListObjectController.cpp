@@ -30,8 +30,12 @@
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
 #include "net/MXStringValue.h"
+#include "net/MXRedaction.h"
 #include "net/MXURLConnection.h"
+#include "platform/MXPictureReader.h"
+#include "platform/MXPlainText.h"
 #include "platform/MXUserDefaults.h"
+#include "platform/MXWebAddress.h"
 #include "window/MXMinerController.h"
 #include "window/MXModifierKeys.h"
 #include "window/MXPostWindow.h"
@@ -332,7 +336,10 @@ void MXListObjectController::loadAvatar(const QJsonObject &details)
 
 void MXListObjectController::fetchSearchAvatar(const QString &url)
 {
-    m_avatarConnection = MXURLConnection::start(MXURLRequest::get(QUrl(url), MXTimelineDelays::scaled(kAvatarTimeoutMs)),
+    const QUrl address = MXWebAddress::fetchable(url);
+    if (address.isEmpty())
+        return;
+    m_avatarConnection = MXURLConnection::start(MXURLRequest::get(address, MXTimelineDelays::scaled(kAvatarTimeoutMs)),
                                                 this, kSearchConnection);
 }
 
@@ -515,8 +522,8 @@ void MXListObjectController::styleSocialText(const SocialText &social)
 void MXListObjectController::loadIcon(const QJsonObject &attachment)
 {
     const QString icon = text(attachment, QLatin1String("icon"));
-    const QUrl address(icon);
-    if (icon.isEmpty() || !address.isValid() || address.isRelative())
+    const QUrl address = MXWebAddress::fetchable(icon);
+    if (address.isEmpty())
         return;
     m_iconURL = address.toString(QUrl::FullyEncoded);
     MXMurmex *hub = murmex();
@@ -1323,11 +1330,17 @@ void MXListObjectController::connectionDidReceiveData(MXURLConnection *connectio
 
 void MXListObjectController::connectionDidFinishLoading(MXURLConnection *connection)
 {
-    // The row may already stand: the picture goes straight into it.
+    // The row may already stand: the picture goes straight into it. Both
+    // are drawn small, and read no larger.
+    QString refusal;
+    const QImage picture = MXPictureReader::read(connection->data(), MXPictureReader::small(), &refusal);
+    if (picture.isNull())
+        qCWarning(lcItem).noquote() << MXRedaction::redact(QStringLiteral("Not a picture: %1 (%2)").arg(
+            MXRedaction::withoutUrlQueries(connection->URL().toString()), refusal));
     if (connection->identifier() == kSearchConnection) {
-        gotImage(QImage::fromData(connection->data()));
+        gotImage(picture);
     } else if (connection->identifier() == kIconConnection) {
-        const QImage icon = QImage::fromData(connection->data());
+        const QImage icon = picture;
         gotIcon(icon);
         // The next post of the same application finds it in the cache.
         MXMurmex *hub = murmex();
@@ -1339,7 +1352,9 @@ void MXListObjectController::connectionDidFinishLoading(MXURLConnection *connect
 
 void MXListObjectController::connectionDidFailWithError(MXURLConnection *connection, const MXError &error)
 {
-    qCWarning(lcItem).noquote() << QStringLiteral("%1 | %2").arg(error.domain, error.description);
+    // The description may quote the picture's address, token and all.
+    qCWarning(lcItem).noquote() << MXRedaction::redact(
+        QStringLiteral("%1 | %2").arg(error.domain, MXRedaction::withoutUrlQueries(error.description)));
     if (error.isTimeout())
         connection->start();
 }

@@ -1,6 +1,7 @@
 #include "MXNotificationObject.h"
 
 #include "MXPictureDownload.h"
+#include "platform/MXWebAddress.h"
 #include "core/MXBuiltInImages.h"
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
@@ -68,8 +69,7 @@ void MXNotificationObject::setImage(const QUrl &url)
 {
     // Addresses come from the service's answers: only web addresses are
     // fetched, never local files or other schemes.
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    if (!MXWebAddress::isWebAddress(url))
         return;
     showImage(namedImage(kDownloadingIcon));
     if (!m_download) {

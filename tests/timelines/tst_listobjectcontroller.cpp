@@ -1,3 +1,4 @@
+#include "support/MessageCapture.h"
 #include "support/TestFixtures.h"
 #include "core/MXCollectionController.h"
 #include "net/MXEndpoints.h"
@@ -91,6 +92,7 @@ private Q_SLOTS:
     void accessibleContent();
     void measuringFollowsTheText();
     void searchHitAvatarComesThroughItsOwnConnection();
+    void failedPictureIsLoggedRedacted();
 
 private:
     MXListObjectController *make(const QJsonObject &dictionary);
@@ -416,6 +418,38 @@ void TestListObjectController::searchHitAvatarComesThroughItsOwnConnection()
     make(homeStatus(0));
     TestWait::settle(50);
     QCOMPARE(service.requestCount(), 1);
+}
+
+namespace {
+
+// An item whose picture connections a test can fail by hand.
+class FailingItem : public MXListObjectController
+{
+public:
+    using MXListObjectController::MXListObjectController;
+    using MXListObjectController::connectionDidFailWithError;
+};
+
+} // namespace
+
+// The failure of a picture's download may quote its address, token and
+// all: the line that reports it goes through the redaction, as every other.
+void TestListObjectController::failedPictureIsLoggedRedacted()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("murmex.item.warning=true\nmurmex.keychain.warning=false"));
+    MessageCapture messages;
+    FailingItem item(m_list.get(), homeStatus(0));
+    MXError error;
+    error.domain = QStringLiteral("Network");
+    error.code = 99;
+    error.description = QStringLiteral(
+        "Error transferring http://graph.test/42/picture?access_token=SECRET.TOKEN-42&type=square - gone");
+    item.connectionDidFailWithError(nullptr, error);
+    QLoggingCategory::setFilterRules(QStringLiteral("murmex.item.warning=false\nmurmex.keychain.warning=false"));
+    const QStringList lines = messages.texts(QStringLiteral("murmex.item"));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(!lines.first().contains(QLatin1String("SECRET.TOKEN-42")), qPrintable(lines.first()));
+    QVERIFY2(lines.first().contains(QLatin1String("http://graph.test/42/picture")), qPrintable(lines.first()));
 }
 
 QTEST_MAIN(TestListObjectController)

@@ -2,6 +2,7 @@
 // into half the screen, the window's new frame, a picture served by the fake
 // service shown, and failed fetches shown in the title.
 #include "net/MXEndpoints.h"
+#include "platform/MXURLRequest.h"
 #include "support/FakeWebService.h"
 #include "support/TestWait.h"
 #include "support/UrlCatcher.h"
@@ -10,11 +11,13 @@
 #include "window/controls/MXProgressIndicator.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -69,6 +72,8 @@ private Q_SLOTS:
     void titleShowsThePageWhileLoading();
     void failedFetchShowsInTheTitle_data();
     void failedFetchShowsInTheTitle();
+    void onlyWebAddressesAreReadOrOpened_data();
+    void onlyWebAddressesAreReadOrOpened();
 
 private:
     QPointer<MXPreview> open(qint32 service, const QString &text);
@@ -220,6 +225,10 @@ void TestPreview::failedFetchShowsInTheTitle_data()
     QTest::newRow("not a picture") << FakeResponse::withBody("image/png", "hello") << false;
     QTest::newRow("timed out") << stalledPicture(10, 2000) << false;
     QTest::newRow("refused") << FakeResponse() << true;
+    // No photo comes near the bound: the fetch stops there.
+    QTest::newRow("larger than any picture")
+        << FakeResponse::withBody("image/png", picture(40, 40) + QByteArray(MXURLRequest::kMaxBodyBytes, '\0'))
+        << false;
 }
 
 void TestPreview::failedFetchShowsInTheTitle()
@@ -241,6 +250,34 @@ void TestPreview::failedFetchShowsInTheTitle()
     TestWait::settle(100);
     if (m_service)
         QCOMPARE(m_service->requestCount(), 1);
+}
+
+// A second-host link is someone's text: a preview reads nothing but a web
+// address, and its button hands nothing else to the desktop.
+void TestPreview::onlyWebAddressesAreReadOrOpened_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("local file") << QStringLiteral("file://%1/pic.png");
+    QTest::newRow("network share") << QStringLiteral("smb://nas%1/pic.png");
+    QTest::newRow("script") << QStringLiteral("javascript:open('%1')");
+}
+
+void TestPreview::onlyWebAddressesAreReadOrOpened()
+{
+    QFETCH(QString, link);
+    QTemporaryDir folder;
+    // The picture the full-size address of the link would name.
+    QFile file(folder.path() + QStringLiteral("/pic.png:iphone"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(picture(30, 20));
+    file.close();
+    QPointer<MXPreview> preview = open(MXPreview::SecondImageHost, link.arg(folder.path()));
+    QVERIFY(TestWait::waitFor([&] { return preview->windowTitle() == MXPreview::kErrorTitle; }));
+    TestWait::settle(200);
+    QVERIFY(preview->thumbnail()->pixmap().isNull());
+    QTest::mouseClick(preview->findChild<QPushButton *>(QStringLiteral("viewInBrowser")), Qt::LeftButton);
+    TestWait::settle(50);
+    QCOMPARE(m_browser->opened, QList<QUrl>());
 }
 
 QTEST_MAIN(TestPreview)
