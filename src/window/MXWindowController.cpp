@@ -34,6 +34,7 @@
 #include "net/MXTwitterRequest.h"
 #include "platform/MXNotificationCenter.h"
 #include "platform/MXUserDefaults.h"
+#include "platform/MXWebAddress.h"
 #include "timelines/MXCustomScroller.h"
 #include "timelines/MXFacebookExpandItemTab.h"
 #include "timelines/MXFacebookTab.h"
@@ -47,7 +48,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -1005,7 +1005,7 @@ void MXWindowController::linkClicked(const QUrl &url)
             openAlbums(route.value, route.albumID);
         break;
     case MXLinkRouter::Route::Browser:
-        QDesktopServices::openUrl(route.url);
+        MXWebAddress::openInBrowser(route.url);
         break;
     case MXLinkRouter::Route::Nothing:
         break;

@@ -1,6 +1,8 @@
 #include "MXHyperlinkButton.h"
 
-#include <QDesktopServices>
+#include "platform/MXPlainText.h"
+#include "platform/MXWebAddress.h"
+
 #include <QPainter>
 #include <QUrl>
 
@@ -32,9 +34,8 @@ QSize MXHyperlinkButton::sizeHint() const
 void MXHyperlinkButton::open()
 {
     const QUrl url(m_url, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
-        QDesktopServices::openUrl(url);
+    if (url.isValid())
+        MXWebAddress::openInBrowser(url);
 }
 
 void MXHyperlinkButton::paintEvent(QPaintEvent *)
