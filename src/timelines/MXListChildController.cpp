@@ -13,6 +13,7 @@
 #include "core/MXTheme.h"
 #include "net/MXStringValue.h"
 #include "platform/MXNotificationCenter.h"
+#include "platform/MXPlainText.h"
 #include "platform/MXUserDefaults.h"
 #include "window/controls/MXTextFieldCell.h"
 #include "window/controls/MXTextView.h"
@@ -228,7 +229,8 @@ void MXListChildController::loadDict(const QJsonObject &comment)
 {
     m_userID = stringValue(comment.value(QLatin1String("fromid")));
     setAttributes();
-    setMainAttributesWithString(stringValue(comment.value(QLatin1String("text"))));
+    // Someone else's words and name: no direction override turns the row.
+    setMainAttributesWithString(MXPlainText::withoutDirectionControls(stringValue(comment.value(QLatin1String("text")))));
     const QJsonValue time = comment.value(QLatin1String("time"));
     // Seconds since 1970, in 64 bits; anything else is no time at all.
     const qint64 seconds = time.toInteger(-1);
@@ -236,7 +238,7 @@ void MXListChildController::loadDict(const QJsonObject &comment)
     setDate();
     MXCollectionController *c = collection();
     const QJsonObject profile = c ? c->profiles().value(m_userID) : QJsonObject();
-    const QString known = stringValue(profile.value(QLatin1String("name")));
+    const QString known = MXPlainText::withoutDirectionControls(stringValue(profile.value(QLatin1String("name"))));
     m_name = known.isEmpty() ? m_userID : known;
     if (m_userField)
         m_userField->setText(m_name);

@@ -79,9 +79,11 @@ constexpr qint32 kSocialNetwork = 1;
 constexpr qsizetype kAnchorAddressStart = 9;
 constexpr qsizetype kClosingAnchorLength = 4;   // </a>
 
+// Every text the item reads from its dictionary: someone else's, so no
+// direction override in it turns the rest of the row around.
 QString text(const QJsonObject &object, QLatin1String key)
 {
-    return stringValue(object.value(key));
+    return MXPlainText::withoutDirectionControls(stringValue(object.value(key)));
 }
 
 bool isNull(const QJsonValue &value)
@@ -357,7 +359,7 @@ QJsonObject profileFor(const QString &userID)
 // The name a profile gives, or the id itself for someone not met yet.
 QString nameFor(const QString &userID)
 {
-    const QString known = stringValue(profileFor(userID).value(QLatin1String("name")));
+    const QString known = text(profileFor(userID), QLatin1String("name"));
     return known.isEmpty() ? userID : known;
 }
 

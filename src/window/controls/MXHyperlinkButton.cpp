@@ -23,7 +23,8 @@ void MXHyperlinkButton::setTitle(const QString &title)
 void MXHyperlinkButton::setURL(const QString &url)
 {
     m_url = url;
-    setToolTip(url);
+    // The address is someone's profile field: shown as the text it is.
+    setToolTip(MXPlainText::toolTip(url));
 }
 
 QSize MXHyperlinkButton::sizeHint() const
