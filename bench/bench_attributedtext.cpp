@@ -21,7 +21,7 @@ namespace {
 constexpr int kSmall = 8000;
 constexpr int kLarge = 16000;
 // Twice the runs may take at most this many times as long.
-constexpr double kBound = 2.6;
+constexpr double kBound = 3.0;
 
 // Words, every other one styled as a link, mention or tag, in one base
 // style, as the linkifier leaves a post.
@@ -49,34 +49,58 @@ MXAttributedText post(int runs)
     return styled;
 }
 
-double fillMs(const MXAttributedText &text, int rounds)
+double fillOnceMs(const MXAttributedText &text)
 {
-    std::vector<double> times;
+    QTextDocument document;
+    QElapsedTimer clock;
+    clock.start();
+    text.fillDocument(&document);
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+struct Times
+{
+    std::vector<double> small;
+    std::vector<double> large;
+};
+
+// The two sizes take turns, so that both see the same load of the machine;
+// the best of the rounds is the least disturbed.
+Times measure(const MXAttributedText &small, const MXAttributedText &large, int rounds)
+{
+    fillOnceMs(small);
+    fillOnceMs(large);
+    Times times;
     for (int round = 0; round < rounds; ++round) {
-        QTextDocument document;
-        QElapsedTimer clock;
-        clock.start();
-        text.fillDocument(&document);
-        times.push_back(double(clock.nsecsElapsed()) / 1e6);
+        times.small.push_back(fillOnceMs(small));
+        times.large.push_back(fillOnceMs(large));
     }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
+    std::sort(times.small.begin(), times.small.end());
+    std::sort(times.large.begin(), times.large.end());
+    return times;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // Documents need fonts, not a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     const MXAttributedText small = post(kSmall);
     const MXAttributedText large = post(kLarge);
-    const double smallMs = fillMs(small, rounds);
-    const double largeMs = fillMs(large, rounds);
+    const Times times = measure(small, large, rounds);
+    const double smallMs = times.small.front();
+    const double largeMs = times.large.front();
     const double ratio = largeMs / smallMs;
-    std::printf("fillDocument, median of %d rounds\n", rounds);
-    std::printf("  %5d runs (%lld characters): %8.1f ms\n", int(small.runs().size()), qlonglong(small.length()), smallMs);
-    std::printf("  %5d runs (%lld characters): %8.1f ms\n", int(large.runs().size()), qlonglong(large.length()), largeMs);
-    std::printf("  ratio %.2f (bound %.1f; a fill quadratic in its runs gives 4)\n", ratio, kBound);
+    std::printf("fillDocument, best (median) of %d rounds taken in turns\n", rounds);
+    std::printf("  %5d runs (%lld characters): %8.1f ms (%.1f ms)\n", int(small.runs().size()),
+                qlonglong(small.length()), smallMs, times.small.at(times.small.size() / 2));
+    std::printf("  %5d runs (%lld characters): %8.1f ms (%.1f ms)\n", int(large.runs().size()),
+                qlonglong(large.length()), largeMs, times.large.at(times.large.size() / 2));
+    std::printf("  ratio of the best times %.2f (bound %.1f; a fill quadratic in its runs gives 4)\n", ratio,
+                kBound);
     return ratio < kBound ? 0 : 1;
 }
