@@ -78,7 +78,10 @@ MXError MXNetworkAccess::tooLarge(qint64 bound)
 {
     MXError error;
     error.domain = MXError::kTooLargeDomain;
-    error.description = QStringLiteral("The answer is larger than %1 MB.").arg(bound / (1024 * 1024));
+    constexpr qint64 megabyte = 1024 * 1024;
+    error.description = bound >= megabyte && bound % megabyte == 0
+        ? QStringLiteral("The answer is larger than %1 MB.").arg(bound / megabyte)
+        : QStringLiteral("The answer is larger than %1 bytes.").arg(bound);
     return error;
 }
 
