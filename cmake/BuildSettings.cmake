@@ -12,7 +12,11 @@ murmex_setting(MURMEX_SIGNIN_URL         "https://api.twitter.com"       "Microb
 murmex_setting(MURMEX_WEB_URL            "http://twitter.com"            "Microblogging web site (profiles, statuses, searches)")
 murmex_setting(MURMEX_GRAPH_URL          "https://graph.facebook.com"    "Social network Graph API")
 murmex_setting(MURMEX_REST_URL           "https://api.facebook.com"      "Social network REST method API")
-murmex_setting(MURMEX_SOCIAL_WEB_URL     "http://www.facebook.com"       "Social network web site")
+murmex_setting(MURMEX_SOCIAL_WEB_URL     "https://www.facebook.com"      "Social network web site (the sign-in lands here, token in the address)")
+# Builds configured before kept the plain-http default in their cache.
+if(MURMEX_SOCIAL_WEB_URL STREQUAL "http://www.facebook.com")
+    set_property(CACHE MURMEX_SOCIAL_WEB_URL PROPERTY VALUE "https://www.facebook.com")
+endif()
 murmex_setting(MURMEX_IMAGE1_URL         "https://image1.invalid"        "First image host: picture pages")
 murmex_setting(MURMEX_IMAGE1_UPLOAD_URL  "https://api.image1.invalid"    "First image host: upload API")
 murmex_setting(MURMEX_IMAGE2_URL         "https://image2.invalid"        "Second image host")

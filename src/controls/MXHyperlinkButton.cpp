@@ -1,6 +1,8 @@
 #include "MXHyperlinkButton.h"
 
-#include <QDesktopServices>
+#include "platform/MXPlainText.h"
+#include "platform/MXWebAddress.h"
+
 #include <QPainter>
 #include <QUrl>
 
@@ -21,7 +23,8 @@ void MXHyperlinkButton::setTitle(const QString &title)
 void MXHyperlinkButton::setURL(const QString &url)
 {
     m_url = url;
-    setToolTip(url);
+    // The address is someone's profile field: shown as the text it is.
+    setToolTip(MXPlainText::toolTip(url));
 }
 
 QSize MXHyperlinkButton::sizeHint() const
@@ -32,9 +35,8 @@ QSize MXHyperlinkButton::sizeHint() const
 void MXHyperlinkButton::open()
 {
     const QUrl url(m_url, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
-        QDesktopServices::openUrl(url);
+    if (url.isValid())
+        MXWebAddress::openInBrowser(url);
 }
 
 void MXHyperlinkButton::paintEvent(QPaintEvent *)

@@ -1,5 +1,7 @@
 #include "MXTextView.h"
 
+#include "platform/MXPlainText.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QHelpEvent>
 #include <QToolTip>
@@ -119,7 +121,7 @@ bool MXTextView::event(QEvent *event)
         if (tip.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), tip, this);
+            QToolTip::showText(help->globalPos(), MXPlainText::toolTip(tip), this);
         return true;
     }
     return QWidget::event(event);

@@ -7,13 +7,17 @@
 #include "net/MXRedaction.h"
 #include "net/MXURLConnection.h"
 #include "platform/MXNotificationCenter.h"
+#include "platform/MXPictureReader.h"
 #include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
+#include "platform/MXWebAddress.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QNetworkRequest>
+#include <QPixmap>
 
 Q_LOGGING_CATEGORY(lcImages, "murmex.images", QtInfoMsg)
 
@@ -25,18 +29,26 @@ const QString kResourceFolder = QStringLiteral(":/images");
 // An icon set holds PNG files; the program's own pictures are drawn as SVG.
 const QStringList kIconSuffixes = {QStringLiteral(".png"), QStringLiteral(".svg")};
 
-// The icon of a file that exists and reads as a picture; a null icon
-// otherwise.
+// The icon of a file that exists and reads as a picture within an icon's
+// budget; a null icon otherwise. An icon set comes from anyone: its PNG
+// files are read as any picture from outside.
 QIcon readIcon(const QString &file)
 {
     if (!QFileInfo::exists(file))
         return QIcon();
-    QImageReader reader(file);
-    if (reader.read().isNull()) {
-        qCWarning(lcImages, "%s is not a picture; the icon is left as it was.", qPrintable(file));
+    if (file.endsWith(QLatin1String(".svg")) && file.startsWith(kResourceFolder))
+        return QImageReader(file).canRead() ? QIcon(file) : QIcon();
+    QFile data(file);
+    QString refusal;
+    const QImage picture = data.size() <= MXURLRequest::kMaxBodyBytes && data.open(QIODevice::ReadOnly)
+        ? MXPictureReader::read(data.readAll(), MXPictureReader::small(), &refusal)
+        : QImage();
+    if (picture.isNull()) {
+        qCWarning(lcImages, "%s is not a picture (%s); the icon is left as it was.", qPrintable(file),
+                  qPrintable(refusal.isEmpty() ? QStringLiteral("too large") : refusal));
         return QIcon();
     }
-    return QIcon(file);
+    return QIcon(QPixmap::fromImage(picture));
 }
 
 } // namespace
@@ -74,8 +86,17 @@ void MXImageController::getImage(const QUrl &url)
     if (url.isEmpty())
         return;
     const QString key = url.toString(QUrl::FullyEncoded);
+    // Only a web address is fetched; any other stays without a picture, as
+    // a failed download does.
+    const QUrl address = MXWebAddress::fetchable(url);
+    if (address.isEmpty()) {
+        qCWarning(lcImages).noquote() << MXRedaction::redact(
+            QStringLiteral("Not a picture address: %1").arg(MXRedaction::withoutUrlQueries(key.left(200))));
+        m_cache.insert(key, kFetching);
+        return;
+    }
     MXURLRequest request;
-    request.request = QNetworkRequest(url);
+    request.request = QNetworkRequest(address);
     request.request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.request.setTransferTimeout(MXTimelineDelays::scaled(kDownloadTimeoutMs));
@@ -119,18 +140,35 @@ void MXImageController::connectionDidReceiveData(MXURLConnection *connection, co
 void MXImageController::connectionDidFinishLoading(MXURLConnection *connection)
 {
     const QString key = connection->identifier();
-    // Garbage, a web page or nothing at all makes no picture: the marker stays
-    // and the waiting rows keep their placeholders.
-    const QImage picture = QImage::fromData(connection->data());
+    // Garbage, a web page, nothing at all or a picture past an avatar's
+    // budget makes no picture: the marker stays and the waiting rows keep
+    // their placeholders.
+    QString refusal;
+    const QImage picture = MXPictureReader::read(connection->data(), MXPictureReader::small(), &refusal);
     if (picture.isNull())
-        qCWarning(lcImages).noquote() << MXRedaction::redact(QStringLiteral("Not a picture: %1").arg(key));
+        notPicture(key, refusal);
     addImage(picture, key);
     connection->close();
     MXNotificationCenter::defaultCenter()->post(key, picture);
 }
 
+void MXImageController::notPicture(const QString &key, const QString &why)
+{
+    qCWarning(lcImages).noquote() << MXRedaction::redact(
+        QStringLiteral("Not a picture: %1 (%2)").arg(MXRedaction::withoutUrlQueries(key), why));
+}
+
 void MXImageController::connectionDidFailWithError(MXURLConnection *connection, const MXError &error)
 {
+    // A body past the bound was no picture any row could show: it ends as
+    // data that is no picture does.
+    if (error.isTooLarge()) {
+        const QString key = connection->identifier();
+        notPicture(key, error.description);
+        connection->close();
+        MXNotificationCenter::defaultCenter()->post(key, QImage());
+        return;
+    }
     qCWarning(lcImages).noquote() << MXRedaction::redact(
         QStringLiteral("%1 | %2").arg(MXRedaction::withoutUrlQueries(connection->URL().toString()), error.description));
     // A time-out is tried again for as long as it takes; any other failure

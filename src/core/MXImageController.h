@@ -100,6 +100,9 @@ protected:
     void connectionDidFailWithError(MXURLConnection *connection, const MXError &error) override;
 
 private:
+    // One line for a download that gave no picture, without its query.
+    static void notPicture(const QString &key, const QString &why);
+
     QHash<QString, QVariant> m_cache;
     QHash<QString, QIcon> m_icons;
 };

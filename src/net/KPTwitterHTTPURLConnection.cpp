@@ -14,6 +14,7 @@ KPTwitterHTTPURLConnection::KPTwitterHTTPURLConnection(const MXURLRequest &reque
     , m_responseType(responseType)
     , m_identifier(QUuid::createUuid().toString(QUuid::WithoutBraces))
     , m_url(request.request.url())
+    , m_maximumBodySize(request.maximumBodySize)
 {
     m_reply = MXNetworkAccess::send(request);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &KPTwitterHTTPURLConnection::onMetaDataChanged);
@@ -50,6 +51,18 @@ void KPTwitterHTTPURLConnection::reportResponse()
     m_responseReported = true;
     if (m_delegate)
         m_delegate->connectionDidReceiveResponse(this, m_reply);
+    // The engine may have ended the call at the header.
+    if (m_reply && MXNetworkAccess::passesBound(m_reply, m_maximumBodySize, 0, 0))
+        failTooLarge();
+}
+
+void KPTwitterHTTPURLConnection::failTooLarge()
+{
+    // Nothing more is read: the transfer ends here.
+    dropReply();
+    m_data.clear();
+    if (m_delegate)
+        m_delegate->connectionDidFailWithError(this, MXNetworkAccess::tooLarge(m_maximumBodySize));
 }
 
 void KPTwitterHTTPURLConnection::onMetaDataChanged()
@@ -65,7 +78,13 @@ void KPTwitterHTTPURLConnection::onReadyRead()
     if (!alive || !m_reply)
         return;
     // A reply its time-out aborted is closed: nothing is left to read.
-    const QByteArray bytes = m_reply->isReadable() ? m_reply->readAll() : QByteArray();
+    const qint64 available = m_reply->isReadable() ? m_reply->bytesAvailable() : 0;
+    if (MXNetworkAccess::passesBound(m_reply, m_maximumBodySize, m_received, available)) {
+        failTooLarge();
+        return;
+    }
+    const QByteArray bytes = available > 0 ? m_reply->readAll() : QByteArray();
+    m_received += bytes.size();
     if (m_delegate && !bytes.isEmpty())
         m_delegate->connectionDidReceiveData(this, bytes);
 }

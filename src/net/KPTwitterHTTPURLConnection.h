@@ -15,7 +15,8 @@ class QNetworkReply;
 // is made and reports the answer's header, its bytes, its end or a failure to
 // the engine that made it, which owns it. It carries the two codes of the call
 // (what was asked, how the answer is to be read) and a fresh identifier under
-// which the engine files it.
+// which the engine files it. A body that passes the request's bound is not
+// read any further: the call fails as too large.
 class KPTwitterHTTPURLConnection : public QObject
 {
     Q_OBJECT
@@ -43,6 +44,8 @@ private:
     void onFinished();
     void reportResponse();
     void dropReply();
+    // The body passed the request's bound: the call fails without reading on.
+    void failTooLarge();
 
     QPointer<KPTwitterEngine> m_delegate;
     QPointer<QNetworkReply> m_reply;
@@ -51,5 +54,7 @@ private:
     qint32 m_responseType;
     QString m_identifier;
     QUrl m_url;
+    qint64 m_maximumBodySize;
+    qint64 m_received = 0;
     bool m_responseReported = false;
 };

@@ -162,7 +162,11 @@ void MXFacebookEngine::connectionDidFailWithError(MXURLConnection *connection, c
             forget(connection->identifier());
         return;
     }
-    logError(MXRedaction::withoutUrlQueries(error.description));
+    // An answer past the size bound is dropped whole, never read in part.
+    if (error.isTooLarge())
+        logError(QStringLiteral("**Error: %1 It is dropped.").arg(error.description));
+    else
+        logError(MXRedaction::withoutUrlQueries(error.description));
     // Nobody is told and nothing is retried; keeping the call would only
     // keep its token in memory.
     forget(connection->identifier());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/MXURLRequest.h"
+
 #include <QByteArray>
 #include <QJsonValue>
 #include <QString>
@@ -13,10 +15,11 @@
 class MXTwitterAnswer
 {
 public:
-    // A compressed body is unpacked to at most this much. The service's
-    // largest answers (200 statuses) stay far below it; more is a fault or
-    // an attack, and unpacking it would hold the window up.
-    static constexpr qsizetype kMaxUnpackedBytes = 16 * 1024 * 1024;
+    // A compressed body is unpacked to at most this much, the bound of
+    // every body as it arrives. The service's largest answers (200
+    // statuses) stay far below it; more is a fault or an attack, and
+    // unpacking it would hold the window up.
+    static constexpr qsizetype kMaxUnpackedBytes = MXURLRequest::kMaxBodyBytes;
 
     struct Text {
         // UTF-8 as it came, or after unpacking; null when neither works.

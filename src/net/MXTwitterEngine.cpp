@@ -3,6 +3,7 @@
 #include "KPTwitterEngineDelegate.h"
 #include "KPTwitterHTTPURLConnection.h"
 #include "MXAccountStore.h"
+#include "MXAnswerPage.h"
 #include "MXEndpoints.h"
 #include "MXLogSink.h"
 #include "MXRedaction.h"
@@ -228,7 +229,7 @@ void deliverAnswer(const std::shared_ptr<MXTwitterRequest> &request, const QJson
 MXError tooLargeError()
 {
     MXError error;
-    error.domain = QStringLiteral("Murmex");
+    error.domain = MXError::kTooLargeDomain;
     error.description = QStringLiteral("The answer unpacks to more than %1 MB.")
                             .arg(MXTwitterAnswer::kMaxUnpackedBytes / (1024 * 1024));
     return error;
@@ -390,10 +391,7 @@ void MXTwitterEngine::deliverBody(const std::shared_ptr<MXTwitterRequest> &reque
 {
     const MXTwitterAnswer::Text answer = MXTwitterAnswer::text(body);
     if (answer.tooLarge) {
-        const MXError error = tooLargeError();
-        MXLogSink::logErrorTo(m_log, QStringLiteral("**Error: %1 It is dropped.").arg(error.description));
-        if (auto *delegate = delegateOf(request))
-            delegate->requestFailed(request, error);
+        failTooLarge(request, tooLargeError());
         return;
     }
     if (auto *delegate = delegateOf(request))
@@ -403,7 +401,21 @@ void MXTwitterEngine::deliverBody(const std::shared_ptr<MXTwitterRequest> &reque
             delegate->stringReceived(answer.text);
         return;
     }
-    deliverAnswer(request, MXTwitterAnswer::decoded(answer.text, request->type()));
+    deliverAnswer(request, firstPage(MXTwitterAnswer::decoded(answer.text, request->type())));
+}
+
+// The service's real pages (40 posts, 200 at most) pass whole; a list past
+// the largest page gives its newest page and one line.
+QJsonValue MXTwitterEngine::firstPage(const QJsonValue &answer) const
+{
+    if (!answer.isArray())
+        return answer;
+    qsizetype dropped = 0;
+    const QJsonArray page = MXAnswerPage::take(answer.toArray(), MXAnswerPage::kTwitterMaximum, &dropped);
+    if (dropped == 0)
+        return answer;
+    MXLogSink::logErrorTo(m_log, MXAnswerPage::droppedLine(dropped, MXAnswerPage::kTwitterMaximum));
+    return page;
 }
 
 void MXTwitterEngine::connectionDidFailWithError(KPTwitterHTTPURLConnection *connection, const MXError &error)
@@ -411,6 +423,19 @@ void MXTwitterEngine::connectionDidFailWithError(KPTwitterHTTPURLConnection *con
     const std::shared_ptr<MXTwitterRequest> request = takeCall(connection);
     if (!request)
         return;
+    if (error.isTooLarge()) {
+        failTooLarge(request, error);
+        return;
+    }
+    if (auto *delegate = delegateOf(request))
+        delegate->requestFailed(request, error);
+}
+
+// An answer past the size bound, as it came or once unpacked, is dropped
+// whole with one line: its delegate hears of a failure, not of a part.
+void MXTwitterEngine::failTooLarge(const std::shared_ptr<MXTwitterRequest> &request, const MXError &error)
+{
+    MXLogSink::logErrorTo(m_log, QStringLiteral("**Error: %1 It is dropped.").arg(error.description));
     if (auto *delegate = delegateOf(request))
         delegate->requestFailed(request, error);
 }

@@ -99,6 +99,12 @@ public:
     // The reset time of the allowance as a 12-hour clock without AM/PM.
     static QString clockText(const QDateTime &localTime);
 
+    // Hands a whole body to the request's delegate as the answer to its
+    // call, as the end of the call does: read, bounded, decoded for the
+    // request's type, cut to one page. Whoever reads recorded answers
+    // without a connection feeds them here.
+    void deliverBody(const std::shared_ptr<MXTwitterRequest> &request, const QByteArray &body);
+
 protected:
     void connectionDidReceiveResponse(KPTwitterHTTPURLConnection *connection, QNetworkReply *reply) override;
     void connectionDidFinishLoading(KPTwitterHTTPURLConnection *connection) override;
@@ -111,7 +117,8 @@ private:
     void reportAllowance(QNetworkReply *reply) const;
     void endAtHeader(KPTwitterHTTPURLConnection *connection, int status);
     void failWithStatus(KPTwitterHTTPURLConnection *connection, int status);
-    void deliverBody(const std::shared_ptr<MXTwitterRequest> &request, const QByteArray &body);
+    void failTooLarge(const std::shared_ptr<MXTwitterRequest> &request, const MXError &error);
+    QJsonValue firstPage(const QJsonValue &answer) const;
 
     void setRequestTokenWithData(const MXOAuthFetcher::Ticket &ticket, const QByteArray &data);
     void setAccessTokenWithData(const MXOAuthFetcher::Ticket &ticket, const QByteArray &data);

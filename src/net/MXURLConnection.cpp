@@ -38,6 +38,7 @@ void MXURLConnection::start()
         return;
     dropReply();
     m_data.clear();
+    m_received = 0;
     m_responseSent = false;
     m_reply = MXNetworkAccess::send(m_request);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &MXURLConnection::onMetaDataChanged);
@@ -86,19 +87,44 @@ void MXURLConnection::onMetaDataChanged()
     if (m_responseSent || !m_reply || !MXNetworkAccess::hasHttpStatus(m_reply))
         return;
     m_responseSent = true;
+    if (MXNetworkAccess::passesBound(m_reply, m_request.maximumBodySize, 0, 0)) {
+        failTooLarge();
+        return;
+    }
     if (auto *delegate = liveDelegate())
         delegate->connectionDidReceiveResponse(this, m_reply);
 }
 
 void MXURLConnection::onReadyRead()
 {
-    if (!m_reply)
+    const QPointer<MXURLConnection> alive(this);
+    QNetworkReply *reply = m_reply;
+    if (!reply)
         return;
     onMetaDataChanged();
+    if (!alive || m_reply != reply)
+        return;
     // A reply its time-out aborted is closed: nothing is left to read.
-    const QByteArray bytes = m_reply->isReadable() ? m_reply->readAll() : QByteArray();
+    const qint64 available = reply->isReadable() ? reply->bytesAvailable() : 0;
+    if (MXNetworkAccess::passesBound(reply, m_request.maximumBodySize, m_received, available)) {
+        failTooLarge();
+        return;
+    }
+    const QByteArray bytes = available > 0 ? reply->readAll() : QByteArray();
+    m_received += bytes.size();
     if (auto *delegate = liveDelegate(); delegate && !bytes.isEmpty())
         delegate->connectionDidReceiveData(this, bytes);
+}
+
+void MXURLConnection::failTooLarge()
+{
+    // Nothing more is read: the transfer ends here, and the delegate hears
+    // of it as of any other failure.
+    dropReply();
+    m_data.fill('\0');
+    m_data.clear();
+    if (auto *delegate = liveDelegate())
+        delegate->connectionDidFailWithError(this, MXNetworkAccess::tooLarge(m_request.maximumBodySize));
 }
 
 void MXURLConnection::onFinished()
@@ -108,8 +134,11 @@ void MXURLConnection::onFinished()
         return;
     // Some statuses (a 401 among them) are only known once the reply ends.
     if (MXNetworkAccess::hasHttpStatus(reply)) {
+        const QPointer<MXURLConnection> alive(this);
         onReadyRead();
-        if (m_reply != reply)   // the delegate restarted or closed us meanwhile
+        // The delegate restarted or closed us meanwhile, or the body passed
+        // its bound.
+        if (!alive || m_reply != reply)
             return;
     }
     m_reply = nullptr;

@@ -17,7 +17,8 @@ class QNetworkReply;
 // holds exactly what the delegate kept. A reply that carries an HTTP status,
 // any status, is an answer; transport failures (refused, reset, timed out)
 // are reported as failures, and so is an answer that breaks off after its
-// header (connection lost, or no more bytes within the time-out).
+// header (connection lost, or no more bytes within the time-out), and one
+// whose body passes the request's bound, which is not read any further.
 class MXURLConnection : public QObject
 {
     Q_OBJECT
@@ -50,12 +51,15 @@ private:
     void onFinished();
     MXURLConnectionDelegate *liveDelegate() const;
     void dropReply();
+    void failTooLarge();
 
     MXURLRequest m_request;
     MXURLConnectionDelegate *m_delegate = nullptr;
     QPointer<QObject> m_delegateObject;
     QPointer<QNetworkReply> m_reply;
     QByteArray m_data;
+    // Body bytes of the current attempt, kept or not by the delegate.
+    qint64 m_received = 0;
     QString m_identifier;
     QUrl m_url;
     bool m_responseSent = false;

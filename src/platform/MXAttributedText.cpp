@@ -4,6 +4,9 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <map>
+#include <set>
+#include <vector>
 
 QTextCharFormat MXAttributedText::Run::effectiveFormat() const
 {
@@ -119,20 +122,64 @@ QString MXAttributedText::anchorAt(qsizetype position) const
 
 // The text is written piece by piece, each piece between two run edges in
 // its merged format, inside one edit block: the document lays itself out
-// once, not once per run.
+// once, not once per run. The pieces' formats come from one sweep over the
+// sorted edges: for every format property the runs in force that set it are
+// kept in order of their adding, and the latest of them gives the value, as
+// merging every run over a character would. A text of n runs fills in
+// n log n, however many links a post holds.
 void MXAttributedText::fillDocument(QTextDocument *document) const
 {
     if (!document)
         return;
     document->clear();
-    QList<qsizetype> edges{0, m_text.size()};
-    for (const Run &run : m_runs)
-        edges << run.start << run.start + run.length;
-    std::sort(edges.begin(), edges.end());
-    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    struct Edge
+    {
+        qsizetype at;
+        int run;
+        bool opens;
+    };
+    const int runCount = int(m_runs.size());
+    std::vector<QMap<int, QVariant>> properties(static_cast<size_t>(runCount));
+    std::vector<Edge> edges;
+    edges.reserve(size_t(runCount) * 2);
+    for (int i = 0; i < runCount; ++i) {
+        const Run &run = m_runs.at(i);
+        properties[size_t(i)] = run.effectiveFormat().properties();
+        edges.push_back({run.start, i, true});
+        edges.push_back({run.start + run.length, i, false});
+    }
+    // At one position a run opens before any closes, so that a run of no
+    // length opens and closes again.
+    std::stable_sort(edges.begin(), edges.end(), [](const Edge &a, const Edge &b) {
+        return a.at < b.at || (a.at == b.at && a.opens && !b.opens);
+    });
+    // Property -> the runs in force that set it, by the order they were added.
+    std::map<int, std::set<int>> setters;
+    auto apply = [&](const Edge &edge) {
+        const QMap<int, QVariant> &set = properties[size_t(edge.run)];
+        for (auto it = set.constBegin(); it != set.constEnd(); ++it) {
+            if (edge.opens)
+                setters[it.key()].insert(edge.run);
+            else
+                setters[it.key()].erase(edge.run);
+        }
+    };
     QTextCursor cursor(document);
     cursor.beginEditBlock();
-    for (qsizetype i = 0; i + 1 < edges.size(); ++i)
-        cursor.insertText(m_text.mid(edges.at(i), edges.at(i + 1) - edges.at(i)), formatAt(edges.at(i)));
+    size_t next = 0;
+    qsizetype from = 0;
+    const qsizetype end = m_text.size();
+    while (from < end) {
+        while (next < edges.size() && edges[next].at <= from)
+            apply(edges[next++]);
+        const qsizetype to = next < edges.size() ? qMin(edges[next].at, end) : end;
+        QTextCharFormat format;
+        for (const auto &[property, runs] : setters) {
+            if (!runs.empty())
+                format.setProperty(property, properties[size_t(*runs.rbegin())].value(property));
+        }
+        cursor.insertText(m_text.mid(from, to - from), format);
+        from = to;
+    }
     cursor.endEditBlock();
 }

@@ -1,5 +1,7 @@
 #include "MXDesktopNotifier.h"
 
+#include "MXPlainText.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -131,7 +133,10 @@ void MXDesktopNotifier::send(const Notice &notice)
         actions << kDefaultAction << tr("Show");
 
     QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-    message << m_applicationName << uint(0) << QString() << notice.title << bodyFor(notice.text, *m_capabilities)
+    // Names and posts are someone else's text: no override in them turns
+    // the notice around.
+    message << m_applicationName << uint(0) << QString() << MXPlainText::withoutDirectionControls(notice.title)
+            << bodyFor(MXPlainText::withoutDirectionControls(notice.text), *m_capabilities)
             << actions << hints << (notice.sticky ? kNeverExpires : kServerTimeout);
     auto *call = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(message), this);
     connect(call, &QDBusPendingCallWatcher::finished, this, &MXDesktopNotifier::sent);

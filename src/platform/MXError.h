@@ -6,9 +6,13 @@
 // code and a human-readable description.
 struct MXError
 {
+    // The domain of an answer dropped for its size.
+    static inline const QString kTooLargeDomain = QStringLiteral("Size");
+
     QString domain;
     int code = 0;
     QString description;
 
     bool isTimeout() const { return description.contains(QLatin1String("timed out")); }
+    bool isTooLarge() const { return domain == kTooLargeDomain; }
 };

@@ -74,6 +74,30 @@ MXError MXNetworkAccess::failure(QNetworkReply *reply, bool abortedByUs)
     return error;
 }
 
+MXError MXNetworkAccess::tooLarge(qint64 bound)
+{
+    MXError error;
+    error.domain = MXError::kTooLargeDomain;
+    constexpr qint64 megabyte = 1024 * 1024;
+    error.description = bound >= megabyte && bound % megabyte == 0
+        ? QStringLiteral("The answer is larger than %1 MB.").arg(bound / megabyte)
+        : QStringLiteral("The answer is larger than %1 bytes.").arg(bound);
+    return error;
+}
+
+bool MXNetworkAccess::passesBound(QNetworkReply *reply, qint64 bound, qint64 received, qint64 more)
+{
+    if (bound <= 0)
+        return false;
+    if (received + more > bound)
+        return true;
+    // A packed body announces its packed length; the unpacked one is
+    // counted as it arrives.
+    bool known = false;
+    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    return known && announced > bound;
+}
+
 bool MXNetworkAccess::hasHttpStatus(QNetworkReply *reply)
 {
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();

@@ -40,4 +40,10 @@ public:
     static int httpStatus(QNetworkReply *reply);
 
     static const QString &timeoutDescription();
+
+    // The failure of an answer whose body passed the bound its request set.
+    static MXError tooLarge(qint64 bound);
+    // True when the reply's body, as far as it has come or as its header
+    // announces it, passes the bound with `more` bytes (no bound when 0).
+    static bool passesBound(QNetworkReply *reply, qint64 bound, qint64 received, qint64 more);
 };

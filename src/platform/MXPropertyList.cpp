@@ -725,7 +725,17 @@ MXPropertyList::ReadResult MXPropertyList::readFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {{}, QStringLiteral("%1: %2").arg(path, file.errorString()), {}};
-    const QByteArray data = file.readAll();
+    // Not read at all: reading it whole would take the memory, and the
+    // window, long before its keys were known.
+    if (file.size() > kMaxFileBytes)
+        return {{}, QStringLiteral("%1: the file is larger than %2 MB, more than any settings, bookmarks or theme file")
+                        .arg(path)
+                        .arg(kMaxFileBytes / (1024 * 1024)),
+                {}};
+    const QByteArray data = file.read(kMaxFileBytes + 1);
+    if (data.size() > kMaxFileBytes)
+        return {{}, QStringLiteral("%1: the file is larger than %2 MB").arg(path).arg(kMaxFileBytes / (1024 * 1024)),
+                {}};
     if (file.error() != QFileDevice::NoError)
         return {{}, QStringLiteral("%1: %2").arg(path, file.errorString()), {}};
     ReadResult result = parse(data);

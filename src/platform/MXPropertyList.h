@@ -25,6 +25,10 @@ public:
         bool ok() const { return error.isEmpty(); }
     };
 
+    // Settings, bookmarks and themes stay far below this; a larger file is
+    // not read and counts as unreadable (whose readers keep it as it is).
+    static constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
+
     static ReadResult fromData(const QByteArray &data);
     static ReadResult readFile(const QString &path);
 

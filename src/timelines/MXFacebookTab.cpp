@@ -14,6 +14,7 @@
 #include "core/MXPreferencesController.h"
 #include "core/MXSharedMurmex.h"
 #include "core/MXTheme.h"
+#include "net/MXAnswerPage.h"
 #include "net/MXFacebookEngine.h"
 #include "net/MXFacebookRequest.h"
 #include "net/MXStringValue.h"
@@ -571,11 +572,13 @@ bool MXFacebookTab::isCurrent(const std::shared_ptr<MXFacebookRequest> &request)
 }
 
 // The sets of the answer by name; a set that is not {"name", "fql_result_set"
-// list} is left out with one line.
+// list} is left out with one line. No set gives more rows than the largest
+// page: the rest are dropped with one line for the whole answer.
 QHash<QString, QJsonArray> MXFacebookTab::resultSets(const QJsonArray &answer) const
 {
     QHash<QString, QJsonArray> sets;
     int unreadable = 0;
+    qsizetype dropped = 0;
     for (const QJsonValue &entry : answer) {
         const QJsonObject set = entry.toObject();
         const QJsonValue name = set.value(QLatin1String("name"));
@@ -584,11 +587,15 @@ QHash<QString, QJsonArray> MXFacebookTab::resultSets(const QJsonArray &answer) c
             ++unreadable;
             continue;
         }
-        sets.insert(name.toString(), rows.toArray());
+        qsizetype left = 0;
+        sets.insert(name.toString(), MXAnswerPage::take(rows.toArray(), MXAnswerPage::kFacebookMaximum, &left));
+        dropped += left;
     }
     if (unreadable > 0)
         MXLogController::writeError(
             QStringLiteral("**Error: %1 result set(s) of a Facebook answer could not be read.").arg(unreadable));
+    if (dropped > 0)
+        MXLogController::writeError(MXAnswerPage::droppedLine(dropped, MXAnswerPage::kFacebookMaximum));
     return sets;
 }
 

@@ -8,7 +8,9 @@
 #include "net/MXRedaction.h"
 #include "net/MXStringValue.h"
 #include "net/MXURLConnection.h"
+#include "platform/MXPictureReader.h"
 #include "platform/MXTimelineDelays.h"
+#include "platform/MXWebAddress.h"
 
 #include <QLoggingCategory>
 #include <QPainter>
@@ -51,9 +53,9 @@ void MXImagesView::startDownloads(const QJsonArray &media)
         return;
     for (qsizetype number = 0; number < media.size(); ++number) {
         const QString source = stringValue(media.at(number).toObject().value(QLatin1String("src")));
-        const QUrl url(source);
-        // An entry without a picture address downloads nothing.
-        if (source.isEmpty() || !url.isValid() || url.isRelative())
+        // An entry without a web address of a picture downloads nothing.
+        const QUrl url = MXWebAddress::fetchable(source);
+        if (url.isEmpty())
             continue;
         m_connections.append(MXURLConnection::start(MXURLRequest::get(url, MXTimelineDelays::scaled(kTimeoutMs)), this,
                                                     QString::number(number)));
@@ -67,7 +69,11 @@ void MXImagesView::connectionDidReceiveData(MXURLConnection *connection, const Q
 
 void MXImagesView::connectionDidFinishLoading(MXURLConnection *connection)
 {
-    const QImage picture = QImage::fromData(connection->data());
+    QString refusal;
+    const QImage picture = MXPictureReader::read(connection->data(), MXPictureReader::strip(), &refusal);
+    if (picture.isNull())
+        qCWarning(lcStrip).noquote() << MXRedaction::redact(QStringLiteral("Not a picture: %1 (%2)").arg(
+            MXRedaction::withoutUrlQueries(connection->URL().toString()), refusal));
     if (!picture.isNull()) {
         m_images.insert(connection->identifier(), picture);
         // Each picture lays the strip out once, a moment after it came.
@@ -78,7 +84,8 @@ void MXImagesView::connectionDidFinishLoading(MXURLConnection *connection)
 
 void MXImagesView::connectionDidFailWithError(MXURLConnection *connection, const MXError &error)
 {
-    qCWarning(lcStrip).noquote() << MXRedaction::redact(QStringLiteral("%1 | %2").arg(error.domain, error.description));
+    qCWarning(lcStrip).noquote() << MXRedaction::redact(
+        QStringLiteral("%1 | %2").arg(error.domain, MXRedaction::withoutUrlQueries(error.description)));
     if (error.isTimeout())
         connection->start();
     else

@@ -15,6 +15,7 @@
 #include "core/MXTheme.h"
 #include "net/MXStringValue.h"
 #include "platform/MXNotificationCenter.h"
+#include "platform/MXPlainText.h"
 #include "platform/MXUserDefaults.h"
 
 #include <QApplication>
@@ -242,7 +243,8 @@ void MXListChildController::loadDict(const QJsonObject &comment)
 {
     m_userID = stringValue(comment.value(QLatin1String("fromid")));
     setAttributes();
-    setMainAttributesWithString(stringValue(comment.value(QLatin1String("text"))));
+    // Someone else's words and name: no direction override turns the row.
+    setMainAttributesWithString(MXPlainText::withoutDirectionControls(stringValue(comment.value(QLatin1String("text")))));
     const QJsonValue time = comment.value(QLatin1String("time"));
     // Seconds since 1970, in 64 bits; anything else is no time at all.
     const qint64 seconds = time.toInteger(-1);
@@ -250,7 +252,7 @@ void MXListChildController::loadDict(const QJsonObject &comment)
     setDate();
     MXCollectionController *c = collection();
     const QJsonObject profile = c ? c->profiles().value(m_userID) : QJsonObject();
-    const QString known = stringValue(profile.value(QLatin1String("name")));
+    const QString known = MXPlainText::withoutDirectionControls(stringValue(profile.value(QLatin1String("name"))));
     m_name = known.isEmpty() ? m_userID : known;
     if (m_userField)
         m_userField->setText(m_name);

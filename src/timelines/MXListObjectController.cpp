@@ -28,16 +28,21 @@
 #include "core/MXNetworkController.h"
 #include "core/MXSharedMurmex.h"
 #include "core/MXTheme.h"
+#include "net/MXAnswerPage.h"
 #include "net/MXEndpoints.h"
 #include "net/MXFacebookEngine.h"
 #include "net/MXFacebookRequest.h"
+#include "net/MXRedaction.h"
 #include "net/MXStringValue.h"
 #include "net/MXTwitterEngine.h"
 #include "net/MXTwitterRequest.h"
 #include "net/MXURLConnection.h"
 #include "platform/MXModifierKeys.h"
+#include "platform/MXPictureReader.h"
+#include "platform/MXPlainText.h"
 #include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
+#include "platform/MXWebAddress.h"
 
 #include <QAction>
 #include <QApplication>
@@ -74,9 +79,11 @@ constexpr qint32 kSocialNetwork = 1;
 constexpr qsizetype kAnchorAddressStart = 9;
 constexpr qsizetype kClosingAnchorLength = 4;   // </a>
 
+// Every text the item reads from its dictionary: someone else's, so no
+// direction override in it turns the rest of the row around.
 QString text(const QJsonObject &object, QLatin1String key)
 {
-    return stringValue(object.value(key));
+    return MXPlainText::withoutDirectionControls(stringValue(object.value(key)));
 }
 
 bool isNull(const QJsonValue &value)
@@ -338,7 +345,10 @@ void MXListObjectController::loadAvatar(const QJsonObject &details)
 
 void MXListObjectController::fetchSearchAvatar(const QString &url)
 {
-    m_avatarConnection = MXURLConnection::start(MXURLRequest::get(QUrl(url), MXTimelineDelays::scaled(kAvatarTimeoutMs)),
+    const QUrl address = MXWebAddress::fetchable(url);
+    if (address.isEmpty())
+        return;
+    m_avatarConnection = MXURLConnection::start(MXURLRequest::get(address, MXTimelineDelays::scaled(kAvatarTimeoutMs)),
                                                 this, kSearchConnection);
 }
 
@@ -356,7 +366,7 @@ QJsonObject profileFor(const QString &userID)
 // The name a profile gives, or the id itself for someone not met yet.
 QString nameFor(const QString &userID)
 {
-    const QString known = stringValue(profileFor(userID).value(QLatin1String("name")));
+    const QString known = text(profileFor(userID), QLatin1String("name"));
     return known.isEmpty() ? userID : known;
 }
 
@@ -543,8 +553,8 @@ void MXListObjectController::updateTheme()
 void MXListObjectController::loadIcon(const QJsonObject &attachment)
 {
     const QString icon = text(attachment, QLatin1String("icon"));
-    const QUrl address(icon);
-    if (icon.isEmpty() || !address.isValid() || address.isRelative())
+    const QUrl address = MXWebAddress::fetchable(icon);
+    if (address.isEmpty())
         return;
     m_iconURL = address.toString(QUrl::FullyEncoded);
     MXMurmex *hub = murmex();
@@ -605,9 +615,14 @@ void MXListObjectController::loadComments(const QJsonObject &details)
     }
 }
 
-void MXListObjectController::setChildren(const QJsonArray &comments)
+void MXListObjectController::setChildren(const QJsonArray &all)
 {
     releaseChildren();
+    // A post shows at most a page of its comments, the newest (listed last).
+    qsizetype dropped = 0;
+    const QJsonArray comments = MXAnswerPage::take(all, MXAnswerPage::kFacebookMaximum, &dropped, MXAnswerPage::Trailing);
+    if (dropped > 0)
+        MXLogController::writeError(MXAnswerPage::droppedLine(dropped, MXAnswerPage::kFacebookMaximum));
     // The last comment first: the list stacks children[0] lowest.
     for (qsizetype i = comments.size() - 1; i >= 0; --i) {
         if (!comments.at(i).isObject())
@@ -1376,11 +1391,17 @@ void MXListObjectController::connectionDidReceiveData(MXURLConnection *connectio
 
 void MXListObjectController::connectionDidFinishLoading(MXURLConnection *connection)
 {
-    // The row may already stand: the picture goes straight into it.
+    // The row may already stand: the picture goes straight into it. Both
+    // are drawn small, and read no larger.
+    QString refusal;
+    const QImage picture = MXPictureReader::read(connection->data(), MXPictureReader::small(), &refusal);
+    if (picture.isNull())
+        qCWarning(lcItem).noquote() << MXRedaction::redact(QStringLiteral("Not a picture: %1 (%2)").arg(
+            MXRedaction::withoutUrlQueries(connection->URL().toString()), refusal));
     if (connection->identifier() == kSearchConnection) {
-        gotImage(QImage::fromData(connection->data()));
+        gotImage(picture);
     } else if (connection->identifier() == kIconConnection) {
-        const QImage icon = QImage::fromData(connection->data());
+        const QImage icon = picture;
         gotIcon(icon);
         // The next post of the same application finds it in the cache.
         MXMurmex *hub = murmex();
@@ -1392,7 +1413,9 @@ void MXListObjectController::connectionDidFinishLoading(MXURLConnection *connect
 
 void MXListObjectController::connectionDidFailWithError(MXURLConnection *connection, const MXError &error)
 {
-    qCWarning(lcItem).noquote() << QStringLiteral("%1 | %2").arg(error.domain, error.description);
+    // The description may quote the picture's address, token and all.
+    qCWarning(lcItem).noquote() << MXRedaction::redact(
+        QStringLiteral("%1 | %2").arg(error.domain, MXRedaction::withoutUrlQueries(error.description)));
     if (error.isTimeout())
         connection->start();
 }

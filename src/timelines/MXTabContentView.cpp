@@ -24,6 +24,7 @@
 #include "net/MXTwitterEngine.h"
 #include "net/MXTwitterRequest.h"
 #include "platform/MXNotificationCenter.h"
+#include "platform/MXPlainText.h"
 #include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
 
@@ -610,7 +611,7 @@ void MXTabContentView::setInformation(const QJsonObject &user)
     if (m_name) {
         m_name->setFont(boldFont(kProfileNameFontSize));
         m_name->setText(QStringLiteral("%1 (@%2)").arg(jsonText(user, "name"), screenName));
-        m_name->setToolTip(screenName);
+        m_name->setToolTip(MXPlainText::toolTip(screenName));
     }
     const std::pair<const char *, const char *> fields[] = {
         {"favorites", "favourites_count"}, {"totalTweets", "statuses_count"}, {"following", "friends_count"},
@@ -696,7 +697,8 @@ void MXTabContentView::toggleFollowing()
     if (!m_followToggle || !m_name)
         return;
     const bool following = m_followToggle->text() == kUnfollow;
-    sendFriendshipRequest(following ? TwitterType::Unfollow : TwitterType::Follow, m_name->toolTip(), true);
+    sendFriendshipRequest(following ? TwitterType::Unfollow : TwitterType::Follow,
+                          jsonText(m_information, "screen_name"), true);
 }
 
 void MXTabContentView::stringReceived(const QString &string)

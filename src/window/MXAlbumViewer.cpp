@@ -10,8 +10,9 @@
 #include "net/MXFacebookRequest.h"
 #include "net/MXStringValue.h"
 #include "net/MXURLConnection.h"
+#include "platform/MXPictureReader.h"
+#include "platform/MXWebAddress.h"
 
-#include <QDesktopServices>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -19,12 +20,15 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcAlbums, "murmex.albums", QtInfoMsg)
 
 namespace {
 
@@ -451,11 +455,16 @@ void MXAlbumViewer::loadPicture(MXFBImageItem *photo)
     m_currentImage->setImage(QImage());
     setRunning(m_progress, true);
     m_cache.insert(photo->fid(), photo);
-    MXURLRequest request;
-    request.request = QNetworkRequest(QUrl(photo->large()));
-    request.request.setTransferTimeout(pictureTimeoutMs);
-    m_pictureDownloads.removeAll(nullptr);
-    m_pictureDownloads.append(MXURLConnection::start(request, this, photo->fid()));
+    // The address came with the answer: only a web address is fetched;
+    // another stands as a download that never comes.
+    const QUrl address = MXWebAddress::fetchable(photo->large());
+    if (!address.isEmpty()) {
+        MXURLRequest request;
+        request.request = QNetworkRequest(address);
+        request.request.setTransferTimeout(pictureTimeoutMs);
+        m_pictureDownloads.removeAll(nullptr);
+        m_pictureDownloads.append(MXURLConnection::start(request, this, photo->fid()));
+    }
     status(tr("Retrieving image"));
     m_commentButton->hide();
     m_commentButton->setText(QString());
@@ -509,7 +518,12 @@ void MXAlbumViewer::connectionDidReceiveData(MXURLConnection *connection, const 
 
 void MXAlbumViewer::connectionDidFinishLoading(MXURLConnection *connection)
 {
-    const QImage picture = QImage::fromData(connection->data());
+    // Shown on its own, a photo may be as large as the screen.
+    QString refusal;
+    const QImage picture = MXPictureReader::read(connection->data(), MXPictureReader::screen(), &refusal);
+    if (picture.isNull())
+        qCWarning(lcAlbums, "Not a picture: photo %s (%s)", qPrintable(connection->identifier()),
+                  qPrintable(refusal));
     const QString photoID = connection->identifier();
     auto *photo = qobject_cast<MXFBImageItem *>(m_cache.value(photoID).data());
     if (photo) {
@@ -532,7 +546,9 @@ void MXAlbumViewer::connectionDidFinishLoading(MXURLConnection *connection)
 // standing; choosing the photo again asks once more.
 void MXAlbumViewer::connectionDidFailWithError(MXURLConnection *connection, const MXError &error)
 {
-    Q_UNUSED(error);
+    if (error.isTooLarge())
+        qCWarning(lcAlbums, "Not a picture: photo %s (%s)", qPrintable(connection->identifier()),
+                  qPrintable(error.description));
     m_pictureDownloads.removeAll(connection);
     connection->close();
 }
@@ -571,7 +587,7 @@ void MXAlbumViewer::toggleSizing(QAbstractButton *sender)
 
 void MXAlbumViewer::viewInBrowser()
 {
-    QDesktopServices::openUrl(
+    MXWebAddress::openInBrowser(
         QUrl(MXEndpoints::url(MXEndpoints::SocialWeb) + QStringLiteral("/photos.php?id=") + m_userID));
 }
 

@@ -1,6 +1,7 @@
 #include "MXBookmarkTableModel.h"
 
 #include "core/MXCollectionController.h"
+#include "platform/MXPlainText.h"
 
 MXBookmarkTableModel::MXBookmarkTableModel(MXCollectionController *controller, QObject *parent)
     : QAbstractTableModel(parent)
@@ -26,7 +27,10 @@ QVariant MXBookmarkTableModel::data(const QModelIndex &index, int role) const
         || (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole))
         return {};
     const MXBookmark &bookmark = m_controller->bookmarks().at(index.row());
-    return index.column() == TitleColumn ? bookmark.title() : bookmark.query();
+    const QString text = index.column() == TitleColumn ? bookmark.title() : bookmark.query();
+    // A search kept from someone's link is their text: its tip shows it as
+    // it is.
+    return role == Qt::ToolTipRole ? MXPlainText::toolTip(text) : text;
 }
 
 QVariant MXBookmarkTableModel::headerData(int section, Qt::Orientation orientation, int role) const

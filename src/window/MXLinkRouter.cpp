@@ -2,6 +2,10 @@
 
 #include "MXWindowController.h"
 #include "net/MXEndpoints.h"
+#include "platform/MXWebAddress.h"
+
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -67,12 +71,52 @@ Route preview(int service, const QString &value)
 Route webPage(const QUrl &url)
 {
     Route route;
-    const QString scheme = url.scheme().toLower();
-    if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) {
+    if (MXWebAddress::isWebAddress(url)) {
         route.action = Route::Browser;
         route.url = url;
     }
     return route;
+}
+
+QString withoutWww(const QString &host)
+{
+    return host.startsWith(QLatin1String("www.")) ? host.mid(4) : host;
+}
+
+// A web address on the site itself: its host (with or without "www."), its
+// port, and, for a site served under a path of its own, that path. A text
+// that merely holds the site's name somewhere is not on it.
+bool isOnSite(const QString &text, MXEndpoints::Host host)
+{
+    const QUrl link(text);
+    const QUrl site(MXEndpoints::url(host));
+    if (!MXWebAddress::isWebAddress(link) || site.host().isEmpty())
+        return false;
+    if (withoutWww(link.host()).compare(withoutWww(site.host()), Qt::CaseInsensitive) != 0)
+        return false;
+    // Without a port of its own the site answers on the web's ports.
+    const int port = link.port(-1);
+    if (site.port(-1) >= 0 ? port != site.port(-1) : (port >= 0 && port != 80 && port != 443))
+        return false;
+    QString base = site.path(QUrl::FullyEncoded);
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    const QString path = link.path(QUrl::FullyEncoded);
+    return base.isEmpty() || path == base || path.startsWith(base + QLatin1Char('/'));
+}
+
+// A link naming an image host shows its picture only when it is a web
+// address on that host. One that is no web address at all (a local file, a
+// script) opens nothing; another site's page that merely names the host is
+// left to the rules after.
+std::optional<Route> imageHostRoute(const QString &text, MXEndpoints::Host host, int service,
+                                    const QString &value)
+{
+    if (isOnSite(text, host))
+        return preview(service, value);
+    if (!MXWebAddress::isWebAddress(QUrl(text)))
+        return Route();
+    return std::nullopt;
 }
 
 Route tab(qint32 kind, const QString &query)
@@ -140,12 +184,16 @@ MXLinkRouter::Route MXLinkRouter::route(const QUrl &link)
 
 MXLinkRouter::Route MXLinkRouter::route(const QString &s)
 {
-    if (containsDomain(s, MXEndpoints::Image1))
-        return preview(0, pictureId(s, MXEndpoints::Image1));
-    if (containsDomain(s, MXEndpoints::Image2))
-        return preview(1, s);
-    if (containsDomain(s, MXEndpoints::Image3))
-        return preview(2, pictureId(s, MXEndpoints::Image3));
+    const std::pair<MXEndpoints::Host, int> imageHosts[] = {
+        {MXEndpoints::Image1, 0}, {MXEndpoints::Image2, 1}, {MXEndpoints::Image3, 2}};
+    for (const auto &[host, service] : imageHosts) {
+        if (!containsDomain(s, host))
+            continue;
+        // The second host's picture is named by the whole link.
+        const QString value = service == 1 ? s : pictureId(s, host);
+        if (const std::optional<Route> decided = imageHostRoute(s, host, service, value))
+            return *decided;
+    }
     if (s.contains(kSearch)) {
         const QString query = s.mid(s.indexOf(kSearch) + kSearch.size());
         return tab(MXWindowController::SearchTab, QUrl::fromPercentEncoding(query.toUtf8()));

@@ -7,6 +7,7 @@
 #include "net/MXRedaction.h"
 #include "platform/MXNotificationCenter.h"
 #include "platform/MXTimelineDelays.h"
+#include "platform/MXWebAddress.h"
 #include "timelines/MXRelativeTime.h"
 #include "window/MXWindowController.h"
 
@@ -76,8 +77,7 @@ void MXNotificationObject::setImage(const QUrl &url)
 {
     // Addresses come from the service's answers: only web addresses are
     // fetched, never local files or other schemes.
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    if (!MXWebAddress::isWebAddress(url))
         return;
     showImage(namedImage(kDownloadingIcon));
     if (!m_download) {

@@ -4,6 +4,7 @@
 #include "MXNotificationObject.h"
 #include "MXNotificationsModel.h"
 #include "core/MXImageController.h"
+#include "net/MXAnswerPage.h"
 #include "net/MXEndpoints.h"
 #include "net/MXFacebookEngine.h"
 #include "net/MXFacebookRequest.h"
@@ -11,6 +12,7 @@
 #include "net/MXStringValue.h"
 #include "net/MXURLEscaping.h"
 #include "platform/MXNotificationCenter.h"
+#include "platform/MXPlainText.h"
 #include "timelines/MXScroller.h"
 
 #include <QButtonGroup>
@@ -31,6 +33,9 @@
 const QString MXNotificationsController::kUpdateCountNotification = QStringLiteral("Update Notifications Count");
 
 namespace {
+
+// Where a birthday item keeps the person's user id.
+constexpr int kUserIDRole = Qt::UserRole + 100;
 
 const QString kHeaders[MXNotificationsController::kSegmentCount] = {
     QStringLiteral("Displaying Notifications"), QStringLiteral("Displaying Events"),
@@ -277,8 +282,9 @@ QListWidget *MXNotificationsController::makeBirthdayGrid()
 {
     auto *grid = new QListWidget;
     setUpGrid(grid);
-    // A birthday item carries the person's user id in its tool tip.
-    connect(grid, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { bdayGoTo(item->toolTip()); });
+    // A birthday item carries the person's user id, shown in its tool tip.
+    connect(grid, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { bdayGoTo(item->data(kUserIDRole).toString()); });
     return grid;
 }
 
@@ -474,7 +480,11 @@ void MXNotificationsController::showBirthdays(QListWidget *grid, const QList<QJs
         item->setData(MXNotificationsModel::BodyRole, stringValue(row.value(QLatin1String("birthday_date"))));
         item->setData(MXNotificationsModel::IconRole, icon);
         item->setData(MXNotificationsModel::ReadRole, !today);
-        item->setToolTip(stringValue(row.value(QLatin1String("uid"))));
+        // The id the service gave is shown as the text it is, and kept
+        // apart for opening the person's page.
+        const QString uid = stringValue(row.value(QLatin1String("uid")));
+        item->setData(kUserIDRole, uid);
+        item->setToolTip(MXPlainText::toolTip(uid));
     }
 }
 
@@ -558,8 +568,14 @@ void MXNotificationsController::replaceEntries(QList<MXNotificationObject *> &li
     qDeleteAll(old);
 }
 
-QList<QJsonObject> MXNotificationsController::objectRows(const QJsonArray &rows, const QString &what)
+QList<QJsonObject> MXNotificationsController::objectRows(const QJsonArray &all, const QString &what)
 {
+    // Each row becomes an entry, many with a picture to fetch: no set gives
+    // more of them than the largest page holds.
+    qsizetype dropped = 0;
+    const QJsonArray rows = MXAnswerPage::take(all, MXAnswerPage::kFacebookMaximum, &dropped);
+    if (dropped > 0)
+        logError(MXAnswerPage::droppedLine(dropped, MXAnswerPage::kFacebookMaximum));
     QList<QJsonObject> objects;
     objects.reserve(rows.size());
     for (const QJsonValue &row : rows) {

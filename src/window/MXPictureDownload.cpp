@@ -1,8 +1,13 @@
 #include "MXPictureDownload.h"
 
+#include "net/MXRedaction.h"
 #include "net/MXURLConnection.h"
+#include "platform/MXWebAddress.h"
 
+#include <QLoggingCategory>
 #include <QNetworkRequest>
+
+Q_LOGGING_CATEGORY(lcPictureDownload, "murmex.pictures", QtInfoMsg)
 
 MXPictureDownload::MXPictureDownload(QObject *parent)
     : QObject(parent)
@@ -19,11 +24,16 @@ void MXPictureDownload::start(const QUrl &url, int timeoutMs)
 {
     if (m_connection)
         m_connection->close();
+    m_connection = nullptr;
+    // The address came with an answer: only a web address is fetched.
+    const QUrl address = MXWebAddress::fetchable(url);
+    if (address.isEmpty())
+        return;
     MXURLRequest request;
-    request.request = QNetworkRequest(url);
+    request.request = QNetworkRequest(address);
     request.request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.request.setTransferTimeout(timeoutMs);
-    m_connection = MXURLConnection::start(request, this, url.toString(QUrl::FullyEncoded));
+    m_connection = MXURLConnection::start(request, this, address.toString(QUrl::FullyEncoded));
 }
 
 void MXPictureDownload::connectionDidReceiveData(MXURLConnection *connection, const QByteArray &data)
@@ -33,7 +43,10 @@ void MXPictureDownload::connectionDidReceiveData(MXURLConnection *connection, co
 
 void MXPictureDownload::connectionDidFinishLoading(MXURLConnection *connection)
 {
-    const QImage picture = QImage::fromData(connection->data());
+    QString refusal;
+    const QImage picture = MXPictureReader::read(connection->data(), m_budget, &refusal);
+    if (picture.isNull())
+        notPicture(connection->URL(), refusal);
     if (connection == m_connection)
         m_connection = nullptr;
     connection->close();
@@ -43,6 +56,16 @@ void MXPictureDownload::connectionDidFinishLoading(MXURLConnection *connection)
 void MXPictureDownload::connectionDidFailWithError(MXURLConnection *connection, const MXError &error)
 {
     const QUrl url = connection->URL();
+    // A body past the bound is no picture anybody shows: it ends as data
+    // that is no picture does.
+    if (error.isTooLarge()) {
+        notPicture(url, error.description);
+        if (connection == m_connection)
+            m_connection = nullptr;
+        connection->close();
+        Q_EMIT finished(QImage());
+        return;
+    }
     // A slow picture host is asked again for as long as it keeps timing out;
     // any other failure ends the download.
     if (error.isTimeout()) {
@@ -53,4 +76,11 @@ void MXPictureDownload::connectionDidFailWithError(MXURLConnection *connection, 
         connection->close();
     }
     Q_EMIT failed(error, url);
+}
+
+void MXPictureDownload::notPicture(const QUrl &url, const QString &why)
+{
+    qCWarning(lcPictureDownload).noquote() << MXRedaction::redact(
+        QStringLiteral("Not a picture: %1 (%2)")
+            .arg(MXRedaction::withoutUrlQueries(url.toString(QUrl::FullyEncoded)), why));
 }

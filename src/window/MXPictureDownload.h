@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/MXURLConnectionDelegate.h"
+#include "platform/MXPictureReader.h"
 
 #include <QImage>
 #include <QObject>
@@ -10,10 +11,11 @@
 class MXURLConnection;
 
 // One picture fetched by the object that shows it (an album tile, a
-// notification entry): a GET that takes nothing from a local cache, asked
-// again at once after each time-out for as long as its owner lives, and
-// closed with its owner, so that an address carrying the access token is
-// never kept for nothing.
+// notification entry): a GET of a web address that takes nothing from a
+// local cache, asked again at once after each time-out for as long as its
+// owner lives, and closed with its owner, so that an address carrying the
+// access token is never kept for nothing. The picture is decoded within the
+// budget of a small picture unless the owner sets another.
 class MXPictureDownload : public QObject, public MXURLConnectionDelegate
 {
     Q_OBJECT
@@ -21,8 +23,10 @@ public:
     explicit MXPictureDownload(QObject *parent = nullptr);
     ~MXPictureDownload() override;
 
-    // Starts fetching the address, dropping a download still running.
+    // Starts fetching the address, dropping a download still running. An
+    // address that is not a web address is not fetched.
     void start(const QUrl &url, int timeoutMs);
+    void setBudget(const MXPictureReader::Budget &budget) { m_budget = budget; }
     bool isRunning() const { return !m_connection.isNull(); }
 
     void connectionDidReceiveData(MXURLConnection *connection, const QByteArray &data) override;
@@ -30,11 +34,15 @@ public:
     void connectionDidFailWithError(MXURLConnection *connection, const MXError &error) override;
 
 Q_SIGNALS:
-    // The answer arrived; the picture is null when it was not one.
+    // The answer arrived; the picture is null when it was not one, or not
+    // one within the budget.
     void finished(const QImage &picture);
     // Every failure, time-outs included, before a time-out is asked again.
     void failed(const MXError &error, const QUrl &url);
 
 private:
+    static void notPicture(const QUrl &url, const QString &why);
+
     QPointer<MXURLConnection> m_connection;
+    MXPictureReader::Budget m_budget = MXPictureReader::small();
 };

@@ -4,20 +4,24 @@
 #include "net/MXEndpoints.h"
 #include "net/MXURLConnection.h"
 #include "platform/MXNetworkAccess.h"
+#include "platform/MXPictureReader.h"
 #include "platform/MXTimelineDelays.h"
+#include "platform/MXWebAddress.h"
 
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcPreview, "murmex.preview", QtInfoMsg)
 
 namespace {
 
@@ -87,8 +91,10 @@ QUrl MXPreview::makeURL(const QString &text) const
     default:
         return QUrl();
     }
+    // The second host's link is someone's text: only a web address is
+    // fetched, whatever the link held.
     const QUrl url(address, QUrl::StrictMode);
-    return url.isValid() ? url : QUrl();
+    return url.isValid() ? MXWebAddress::fetchable(url) : QUrl();
 }
 
 QUrl MXPreview::viewURL(const QString &text) const
@@ -139,7 +145,7 @@ void MXPreview::setURL(const QString &text)
 void MXPreview::viewInBrowser()
 {
     if (m_viewURL.isValid())
-        QDesktopServices::openUrl(m_viewURL);
+        MXWebAddress::openInBrowser(m_viewURL);
 }
 
 void MXPreview::setImage(const QImage &image)
@@ -192,16 +198,27 @@ void MXPreview::connectionDidReceiveData(MXURLConnection *, const QByteArray &da
 void MXPreview::connectionDidFinishLoading(MXURLConnection *connection)
 {
     connection->close();
-    const QImage image = QImage::fromData(m_connectionData);
+    const QSizeF screen = screenSize();
+    // The picture is read no larger than it is shown: the size from its
+    // header is fitted first, and the picture decoded to that.
+    const QSize original = MXPictureReader::size(m_connectionData);
+    MXPictureReader::Budget budget = MXPictureReader::screen();
+    if (original.isValid() && !screen.isEmpty())
+        budget.box = fittedSize(original, screen).toSize().expandedTo(QSize(1, 1)).boundedTo(budget.box);
+    QString refusal;
+    const QImage image = m_status >= 200 && m_status < 300
+        ? MXPictureReader::read(m_connectionData, budget, &refusal)
+        : QImage();
     m_connectionData.clear();
     // An error page or anything else that is no picture is a failed fetch.
-    if (m_status < 200 || m_status >= 300 || image.isNull()) {
+    if (image.isNull()) {
+        if (!refusal.isEmpty())
+            qCWarning(lcPreview, "Not a picture (%s)", qPrintable(refusal));
         failed();
         return;
     }
     m_spinner->stopAnimation();
-    const QSizeF screen = screenSize();
-    const QSizeF fitted = fittedSize(image.size(), screen);
+    const QSizeF fitted = fittedSize(original.isValid() ? QSizeF(original) : QSizeF(image.size()), screen);
     const QRect target = placed(frameFor(size(), fitted, screen), screen);
     auto *grow = new QPropertyAnimation(this, "geometry", this);
     grow->setDuration(kAnimationMs);
@@ -217,8 +234,10 @@ void MXPreview::connectionDidFinishLoading(MXURLConnection *connection)
     });
 }
 
-void MXPreview::connectionDidFailWithError(MXURLConnection *connection, const MXError &)
+void MXPreview::connectionDidFailWithError(MXURLConnection *connection, const MXError &error)
 {
+    if (error.isTooLarge())
+        qCWarning(lcPreview, "Not a picture (%s)", qPrintable(error.description));
     connection->close();
     m_connectionData.clear();
     failed();

@@ -2,6 +2,7 @@
 
 #include "MXCustomTabStyle.h"
 #include "controls/MXProgressIndicator.h"
+#include "platform/MXPlainText.h"
 #include "timelines/MXTab.h"
 
 #include <QHelpEvent>
@@ -403,7 +404,7 @@ bool MXTabBarControl::event(QEvent *event)
         auto *help = static_cast<QHelpEvent *>(event);
         const int index = tabAt(help->pos());
         if (index >= 0)
-            QToolTip::showText(help->globalPos(), tabText(index), this, tabRect(index));
+            QToolTip::showText(help->globalPos(), MXPlainText::toolTip(tabText(index)), this, tabRect(index));
         else
             QToolTip::hideText();
         return true;

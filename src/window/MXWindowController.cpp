@@ -33,6 +33,7 @@
 #include "platform/MXNotificationCenter.h"
 #include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
+#include "platform/MXWebAddress.h"
 #include "timelines/MXComposerRequest.h"
 #include "timelines/MXCustomScroller.h"
 #include "timelines/MXFacebookExpandItemTab.h"
@@ -47,7 +48,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -1041,7 +1041,7 @@ void MXWindowController::linkClicked(const QUrl &url)
             openAlbums(route.value, route.albumID);
         break;
     case MXLinkRouter::Route::Browser:
-        QDesktopServices::openUrl(route.url);
+        MXWebAddress::openInBrowser(route.url);
         break;
     case MXLinkRouter::Route::Nothing:
         break;

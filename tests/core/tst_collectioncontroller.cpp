@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QMenu>
@@ -273,6 +274,28 @@ void TestCollectionController::unreadableFileOnReloadIsLogged()
                            + ".corrupt and the bookmarks start empty"),
              qPrintable(line));
     QVERIFY(m_hub->collectionController()->bookmarks().isEmpty());
+
+    // A list of bookmarks larger than anyone keeps is not read either.
+    QVariantList many;
+    const QVariantMap one{{QStringLiteral("title"), QString(1000, QLatin1Char('t'))},
+                          {QStringLiteral("query"), QStringLiteral("q")},
+                          {QStringLiteral("request"), 4},
+                          {QStringLiteral("service"), 0}};
+    for (int i = 0; i < 5000; ++i)
+        many.append(one);
+    QVERIFY(MXPropertyList::writeFile(file, many));
+    QVERIFY(QFileInfo(file).size() > MXPropertyList::kMaxFileBytes);
+    const QByteArray written = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QFile::remove(file + QStringLiteral(".corrupt"));
+    m_hub->collectionController()->loadBookmarks();
+    QVERIFY(m_hub->collectionController()->bookmarks().isEmpty());
+    QVERIFY(m_hub->logController()->lines().last().endsWith(QLatin1String("the bookmarks start empty")));
+    QFile kept(file + QStringLiteral(".corrupt"));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), written);
 }
 
 void TestCollectionController::indexAnswers_data()

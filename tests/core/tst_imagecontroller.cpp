@@ -6,8 +6,10 @@
 #include "core/MXMurmex.h"
 #include "core/MXSupportFolder.h"
 #include "net/MXEndpoints.h"
+#include "platform/MXNetworkAccess.h"
 #include "platform/MXNotificationCenter.h"
 #include "platform/MXTimelineDelays.h"
+#include "platform/MXURLRequest.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
 #include "support/TestHub.h"
@@ -21,7 +23,11 @@
 #include <QBuffer>
 #include <QDir>
 #include <QJsonObject>
+#include <QFile>
 #include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(FakeResponse)
@@ -62,6 +68,22 @@ QColor avatarCentre(MXListObjectController *item)
     return shown.isNull() ? QColor() : shown.pixelColor(shown.width() / 2, shown.height() / 2);
 }
 
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QByteArray picture(int width, int height, const char *format = "PNG")
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    return encoded(image, format);
+}
+
 QImage iconPicture(const QIcon &icon)
 {
     return icon.pixmap(16, 16).toImage();
@@ -81,6 +103,10 @@ private Q_SLOTS:
     void notAPictureIsRefused_data();
     void notAPictureIsRefused();
     void failedDownloadLeavesThePlaceholder();
+    void picturesPastAnAvatarsBudget_data();
+    void picturesPastAnAvatarsBudget();
+    void onlyWebAddressesAreFetched_data();
+    void onlyWebAddressesAreFetched();
     void timedOutDownloadIsStartedAgain();
     void emptiedCacheFetchesAgain();
     void searchHitAvatarReachesItsRow();
@@ -225,6 +251,84 @@ void TestImageController::failedDownloadLeavesThePlaceholder()
     // The row still lays out and paints.
     m_list->positionViews();
     QVERIFY(!items.first()->view()->grab().isNull());
+}
+
+// A picture larger than an avatar can show is read no larger than that;
+// one whose pixels alone would take more than an avatar may, or whose body
+// passes the bound of any picture, is no picture: the row keeps its
+// placeholder and the address is not fetched again.
+void TestImageController::picturesPastAnAvatarsBudget_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("1000 x 1000 PNG, read small") << picture(1000, 1000) << true;
+    QTest::newRow("5000 x 4000 JPEG, read scaled") << picture(5000, 4000, "JPEG") << true;
+    QTest::newRow("5600 x 5600 PNG, no avatar is") << picture(5600, 5600) << false;
+    QTest::newRow("past the bound of any picture")
+        << picture(48, 48) + QByteArray(MXURLRequest::kMaxBodyBytes, '\0') << false;
+}
+
+void TestImageController::picturesPastAnAvatarsBudget()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, shown);
+    const QString path = QStringLiteral("/avatars/large.png");
+    m_service->setResponse("GET", path, FakeResponse::withBody("image/png", body));
+    const QString url = m_service->baseUrl() + path;
+    QVariantList heard;
+    QObject observer;
+    MXNotificationCenter::defaultCenter()->observe(url, &observer, [&](const QVariant &p) { heard.append(p); });
+    const QList<MXListObjectController *> items = addRows({statusBy(QStringLiteral("a"), url, 1)});
+    QVERIFY(TestWait::waitFor([&] { return !heard.isEmpty(); }, 20000));
+    const QImage announced = heard.first().value<QImage>();
+    if (!shown) {
+        QVERIFY(announced.isNull());
+        QVERIFY(items.first()->avatarImage().isNull());
+        QCOMPARE(m_hub->imageController()->cache().value(url).toString(), MXImageController::kFetching);
+        return;
+    }
+    QVERIFY(!announced.isNull());
+    QVERIFY2(announced.width() <= 256 && announced.height() <= 256,
+             qPrintable(QStringLiteral("%1 x %2").arg(announced.width()).arg(announced.height())));
+    QVERIFY(TestWait::waitFor([&] { return !items.first()->avatarImage().isNull(); }));
+    QCOMPARE(m_hub->imageController()->cache().value(url).typeId(), QMetaType::QImage);
+}
+
+// Avatars, application icons and search hits' pictures name their address
+// in the answer: only a web address is fetched, nothing else is even tried.
+void TestImageController::onlyWebAddressesAreFetched_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("local file") << QStringLiteral("file://%1/avatar.png");
+    QTest::newRow("resource") << QStringLiteral("qrc:/images/twIcon.png%1");
+    QTest::newRow("data") << QStringLiteral("data:image/png;base64,%1");
+}
+
+void TestImageController::onlyWebAddressesAreFetched()
+{
+    QFETCH(QString, address);
+    QTemporaryDir folder;
+    QFile file(folder.path() + QStringLiteral("/avatar.png"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(png(Qt::red));
+    file.close();
+    const QString url = address.startsWith(QLatin1String("data:"))
+        ? address.arg(QString::fromLatin1(png(Qt::red).toBase64()))
+        : address.startsWith(QLatin1String("qrc:")) ? address.arg(QString()) : address.arg(folder.path());
+    QList<QUrl> asked;
+    const QMetaObject::Connection watching =
+        connect(MXNetworkAccess::manager(), &QNetworkAccessManager::finished, this,
+                [&](QNetworkReply *reply) { asked.append(reply->request().url()); });
+    const QJsonObject hit{{QStringLiteral("id"), 8},
+                          {QStringLiteral("from_user"), QStringLiteral("frank")},
+                          {QStringLiteral("profile_image_url"), url},
+                          {QStringLiteral("text"), QStringLiteral("A search hit")}};
+    const QList<MXListObjectController *> items = addRows({statusBy(QStringLiteral("a"), url, 1), hit});
+    TestWait::settle(300);
+    QCOMPARE(asked, QList<QUrl>());
+    for (MXListObjectController *item : items)
+        QVERIFY(item->avatarImage().isNull());
+    disconnect(watching);
 }
 
 void TestImageController::timedOutDownloadIsStartedAgain()

@@ -1,5 +1,6 @@
 #include "ConsoleCapture.h"
 #include "ProgramSession.h"
+#include "SecretCheck.h"
 #include "controls/MXAnimatedButton.h"
 #include "controls/MXDragImageView.h"
 #include "controls/MXNotificationsButton.h"
@@ -11,11 +12,8 @@
 #include "core/MXNetworkController.h"
 #include "core/MXSupportFolder.h"
 #include "net/MXTwitterEngine.h"
-#include "platform/MXSignInProcess.h"
 #include "preferences/MXPreferencesWindow.h"
 #include "preferences/MXPreferencesWindowController.h"
-#include "preferences/MXWebSheet.h"
-#include "support/DesktopInput.h"
 #include "support/FullFilesystem.h"
 #include "timelines/MXAvatarView.h"
 #include "timelines/MXFacebookExpandItemTab.h"
@@ -47,16 +45,15 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTextEdit>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeView>
 #include <QWheelEvent>
 
 // The whole program against the sandbox, driven with keys and clicks as a
 // user drives it. The cases run in order on one program and one sandbox;
 // each leaves the program running for the next, and the last checks what
-// all of them wrote. A new case is a slot that starts from a running
+// all of them wrote. The sign-in sheets, which run the web engine, have a
+// suite of their own (tst_endtoendsignin). A new case is a slot that starts from a running
 // program (session().hub()) and drives it through the helpers of
 // ProgramSession.
 class TestEndToEnd : public QObject
@@ -78,18 +75,13 @@ private Q_SLOTS:
     void notificationsPopUpShowsEveryKindAndMarksRead();
     void readStateSurvivesARestart();
     void rowKeysAndClicksReachTheService();
-    void signInSheetAddsAMicrobloggingAccount();
-    void signInDialogAddsASocialAccount();
     void segmentSwitchDuringASlowAnswerShowsOnlyTheNewSegment();
     void secondStartBringsTheRunningWindowForward();
     void fullDiskLeavesSettingsAndBookmarksWhole();
-    void removingTheSignedInAccountAndChoosingAnotherSignsItIn();
     void noSecretInLogConsoleOrSettings();
     void sandboxAnsweredEveryRequest();
 
 private:
-    bool waitForSheetPage(const QString &path);
-    bool acceptSheetPage(const std::function<bool()> &accepted);
     void saveScreenshot(QWidget *window, const QString &name);
     void saveScreenshot(const QRect &frame, const QString &name);
     static bool selectDownTo(MXTab *tab, QWidget *row);
@@ -646,84 +638,11 @@ void TestEndToEnd::notificationsPopUpShowsEveryKindAndMarksRead()
     QVERIFY(TestWait::waitFor([window] { return !window->notificationsWindow(); }));
 }
 
-bool TestEndToEnd::waitForSheetPage(const QString &path)
-{
-    MXPreferencesWindowController *preferences = m_session.hub()->preferencesWindowController();
-    return TestWait::waitFor(
-        [&] {
-            MXWebSheet *sheet = preferences->webSheet();
-            return sheet && sheet->isVisible() && sheet->lastAddress().path().endsWith(path) && !sheet->title().isEmpty()
-                && !DesktopInput::window(sheet->process()->processId(), QStringLiteral("Sign In")).isEmpty();
-        },
-        ProgramSession::kAnswerTimeoutMs);
-}
-
 // Presses Return in the sheet's page, whose Allow button has the focus,
+
 // until the sign-in has gone through. The page is in the sign-in program's
+
 // window: the key goes there through the X server, as a user's does.
-bool TestEndToEnd::acceptSheetPage(const std::function<bool()> &accepted)
-{
-    MXPreferencesWindowController *preferences = m_session.hub()->preferencesWindowController();
-    return TestWait::waitFor(
-        [&] {
-            if (accepted())
-                return true;
-            if (MXWebSheet *sheet = preferences->webSheet())
-                DesktopInput::key(DesktopInput::window(sheet->process()->processId(), QStringLiteral("Sign In")),
-                                  QStringLiteral("Return"));
-            return TestWait::waitFor(accepted, 500);
-        },
-        ProgramSession::kAnswerTimeoutMs);
-}
-
-void TestEndToEnd::signInSheetAddsAMicrobloggingAccount()
-{
-    QVERIFY(m_session.chooseMenuItem(QStringLiteral("Murmex"), QStringLiteral("Preferences…")));
-    MXPreferencesWindow *preferences = m_session.hub()->preferencesWindowController()->preferencesWindow();
-    QVERIFY(TestWait::waitFor([preferences] { return preferences && preferences->isVisible(); }));
-    QAction *accounts = preferences->toolbarItem(QStringLiteral("Accounts"));
-    QTest::mouseClick(preferences->toolbar()->widgetForAction(accounts), Qt::LeftButton);
-    QVERIFY(TestWait::waitFor([preferences] { return preferences->addTwitterButton()->isVisible(); }));
-    QTest::mouseClick(preferences->addTwitterButton(), Qt::LeftButton);
-
-    QVERIFY(waitForSheetPage(QStringLiteral("/signin/oauth/authorize")));
-    saveScreenshot(QGuiApplication::primaryScreen()->geometry(), QStringLiteral("sign-in-sheet"));
-    QVERIFY(acceptSheetPage([] { return ProgramSession::storedAccounts().contains(QStringLiteral("tw-noor")); }));
-
-    // The sheet has gone, the account is in the keyring as "token,secret",
-    // and it is a working account of the sandbox.
-    QVERIFY(TestWait::waitFor([this] { return !m_session.hub()->preferencesWindowController()->webSheet(); }));
-    const QList<QByteArray> credentials = ProgramSession::storedAccounts().value(QStringLiteral("tw-noor")).split(',');
-    QCOMPARE(credentials.size(), 2);
-    bool signedIn = false;
-    for (const QJsonValue &change : m_session.changes()) {
-        signedIn = signedIn || (change.toObject().value(QLatin1String("change")).toString() == QLatin1String("sign_in")
-                                && change.toObject().value(QLatin1String("user")).toString() == QLatin1String("noor"));
-    }
-    QVERIFY(signedIn);
-    QVERIFY(TestWait::waitFor([this] { return m_session.hub()->preferencesController()->twitterUsers().size() == 2; }));
-    // A second account does not take the place of the signed-in one.
-    QCOMPARE(m_session.hub()->networkController()->twitterEngine()->username(), QStringLiteral("ada"));
-}
-
-void TestEndToEnd::signInDialogAddsASocialAccount()
-{
-    MXPreferencesWindow *preferences = m_session.hub()->preferencesWindowController()->preferencesWindow();
-    QVERIFY(preferences && preferences->isVisible());
-    QTest::mouseClick(preferences->addFacebookButton(), Qt::LeftButton);
-    QVERIFY(TestWait::waitFor([preferences] { return preferences->nameSheet() && preferences->nameSheet()->isVisible(); }));
-    QTest::keyClicks(preferences->nameField(), QStringLiteral("Noor"));
-    QTest::mouseClick(preferences->nameSignInButton(), Qt::LeftButton);
-
-    QVERIFY(waitForSheetPage(QStringLiteral("/graph/oauth/authorize")));
-    QVERIFY(acceptSheetPage([] { return ProgramSession::storedAccounts().contains(QStringLiteral("fa-Noor")); }));
-    QVERIFY(TestWait::waitFor([this] { return !m_session.hub()->preferencesWindowController()->webSheet(); }));
-    // The token as the landing address carried it, the new user's id inside.
-    const QByteArray token = ProgramSession::storedAccounts().value(QStringLiteral("fa-Noor"));
-    QVERIFY2(token.startsWith("sbx-100006%7C") && token.endsWith("&expires_in=0"), token.constData());
-    QVERIFY(TestWait::waitFor([this] { return m_session.hub()->preferencesController()->facebookUsers().size() == 2; }));
-    preferences->close();
-}
 
 int TestEndToEnd::servedCount(const QString &path) const
 {
@@ -873,103 +792,16 @@ void TestEndToEnd::fullDiskLeavesSettingsAndBookmarksWhole()
     QVERIFY(bytesOf(bookmarksPath).contains("emil's timeline"));
 }
 
-void TestEndToEnd::removingTheSignedInAccountAndChoosingAnotherSignsItIn()
-{
-    MXNetworkController *network = m_session.hub()->networkController();
-    QCOMPARE(network->twitterEngine()->username(), QStringLiteral("ada"));
-    QToolButton *accountsButton = m_session.window()->toolbar()->usersMenu();
-    auto menuItem = [accountsButton](const QString &name) -> QAction * {
-        QMenu *menu = accountsButton->menu();
-        for (QAction *item : menu ? menu->actions() : QList<QAction *>()) {
-            if (item->text() == name)
-                return item;
-        }
-        return nullptr;
-    };
-    QVERIFY(TestWait::waitFor([&] { return menuItem(QStringLiteral("ada")) && menuItem(QStringLiteral("noor")); }));
-
-    // The signed-in account is removed in the preferences...
-    QVERIFY(m_session.chooseMenuItem(QStringLiteral("Murmex"), QStringLiteral("Preferences…")));
-    MXPreferencesWindow *preferences = m_session.hub()->preferencesWindowController()->preferencesWindow();
-    QVERIFY(TestWait::waitFor([preferences] { return preferences && preferences->isVisible(); }));
-    QTreeView *outline = preferences->accountsTable();
-    QModelIndex ada;
-    QVERIFY(TestWait::waitFor([&] {
-        for (QModelIndex row = outline->model()->index(0, 1); row.isValid(); row = outline->indexBelow(row)) {
-            if (row.data().toString() == QLatin1String("ada"))
-                ada = row;
-        }
-        return ada.isValid();
-    }));
-    QTest::mouseClick(outline->viewport(), Qt::LeftButton, Qt::NoModifier, outline->visualRect(ada).center());
-    QVERIFY(preferences->removeButton()->isEnabled());
-    QTest::mouseClick(preferences->removeButton(), Qt::LeftButton);
-    QVERIFY(!ProgramSession::storedAccounts().contains(QStringLiteral("tw-ada")));
-
-    // ...and another chosen at once from the account menu, still the one
-    // built before the removal.
-    QAction *noor = menuItem(QStringLiteral("noor"));
-    QVERIFY(noor);
-    QVERIFY(m_session.activateMainWindow());
-    // The menu runs a loop of its own: the click on its item comes from a
-    // timer once it shows.
-    bool chosen = false;
-    QTimer chooser;
-    connect(&chooser, &QTimer::timeout, this, [&] {
-        QMenu *menu = accountsButton->menu();
-        if (chosen || !menu || !menu->isVisible())
-            return;
-        chosen = true;
-        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(noor).center());
-    });
-    chooser.start(50);
-    QTest::mouseClick(accountsButton, Qt::LeftButton);
-    QVERIFY(TestWait::waitFor([&] { return chosen; }));
-    QVERIFY(TestWait::waitFor([network] { return network->twitterEngine()->username() == QLatin1String("noor"); }));
-    QCOMPARE(m_session.hub()->collectionController()->TWSN(), QStringLiteral("noor"));
-    QVERIFY(!m_session.hub()->logController()->text().contains(QLatin1String("no account at position")));
-
-    // The sandbox's account goes back into the keyring for what follows.
-    QString error;
-    QVERIFY2(SandboxClient::storeAccounts(m_session.config(), &error), qPrintable(error));
-    m_session.hub()->preferencesController()->reload();
-    QVERIFY(TestWait::waitFor([this] { return m_session.hub()->preferencesController()->twitterUsers().size() == 2; }));
-    preferences->close();
-}
-
 void TestEndToEnd::noSecretInLogConsoleOrSettings()
 {
-    // Every secret the program has held: the application's credentials, the
-    // stored accounts' tokens and secrets, and the ones the sheets added.
-    QStringList secrets;
-    const QJsonObject settings = m_session.config().value(QLatin1String("settings")).toObject();
-    for (const char *name : {"MURMEX_CONSUMER_KEY", "MURMEX_CONSUMER_SECRET", "MURMEX_SHORTENER_LOGIN",
-                             "MURMEX_SHORTENER_API_KEY", "MURMEX_IMAGE1_API_KEY", "MURMEX_IMAGE2_API_KEY"})
-        secrets << settings.value(QLatin1String(name)).toString();
-    const QHash<QString, QByteArray> accounts = ProgramSession::storedAccounts();
-    QVERIFY(accounts.size() >= 4);
-    for (const QByteArray &secret : accounts) {
-        for (const QByteArray &part : secret.split(','))
-            secrets << QString::fromUtf8(part.split('&').first());
-    }
-    // The tokens also travel decoded ("%7C" read as "|").
-    for (const QString &secret : QStringList(secrets))
-        if (secret.contains(QLatin1String("%7C")))
-            secrets << QString(secret).replace(QLatin1String("%7C"), QLatin1String("|"));
-
-    MXUserDefaults::standard()->synchronize();
-    QFile settingsFile(MXUserDefaults::standardFilePath());
-    QVERIFY(settingsFile.open(QIODevice::ReadOnly));
-    const QString written = QString::fromUtf8(settingsFile.readAll());
+    QVERIFY(ProgramSession::storedAccounts().size() >= 2);
+    // The log records the session: the first refreshes have gone out.
+    QVERIFY(TestWait::waitFor([this] {
+        return m_session.hub()->logController()->text().contains(QLatin1String("Sent:"));
+    }));
     const QString log = m_earlierLog + m_session.hub()->logController()->text();
-    const QString console = m_console.text();
-    QVERIFY(log.contains(QLatin1String("Sent:")));   // the log did record the session
-    for (const QString &secret : std::as_const(secrets)) {
-        QVERIFY(secret.size() >= 8);
-        QVERIFY2(!console.contains(secret), qPrintable(QStringLiteral("on the console: ") + secret.left(4)));
-        QVERIFY2(!log.contains(secret), qPrintable(QStringLiteral("in the log: ") + secret.left(4)));
-        QVERIFY2(!written.contains(secret), qPrintable(QStringLiteral("in the settings: ") + secret.left(4)));
-    }
+    const QString found = SecretCheck::findSecret(m_session, log, m_console.text());
+    QVERIFY2(found.isEmpty(), qPrintable(found));
 }
 
 void TestEndToEnd::sandboxAnsweredEveryRequest()

@@ -78,7 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const QByteArray rest = MXFuzz::bytes(data + 1, size - 1);
     const QString text = QString::fromUtf8(rest);
-    const bool list = QJsonDocument::fromJson(rest).isArray();
+    // Decided on the text the tab is handed, as the engine hands it: bytes
+    // that are no UTF-8 reach the tab only as their lossy text.
+    const bool list = QJsonDocument::fromJson(text.toUtf8()).isArray();
     if (data[0] % 2 == 0) {
         const QStringList before = ids(wall->list());
         wall->requestSucceeded(text, request(MXFacebookEngine::MultiQuery, QStringLiteral("{\"user_stream\":\"\"}")));

@@ -43,7 +43,9 @@ const QList<Expected> &expectedSchemes()
         {"sign-in", QStringLiteral("MURMEX_SIGNIN_URL"), QStringLiteral("https")},
         // Pages opened in the browser, and the sign-in sheets' cookie sites.
         {"web site", QStringLiteral("MURMEX_WEB_URL"), QStringLiteral("http")},
-        {"social web site", QStringLiteral("MURMEX_SOCIAL_WEB_URL"), QStringLiteral("http")},
+        // The social sign-in lands on this site with the access token in
+        // the address.
+        {"social web site", QStringLiteral("MURMEX_SOCIAL_WEB_URL"), QStringLiteral("https")},
         // The social network's access token travels in every query.
         {"Graph", QStringLiteral("MURMEX_GRAPH_URL"), QStringLiteral("https")},
         {"REST", QStringLiteral("MURMEX_REST_URL"), QStringLiteral("https")},

@@ -1,9 +1,10 @@
+#include "core/MXLogController.h"
 #include "net/MXEndpoints.h"
 #include "net/MXFacebookDelegate.h"
 #include "net/MXFacebookEngine.h"
 #include "net/MXFacebookRequest.h"
-#include "core/MXLogController.h"
 #include "net/MXURLEscaping.h"
+#include "platform/MXURLRequest.h"
 #include "support/FakeWebService.h"
 #include "support/TestAnswers.h"
 #include "support/TestWait.h"
@@ -66,6 +67,8 @@ private Q_SLOTS:
     void stalledAnswerIsRetriedAtOnce();
     void errorStatusBodyIsDeliveredOnce();
     void refusedConnectionIsLoggedOnceAndDropped();
+    void answerPastTheBoundIsDroppedWithOneLine_data();
+    void answerPastTheBoundIsDroppedWithOneLine();
     void nothingIsSentForUnknownTypesOrBadAddresses_data();
     void nothingIsSentForUnknownTypesOrBadAddresses();
     void answerForVanishedDelegateStillClearsTheCall();
@@ -363,6 +366,42 @@ void TestFacebookEngine::refusedConnectionIsLoggedOnceAndDropped()
     QVERIFY(!logged().first().contains(kToken));
     QVERIFY(delegate.texts.isEmpty());
     expectIdle(*m_engine);
+}
+
+// A body past the bound of every answer is not read on and never retried:
+// the call ends with one line, as any other failure.
+void TestFacebookEngine::answerPastTheBoundIsDroppedWithOneLine_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<bool>("delivered");
+    QTest::newRow("under") << qsizetype(MXURLRequest::kMaxBodyBytes - 64) << true;
+    QTest::newRow("over") << qsizetype(MXURLRequest::kMaxBodyBytes + 1) << false;
+}
+
+void TestFacebookEngine::answerPastTheBoundIsDroppedWithOneLine()
+{
+    QFETCH(qsizetype, size);
+    QFETCH(bool, delivered);
+    m_engine->setDelays(5000, 50);
+    QByteArray body(size, ' ');
+    body[0] = '[';
+    body[size - 1] = ']';
+    m_service->setResponse("GET", QStringLiteral("/rest/method/events.get"), FakeResponse::json(body));
+    Recorder delegate;
+    m_engine->sendRequest(makeRequest(MXFacebookEngine::Events, &delegate));
+    QVERIFY(TestWait::waitFor([&] { return !delegate.texts.isEmpty() || !logged().isEmpty(); }));
+    TestWait::settle(300);
+
+    QCOMPARE(m_service->requestCount(), 1);
+    expectIdle(*m_engine);
+    if (delivered) {
+        QCOMPARE(delegate.texts.size(), 1);
+        QCOMPARE(delegate.texts.first().size(), size);
+        QVERIFY(logged().isEmpty());
+        return;
+    }
+    QVERIFY(delegate.texts.isEmpty());
+    QCOMPARE(logged(), QStringList{QStringLiteral("**Error: The answer is larger than 16 MB. It is dropped.")});
 }
 
 void TestFacebookEngine::nothingIsSentForUnknownTypesOrBadAddresses_data()

@@ -1,7 +1,7 @@
 #include "TwitterEngineRecorder.h"
 
-#include "net/MXEndpoints.h"
 #include "core/MXLogController.h"
+#include "net/MXEndpoints.h"
 #include "net/MXStringValue.h"
 #include "net/MXTwitterAnswer.h"
 #include "net/MXTwitterEngine.h"
@@ -9,6 +9,9 @@
 #include "support/TestWait.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
 #include <QTcpServer>
 #include <QTest>
@@ -58,6 +61,21 @@ QByteArray packedBlanks(qsizetype size)
     return FakeResponse::gzipped(QByteArray(size, ' '));
 }
 
+// An empty list of statuses, padded with blanks to `size` bytes.
+QByteArray paddedEmptyList(qsizetype size)
+{
+    QByteArray list(size, ' ');
+    list[0] = '[';
+    list[size - 1] = ']';
+    return list;
+}
+
+// The zlib stream of the data (qCompress puts its length in front of it).
+QByteArray zlibbed(const QByteArray &data)
+{
+    return qCompress(data).mid(4);
+}
+
 QByteArray readBytes(const QString &path)
 {
     QFile file(path);
@@ -84,6 +102,10 @@ private Q_SLOTS:
     void unpackedSizeIsBounded_data();
     void unpackedSizeIsBounded();
     void oversizedAnswerFailsWithALogLine();
+    void everyEncodingIsBounded_data();
+    void everyEncodingIsBounded();
+    void oneAnswerGivesAtMostAPage_data();
+    void oneAnswerGivesAtMostAPage();
     void errorStatusesFail_data();
     void errorStatusesFail();
     void notModifiedEndsAtTheHeader_data();
@@ -284,6 +306,89 @@ void TestTwitterResponses::oversizedAnswerFailsWithALogLine()
     QCOMPARE(m_delegate->events.first().request, request);
     QVERIFY2(m_log->text().contains(QLatin1String("**Error: The answer unpacks to more than 16 MB")),
              qPrintable(m_log->text()));
+}
+
+// One bound for every answer, whatever its encoding: a body that passes it
+// as it comes is not read on, one that passes it once unpacked is not
+// unpacked on, and both are dropped whole with one line.
+void TestTwitterResponses::everyEncodingIsBounded_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("over");
+
+    constexpr qsizetype bound = MXTwitterAnswer::kMaxUnpackedBytes;
+    const QByteArray under = paddedEmptyList(bound - 64);
+    const QByteArray over = paddedEmptyList(bound + 1);
+    QTest::newRow("plain, under") << under << false;
+    QTest::newRow("plain, over") << over << true;
+    QTest::newRow("gzip, under") << FakeResponse::gzipped(under) << false;
+    QTest::newRow("gzip, over") << FakeResponse::gzipped(over) << true;
+    QTest::newRow("zlib, under") << zlibbed(under) << false;
+    QTest::newRow("zlib, over") << zlibbed(over) << true;
+}
+
+void TestTwitterResponses::everyEncodingIsBounded()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, over);
+    m_service->setResponse("GET", pathFor(1), FakeResponse::withBody("application/octet-stream", body));
+    QVERIFY(sendAndFinish(filledRequest(1, m_delegate.get())));
+
+    if (!over) {
+        QCOMPARE(m_delegate->names(), (QStringList{"requestSucceeded", "statusesReceived"}));
+        QCOMPARE(jsonText(m_delegate->events.at(1).answer), QStringLiteral("[]"));
+        QVERIFY(!m_log->text().contains(QLatin1String("dropped")));
+        return;
+    }
+    QCOMPARE(m_delegate->names(), QStringList{"requestFailed"});
+    const MXError error = m_delegate->events.first().error;
+    QVERIFY(error.isTooLarge());
+    QVERIFY2(error.description.contains(QLatin1String("16 MB")), qPrintable(error.description));
+    QCOMPARE(m_log->text().count(QLatin1String("It is dropped.")), 1);
+    QVERIFY2(m_log->text().contains(QLatin1String("**Error: ") + error.description), qPrintable(m_log->text()));
+}
+
+// The service sends at most 200 statuses a page: an answer with more hands
+// over its newest 200 and one line says how many more it held.
+void TestTwitterResponses::oneAnswerGivesAtMostAPage_data()
+{
+    QTest::addColumn<qint32>("type");
+    QTest::addColumn<int>("sent");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("a real page") << qint32(1) << 40 << 40;
+    QTest::newRow("the largest page") << qint32(54) << 200 << 200;
+    QTest::newRow("past it, timeline") << qint32(1) << 250 << 200;
+    QTest::newRow("past it, direct messages") << qint32(3) << 1000 << 200;
+    QTest::newRow("past it, search") << qint32(50) << 201 << 200;
+}
+
+void TestTwitterResponses::oneAnswerGivesAtMostAPage()
+{
+    QFETCH(qint32, type);
+    QFETCH(int, sent);
+    QFETCH(int, kept);
+    QJsonArray statuses;
+    for (int n = 0; n < sent; ++n)
+        statuses.append(QJsonObject{{QStringLiteral("id"), 100000 - n}, {QStringLiteral("text"), QStringLiteral("x")}});
+    const QByteArray list = QJsonDocument(statuses).toJson(QJsonDocument::Compact);
+    const QByteArray body = type == 50 ? "{\"results\":" + list + "}" : list;
+    m_service->setResponse("GET", type == 54 ? QStringLiteral("/1/statuses/user_timeline.json") : pathFor(type),
+                           FakeResponse::json(body));
+    QVERIFY(sendAndFinish(filledRequest(type, m_delegate.get())));
+    QCOMPARE(m_delegate->events.size(), 2);
+    const QJsonArray given = m_delegate->events.at(1).answer.toArray();
+    QCOMPARE(given.size(), kept);
+    // The newest first, as the service lists them.
+    QCOMPARE(given.first().toObject().value(QLatin1String("id")).toInteger(), qint64(100000));
+    QCOMPARE(given.last().toObject().value(QLatin1String("id")).toInteger(), qint64(100000 - kept + 1));
+    const QStringList lines = m_log->text().split(QLatin1Char('\n')).filter(QStringLiteral("they are dropped"));
+    if (sent == kept) {
+        QVERIFY(lines.isEmpty());
+        return;
+    }
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(QStringLiteral("%1 more entries than the 200").arg(sent - kept)),
+             qPrintable(lines.first()));
 }
 
 void TestTwitterResponses::errorStatusesFail_data()

@@ -8,6 +8,8 @@
 #include <QTcpServer>
 #include <QTest>
 
+Q_DECLARE_METATYPE(FakeResponse)
+
 namespace {
 
 // Collects the answer the way the engines and the image cache do.
@@ -15,6 +17,7 @@ class Collector : public QObject, public MXURLConnectionDelegate
 {
 public:
     int responses = 0;
+    qint64 received = 0;
     int status = 0;
     int finished = 0;
     int failures = 0;
@@ -32,6 +35,7 @@ public:
     }
     void connectionDidReceiveData(MXURLConnection *connection, const QByteArray &data) override
     {
+        received += data.size();
         if (collect)
             connection->appendData(data);
     }
@@ -77,6 +81,8 @@ private Q_SLOTS:
     void closeEmptiesTheConnection();
     void vanishedDelegateClosesTheConnection();
     void postSendsMethodAndBody();
+    void bodyPastTheBoundIsNotReadOn_data();
+    void bodyPastTheBoundIsNotReadOn();
 
 private:
     std::unique_ptr<FakeWebService> m_service;
@@ -261,6 +267,48 @@ void TestURLConnection::postSendsMethodAndBody()
     QCOMPARE(m_service->lastRequest().method, QByteArray("POST"));
     QCOMPARE(m_service->lastRequest().body, QByteArray("a=1&b=two"));
     connection->close();
+}
+
+// The body, as its header announces it or as it arrives, is read up to the
+// request's bound and no further: past it the connection fails as too
+// large, the delegate having been handed no more than the bound.
+void TestURLConnection::bodyPastTheBoundIsNotReadOn_data()
+{
+    QTest::addColumn<FakeResponse>("answer");
+    QTest::addColumn<bool>("tooLarge");
+    const QByteArray body(5000, 'x');
+    QTest::newRow("within the bound") << FakeResponse::text(QByteArray(1000, 'x')) << false;
+    QTest::newRow("its length announced") << FakeResponse::text(body) << true;
+    // Without a length, the bytes are counted as they come.
+    FakeResponse chunked = FakeResponse::text("1388\r\n" + body + "\r\n0\r\n\r\n");
+    chunked.headers.append(qMakePair(QByteArray("Transfer-Encoding"), QByteArray("chunked")));
+    QTest::newRow("its length unknown") << chunked << true;
+    FakeResponse packed = FakeResponse::text(body);
+    packed.gzip = true;
+    QTest::newRow("packed small, unpacked past it") << packed << true;
+}
+
+void TestURLConnection::bodyPastTheBoundIsNotReadOn()
+{
+    QFETCH(FakeResponse, answer);
+    QFETCH(bool, tooLarge);
+    m_service->setResponse("GET", QStringLiteral("/big"), answer);
+    Collector delegate;
+    MXURLRequest request = get(m_service->url(QStringLiteral("/big")));
+    request.maximumBodySize = 1000;
+    MXURLConnection::start(request, &delegate, QStringLiteral("big"));
+    QVERIFY(TestWait::waitFor([&] { return delegate.finished + delegate.failures > 0; }));
+    TestWait::settle(100);
+    QVERIFY(delegate.received <= 1000);
+    if (!tooLarge) {
+        QCOMPARE(delegate.finished, 1);
+        QCOMPARE(delegate.finishedData.size(), 1000);
+        return;
+    }
+    QCOMPARE(delegate.finished, 0);
+    QCOMPARE(delegate.failures, 1);
+    QVERIFY(delegate.lastError.isTooLarge());
+    QVERIFY(!delegate.lastError.isTimeout());
 }
 
 QTEST_GUILESS_MAIN(TestURLConnection)

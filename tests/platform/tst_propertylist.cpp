@@ -406,6 +406,17 @@ void TestPropertyList::unreadableFileIsLeftAsItWas()
     QCOMPARE(readBytes(path), garbage);
 
     QCOMPARE(MXPropertyList::readFile(home.path() + QStringLiteral("/missing.plist")).ok(), false);
+
+    // A valid list larger than any file of the program's is not read.
+    const QString large = home.configHome() + QStringLiteral("/large.plist");
+    const QVariantMap padded{{QStringLiteral("text"), QString(int(MXPropertyList::kMaxFileBytes), QLatin1Char('x'))}};
+    QVERIFY(MXPropertyList::writeFile(large, padded));
+    const auto refused = MXPropertyList::readFile(large);
+    QVERIFY(!refused.ok());
+    QVERIFY2(refused.error.contains(QLatin1String("larger than 4 MB")), qPrintable(refused.error));
+    const QVariantMap fits{{QStringLiteral("text"), QString(int(MXPropertyList::kMaxFileBytes) - 1024, QLatin1Char('x'))}};
+    QVERIFY(MXPropertyList::writeFile(large, fits));
+    QVERIFY(MXPropertyList::readFile(large).ok());
 }
 
 void TestPropertyList::nulInKeyOrStringMakesTheFileUnreadable_data()

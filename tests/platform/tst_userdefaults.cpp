@@ -283,6 +283,11 @@ void TestUserDefaults::unreadableFileIsKeptAndNeverOverwritten_data()
     // every start.
     QTest::newRow("key holding U+0000") << corpusFile("settings-key-with-nul.bplist");
     QTest::newRow("UTF-16 key holding U+0000") << corpusFile("settings-key-with-nul-utf16.bplist");
+    // Valid, but larger than any settings file: not read at all, and so
+    // never rewritten whole at each save.
+    QTest::newRow("larger than any settings file") << MXPropertyList::toXml(
+        QVariantMap{{QStringLiteral("interval"), 1},
+                    {QStringLiteral("padding"), QString(int(MXPropertyList::kMaxFileBytes), QLatin1Char('x'))}});
 }
 
 void TestUserDefaults::unreadableFileIsKeptAndNeverOverwritten()

@@ -1,17 +1,28 @@
 #include "UrlCatcher.h"
 
 #include <QDesktopServices>
+#include <QStringList>
+
+namespace {
+
+// The web's schemes, and the others a link from outside may carry, which
+// must never reach the desktop's opener: caught here so that a test sees it.
+const QStringList kSchemes = {QStringLiteral("http"), QStringLiteral("https"),  QStringLiteral("file"),
+                              QStringLiteral("smb"),  QStringLiteral("javascript"), QStringLiteral("data"),
+                              QStringLiteral("ftp")};
+
+} // namespace
 
 UrlCatcher::UrlCatcher()
 {
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
+    for (const QString &scheme : kSchemes)
+        QDesktopServices::setUrlHandler(scheme, this, "open");
 }
 
 UrlCatcher::~UrlCatcher()
 {
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    for (const QString &scheme : kSchemes)
+        QDesktopServices::unsetUrlHandler(scheme);
 }
 
 void UrlCatcher::open(const QUrl &url)

@@ -1,6 +1,7 @@
 #include "platform/MXAttributedText.h"
 
 #include <QGuiApplication>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -34,6 +35,8 @@ private Q_SLOTS:
     void rangesAreCutToTheText();
     void linksCarryTargetToolTipAndCursor();
     void documentHoldsTheSameTextAndFormats();
+    void documentMatchesEveryCharactersFormat_data();
+    void documentMatchesEveryCharactersFormat();
     void settingTheStringDropsStyles();
 };
 
@@ -113,6 +116,65 @@ void TestAttributedText::documentHoldsTheSameTextAndFormats()
         QCOMPARE(actual.anchorHref(), expected.anchorHref());
         QCOMPARE(actual.isAnchor(), expected.isAnchor());
         QCOMPARE(actual.toolTip(), expected.toolTip());
+    }
+}
+
+void TestAttributedText::documentMatchesEveryCharactersFormat_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<int>("runs");
+    for (quint32 seed : {1u, 7u, 42u, 1234u, 99991u})
+        QTest::addRow("seed %u, 60 runs", seed) << seed << 60;
+    QTest::addRow("seed 5, 600 runs") << 5u << 600;
+}
+
+// Random runs that overlap in every way, links and plain styles among them,
+// some cut by later edits: every character of the filled document has
+// exactly the format that merging every run over it gives.
+void TestAttributedText::documentMatchesEveryCharactersFormat()
+{
+    QFETCH(quint32, seed);
+    QFETCH(int, runs);
+    QRandomGenerator random(seed);
+    QString plain;
+    const QString letters = QStringLiteral("abc de\nfgé😀 ");
+    for (int i = 0; i < 400; ++i)
+        plain += letters.at(random.bounded(letters.size()));
+    MXAttributedText text(plain);
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::black, Qt::yellow};
+    for (int i = 0; i < runs; ++i) {
+        const qsizetype start = random.bounded(int(plain.size()) + 10) - 5;
+        const qsizetype length = random.bounded(i % 7 == 0 ? 300 : 30);
+        QTextCharFormat format;
+        switch (random.bounded(6)) {
+        case 0: format.setForeground(colours[random.bounded(5)]); break;
+        case 1: format.setBackground(colours[random.bounded(5)]); break;
+        case 2: format.setFontWeight(random.bounded(2) ? QFont::Bold : QFont::Normal); break;
+        case 3: format.setFontItalic(true); format.setForeground(colours[random.bounded(5)]); break;
+        case 4: format.setFontPointSize(8 + random.bounded(8)); break;
+        default: break;
+        }
+        if (random.bounded(3) == 0)
+            text.addLink(MXAttributedText::linkStyle(format), QStringLiteral("http://x.test/%1").arg(i),
+                         random.bounded(2) ? QStringLiteral("tip %1").arg(i) : QString(), start, length);
+        else
+            text.addAttributes(format, start, length);
+        if (i % 25 == 24)
+            text.replaceCharacters(random.bounded(int(text.length())), random.bounded(6), QStringLiteral("xyz"));
+    }
+    if (seed % 2 == 1)
+        text.removeBackgrounds();
+
+    QTextDocument document;
+    text.fillDocument(&document);
+    QCOMPARE(document.toPlainText(), text.string());
+    for (int position = 0; position < text.length(); ++position) {
+        if (text.string().at(position) == QLatin1Char('\n'))
+            continue;   // a block's end, not a character
+        const QTextCharFormat expected = text.formatAt(position);
+        const QTextCharFormat actual = documentFormatAt(document, position);
+        if (actual.properties() != expected.properties())
+            QFAIL(qPrintable(QStringLiteral("position %1 differs").arg(position)));
     }
 }
 

@@ -32,6 +32,9 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QTest>
@@ -106,6 +109,7 @@ private Q_SLOTS:
     void badAnswersLeaveTheRows();
     void oddMembersOfAPostLoadWithoutThem();
     void pictureStripOfAListNeverShown();
+    void oneAnswerGivesAtMostAPage();
     void moreCommentsOpensTheCommentsTab();
     void commentsTabKeepsThePostOnAnErrorAnswer();
     void closedTabDoesNotRetry();
@@ -497,6 +501,46 @@ void TestFacebookTab::pictureStripOfAListNeverShown()
     album->prepareView();
     album->setPositioning();
     QCOMPARE(strip->height(), 75);
+}
+
+// However many rows an answer holds, a feed shows the newest page of them
+// and a post the newest page of its comments; one line says how many more
+// there were.
+void TestFacebookTab::oneAnswerGivesAtMostAPage()
+{
+    QJsonArray posts;
+    for (int n = 0; n < 250; ++n) {
+        QJsonArray comments;
+        for (int c = 0; c < (n == 0 ? 260 : 0); ++c)
+            comments.append(QJsonObject{{QStringLiteral("fromid"), 1001},
+                                        {QStringLiteral("text"), QStringLiteral("c%1").arg(c)},
+                                        {QStringLiteral("time"), qint64(2200000000) + c}});
+        posts.append(QJsonObject{{QStringLiteral("post_id"), QStringLiteral("1_%1").arg(1000 - n)},
+                                 {QStringLiteral("actor_id"), 1001},
+                                 {QStringLiteral("message"), QStringLiteral("post %1").arg(n)},
+                                 {QStringLiteral("created_time"), qint64(2200000000) - n},
+                                 {QStringLiteral("comments"), QJsonObject{{QStringLiteral("count"), comments.size()},
+                                                                          {QStringLiteral("comment_list"), comments}}}});
+    }
+    const QJsonArray sets{QJsonObject{{QStringLiteral("name"), QStringLiteral("user_stream")},
+                                      {QStringLiteral("fql_result_set"), posts}}};
+    serveFeed(QJsonDocument(sets).toJson(QJsonDocument::Compact));
+    const qsizetype linesBefore = logLines().size();
+    MXFacebookTab *tab = openWall(QStringLiteral("4242"));
+    QVERIFY(TestWait::waitFor([&] { return ids(tab->list()).size() == 200; }));
+    TestWait::settle(50);
+    QCOMPARE(ids(tab->list()).size(), 200);
+    // The newest 200, newest on top.
+    QCOMPARE(ids(tab->list()).last(), QStringLiteral("1_1000"));
+    QCOMPARE(ids(tab->list()).first(), QStringLiteral("1_801"));
+    MXListObjectController *newest = tab->list()->controllerArray().last();
+    QCOMPARE(newest->children().size(), 200);
+    // The last comment is the newest, and is kept.
+    QCOMPARE(newest->children().first()->textContent().string(), QStringLiteral("c259"));
+    const QStringList added = logLines().mid(linesBefore).filter(QStringLiteral("they are dropped"));
+    QCOMPARE(added.size(), 2);
+    QVERIFY2(added.at(0).contains(QLatin1String(" 50 more entries than the 200")), qPrintable(added.at(0)));
+    QVERIFY2(added.at(1).contains(QLatin1String(" 60 more entries than the 200")), qPrintable(added.at(1)));
 }
 
 void TestFacebookTab::moreCommentsOpensTheCommentsTab()

@@ -1,11 +1,12 @@
-#include "support/TestFixtures.h"
 #include "core/MXCollectionController.h"
-#include "net/MXEndpoints.h"
 #include "core/MXMurmex.h"
 #include "core/MXTheme.h"
+#include "net/MXEndpoints.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
+#include "support/MessageCapture.h"
 #include "support/TempHome.h"
+#include "support/TestFixtures.h"
 #include "support/TestWait.h"
 #include "timelines/MXListController.h"
 #include "timelines/MXListObjectController.h"
@@ -93,6 +94,7 @@ private Q_SLOTS:
     void searchHitAvatarComesThroughItsOwnConnection();
     void socialText_data();
     void socialText();
+    void failedPictureIsLoggedRedacted();
 
 private:
     MXListObjectController *make(const QJsonObject &dictionary);
@@ -495,6 +497,38 @@ void TestListObjectController::socialText()
     QCOMPARE(social.link, link);
     QCOMPARE(int(social.linkStart), linkStart);
     QCOMPARE(int(social.linkLength), linkLength);
+}
+
+namespace {
+
+// An item whose picture connections a test can fail by hand.
+class FailingItem : public MXListObjectController
+{
+public:
+    using MXListObjectController::MXListObjectController;
+    using MXListObjectController::connectionDidFailWithError;
+};
+
+} // namespace
+
+// The failure of a picture's download may quote its address, token and
+// all: the line that reports it goes through the redaction, as every other.
+void TestListObjectController::failedPictureIsLoggedRedacted()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("murmex.item.warning=true\nmurmex.keychain.warning=false"));
+    MessageCapture messages;
+    FailingItem item(m_list.get(), homeStatus(0));
+    MXError error;
+    error.domain = QStringLiteral("Network");
+    error.code = 99;
+    error.description = QStringLiteral(
+        "Error transferring http://graph.test/42/picture?access_token=SECRET.TOKEN-42&type=square - gone");
+    item.connectionDidFailWithError(nullptr, error);
+    QLoggingCategory::setFilterRules(QStringLiteral("murmex.item.warning=false\nmurmex.keychain.warning=false"));
+    const QStringList lines = messages.texts(QStringLiteral("murmex.item"));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(!lines.first().contains(QLatin1String("SECRET.TOKEN-42")), qPrintable(lines.first()));
+    QVERIFY2(lines.first().contains(QLatin1String("http://graph.test/42/picture")), qPrintable(lines.first()));
 }
 
 QTEST_MAIN(TestListObjectController)

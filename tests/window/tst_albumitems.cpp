@@ -2,6 +2,8 @@
 // thumbnail, asks again after a time-out and stays without a picture after
 // any other failure; the grid model repaints a tile when its thumbnail comes;
 // grid tiles report left clicks once, a moment after the last.
+#include "platform/MXNetworkAccess.h"
+#include "platform/MXURLRequest.h"
 #include "support/FakeWebService.h"
 #include "support/TestAnswers.h"
 #include "support/TestWait.h"
@@ -11,7 +13,11 @@
 #include "window/MXFBGridModel.h"
 #include "window/MXFBImageItem.h"
 
+#include <QFile>
 #include <QListView>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -42,6 +48,7 @@ private Q_SLOTS:
     void brokenThumbnailLeavesTheTileEmpty_data();
     void brokenThumbnailLeavesTheTileEmpty();
     void thumbnailTimeoutsAreAskedAgain();
+    void onlyWebThumbnailsAreFetched();
     void droppedItemStopsItsDownload();
     void newPhotosReplaceTheOldOnes();
     void quickClicksReportOnceAfterTheLast();
@@ -106,6 +113,12 @@ void TestAlbumItems::brokenThumbnailLeavesTheTileEmpty_data()
     QTest::newRow("cut short") << cutShort(FakeResponse::withBody("image/png", png(Qt::red, QSize(64, 64))))
                                << false << false;
     QTest::newRow("nobody listening") << FakeResponse() << true << false;
+    // No thumbnail comes near either: no picture, and nothing kept of it.
+    QTest::newRow("past the bound of any picture")
+        << FakeResponse::withBody("image/png", png(Qt::red, QSize(64, 64)) + QByteArray(MXURLRequest::kMaxBodyBytes, '\0'))
+        << false << true;
+    QTest::newRow("more pixels than a thumbnail may have")
+        << FakeResponse::withBody("image/png", png(Qt::red, QSize(5600, 5600))) << false << true;
 }
 
 void TestAlbumItems::brokenThumbnailLeavesTheTileEmpty()
@@ -125,6 +138,31 @@ void TestAlbumItems::brokenThumbnailLeavesTheTileEmpty()
     QCOMPARE(m_service->requestCount(), refused ? 0 : 1);
     // Without a picture there is nothing to repaint, except after an answer.
     QCOMPARE(changes.size(), answered ? 1 : 0);
+}
+
+// The answer names the thumbnail's address: a local file or any other
+// address that is no web address is not even asked for.
+void TestAlbumItems::onlyWebThumbnailsAreFetched()
+{
+    QTemporaryDir folder;
+    QFile file(folder.path() + QStringLiteral("/thumb.png"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(png(Qt::red, QSize(16, 16)));
+    file.close();
+    QList<QUrl> asked;
+    const QMetaObject::Connection watching =
+        connect(MXNetworkAccess::manager(), &QNetworkAccessManager::finished, this,
+                [&](QNetworkReply *reply) { asked.append(reply->request().url()); });
+    MXFBImageItem photo;
+    photo.setPid(QStringLiteral("file://") + file.fileName());
+    MXFBAlbumItem album;
+    album.setPid(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png(Qt::red, QSize(8, 8)).toBase64()));
+    TestWait::settle(300);
+    disconnect(watching);
+    QCOMPARE(asked, QList<QUrl>());
+    QVERIFY(photo.image().isNull());
+    QVERIFY(album.image().isNull());
+    QVERIFY(!photo.isDownloading());
 }
 
 void TestAlbumItems::thumbnailTimeoutsAreAskedAgain()

@@ -7,6 +7,8 @@
 #include "core/MXNetworkController.h"
 #include "net/MXEndpoints.h"
 #include "net/MXFacebookEngine.h"
+#include "platform/MXNetworkAccess.h"
+#include "platform/MXURLRequest.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
 #include "support/TempHome.h"
@@ -29,6 +31,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
@@ -119,6 +123,7 @@ private Q_SLOTS:
     void brokenPicturesLeaveTheGridUsable();
     void pictureThatNeverComesKeepsTheSpinner();
     void lateBigPictureShowsOnlyForItsPhoto();
+    void photosFromOutsideStayWithinBounds();
     void largeAlbumLoadsOnlyTheChosenPicture();
     void filesDraggedOntoTilesAreRefused();
     void sizingButtonSwitchesWithoutReloading();
@@ -502,6 +507,38 @@ void TestAlbumViewer::lateBigPictureShowsOnlyForItsPhoto()
     QVERIFY(TestWait::waitFor([&] { return shownPicture(*viewer).pixelColor(10, 10) == colourOf(QStringLiteral("2001"), true); }));
     QCOMPARE(viewer->caption()->text(), QStringLiteral("Sunset over the river"));
     QCOMPARE(callCount(QStringLiteral("picture 2001")), 1);
+}
+
+// A photo's body past the bound of any picture is not read on, and a photo
+// named by an address that is no web address is not asked for: either
+// stands as a picture that does not come.
+void TestAlbumViewer::photosFromOutsideStayWithinBounds()
+{
+    serveStandardChain();
+    m_service->setResponse("GET", QStringLiteral("/big/2001.png"),
+                           FakeResponse::withBody("image/png", png(colourOf(QStringLiteral("2001"), true), QSize(60, 40))
+                                                                   + QByteArray(MXURLRequest::kMaxBodyBytes, '\0')));
+    MXAlbumViewer *viewer = openViewer();
+    QVERIFY(waitForCall(QStringLiteral("picture 2001")));
+    QVERIFY(TestWait::waitFor([&] { return viewer->commentButton()->isVisible(); }));
+    TestWait::settle(500);
+    QVERIFY(shownPicture(*viewer).isNull());
+    QVERIFY(!viewer->progress()->isHidden());
+
+    const QByteArray local = R"({"data":[{"id":"2001","picture":"file:///etc/hostname","source":"file:///etc/hostname"}]})";
+    m_service->setResponse("GET", graphPhotosPath(QStringLiteral("1003")), FakeResponse::json(local));
+    QList<QUrl> asked;
+    const QMetaObject::Connection watching =
+        connect(MXNetworkAccess::manager(), &QNetworkAccessManager::finished, this,
+                [&](QNetworkReply *reply) { asked.append(reply->request().url()); });
+    clickTile(viewer->albumCollection(), 2);
+    QVERIFY(TestWait::waitFor([&] { return viewer->imageCollection()->model()->rowCount() == 1; }));
+    TestWait::settle(300);
+    disconnect(watching);
+    for (const QUrl &url : std::as_const(asked))
+        QVERIFY2(url.scheme() != QLatin1String("file"), qPrintable(url.toString()));
+    QVERIFY(shownPicture(*viewer).isNull());
+    QVERIFY(!viewer->progress()->isHidden());
 }
 
 void TestAlbumViewer::largeAlbumLoadsOnlyTheChosenPicture()

@@ -139,6 +139,17 @@ void TestLinkRouter::routes_data()
     QTest::newRow("first image host without an id") << "https://img1.com" << Route();
     QTest::newRow("second image host, whole address") << "https://img2.test/p/9" << preview(1, "https://img2.test/p/9");
     QTest::newRow("third image host") << "http://img3.ly/xY7#top" << preview(2, "xY7");
+    QTest::newRow("first image host, www") << "https://www.img1.com/q1" << preview(0, "q1");
+    // A preview only for a web address on the image host itself.
+    QTest::newRow("an image host's name in a local file") << "file:///home/u/img2.test/x.png" << Route();
+    QTest::newRow("an image host's name in a script") << "javascript:fetch('http://img2.test/p')" << Route();
+    QTest::newRow("an image host's name in a data address") << "data:text/html,http://img1.com/x" << Route();
+    QTest::newRow("an image host's name in a network share") << "smb://nas/img3.ly/x" << Route();
+    QTest::newRow("an image host's name in another site's address")
+        << "http://elsewhere.example/img2.test/p" << browser("http://elsewhere.example/img2.test/p");
+    QTest::newRow("an image host's name in another host's name")
+        << "http://img2.test.elsewhere.example/p" << browser("http://img2.test.elsewhere.example/p");
+    QTest::newRow("an image host on another port") << "http://img1.com:8081/abc" << browser("http://img1.com:8081/abc");
     // The social network's pages.
     QTest::newRow("all photos of a user") << "http://www.social.test/album.php?aid=-3&id=42" << albums("42");
     QTest::newRow("one album, id cut at &") << "http://social.test/album.php?aid=77&id=42&ref=nf"

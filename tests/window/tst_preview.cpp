@@ -4,17 +4,20 @@
 #include "controls/MXProgressIndicator.h"
 #include "net/MXEndpoints.h"
 #include "platform/MXTimelineDelays.h"
+#include "platform/MXURLRequest.h"
 #include "support/FakeWebService.h"
 #include "support/TestWait.h"
 #include "support/UrlCatcher.h"
 #include "window/MXPreview.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -71,6 +74,8 @@ private Q_SLOTS:
     void failedFetchShowsInTheTitle();
     void escapeClosesTheWindow_data();
     void escapeClosesTheWindow();
+    void onlyWebAddressesAreReadOrOpened_data();
+    void onlyWebAddressesAreReadOrOpened();
 
 private:
     QPointer<MXPreview> open(qint32 service, const QString &text);
@@ -222,6 +227,10 @@ void TestPreview::failedFetchShowsInTheTitle_data()
     QTest::newRow("not a picture") << FakeResponse::withBody("image/png", "hello") << false;
     QTest::newRow("timed out") << stalledPicture(10, 2000) << false;
     QTest::newRow("refused") << FakeResponse() << true;
+    // No photo comes near the bound: the fetch stops there.
+    QTest::newRow("larger than any picture")
+        << FakeResponse::withBody("image/png", picture(40, 40) + QByteArray(MXURLRequest::kMaxBodyBytes, '\0'))
+        << false;
 }
 
 void TestPreview::failedFetchShowsInTheTitle()
@@ -274,6 +283,34 @@ void TestPreview::escapeClosesTheWindow()
     QVERIFY(preview);
     QTest::keyClick(target, Qt::Key_Escape);
     QVERIFY(TestWait::waitForDestroyed(preview.data()));
+}
+
+// A second-host link is someone's text: a preview reads nothing but a web
+// address, and its button hands nothing else to the desktop.
+void TestPreview::onlyWebAddressesAreReadOrOpened_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("local file") << QStringLiteral("file://%1/pic.png");
+    QTest::newRow("network share") << QStringLiteral("smb://nas%1/pic.png");
+    QTest::newRow("script") << QStringLiteral("javascript:open('%1')");
+}
+
+void TestPreview::onlyWebAddressesAreReadOrOpened()
+{
+    QFETCH(QString, link);
+    QTemporaryDir folder;
+    // The picture the full-size address of the link would name.
+    QFile file(folder.path() + QStringLiteral("/pic.png:iphone"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(picture(30, 20));
+    file.close();
+    QPointer<MXPreview> preview = open(MXPreview::SecondImageHost, link.arg(folder.path()));
+    QVERIFY(TestWait::waitFor([&] { return preview->windowTitle() == MXPreview::kErrorTitle; }));
+    TestWait::settle(200);
+    QVERIFY(preview->thumbnail()->pixmap().isNull());
+    QTest::mouseClick(preview->findChild<QPushButton *>(QStringLiteral("viewInBrowser")), Qt::LeftButton);
+    TestWait::settle(50);
+    QCOMPARE(m_browser->opened, QList<QUrl>());
 }
 
 QTEST_MAIN(TestPreview)

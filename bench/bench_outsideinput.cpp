@@ -1,0 +1,330 @@
+// What outside input that is valid but large does to the running program:
+// the whole hub and main window, with a user tab fed by a fake service that
+// runs in a process of its own (so that what it holds is not counted here).
+// For each case: the peak and final resident memory of the program, the
+// longest time the window's event loop went without answering, and what the
+// tab shows. A stall that lasts to the end of the watch is reported as such.
+//   bench_outsideinput                 every case, each in a process of its own
+//   bench_outsideinput <case> [secs]   one case, watched for secs (default 60)
+// Cases: statuses-61mb, statuses-compact, post-1mb, avatars-300mb,
+// avatars-5600, settings-100mb.
+#include "BenchHome.h"
+#include "ChildRun.h"
+#include "core/MXCollectionController.h"
+#include "core/MXLogController.h"
+#include "core/MXMurmex.h"
+#include "core/MXNetworkController.h"
+#include "net/MXEndpoints.h"
+#include "net/MXTwitterEngine.h"
+#include "platform/MXUserDefaults.h"
+#include "support/FakeWebService.h"
+#include "timelines/MXListController.h"
+#include "timelines/MXListObjectController.h"
+#include "timelines/MXTab.h"
+#include "window/MXWindowController.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMainWindow>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace {
+
+const QStringList kCases = {QStringLiteral("statuses-61mb"), QStringLiteral("statuses-compact"),
+                            QStringLiteral("post-1mb"),      QStringLiteral("avatars-300mb"),
+                            QStringLiteral("avatars-5600"),  QStringLiteral("settings-100mb")};
+const QString kTimeline = QStringLiteral("/1/statuses/user_timeline.json");
+constexpr int kStatuses = 100000;
+constexpr int kBeatMs = 50;
+
+// ---- The fake service, in its own process ----
+
+QJsonObject fullStatus(int n, const QString &avatar)
+{
+    const QJsonObject user{
+        {QStringLiteral("id"), 1000 + n % 50},
+        {QStringLiteral("screen_name"), QStringLiteral("user_%1").arg(n % 50)},
+        {QStringLiteral("name"), QStringLiteral("User Number %1").arg(n % 50)},
+        {QStringLiteral("profile_image_url"), avatar},
+        {QStringLiteral("location"), QStringLiteral("Somewhere")},
+        {QStringLiteral("followers_count"), 1234},
+        {QStringLiteral("friends_count"), 321},
+        {QStringLiteral("following"), false},
+    };
+    return QJsonObject{
+        {QStringLiteral("id"), qint64(1234567890123456000) + kStatuses - n},
+        {QStringLiteral("text"), QStringLiteral("Status %1 of a very long answer, with a link http://example.com/%1 "
+                                                "for @user_%2 and a #tag%1, long enough to fill a row of text.")
+                                     .arg(n)
+                                     .arg(n % 50)},
+        {QStringLiteral("source"), QStringLiteral("<a href=\"http://example.com/app\" rel=\"nofollow\">Some App</a>")},
+        {QStringLiteral("created_at"), QStringLiteral("Tue Mar 02 10:15:30 +0000 2021")},
+        {QStringLiteral("favorited"), false},
+        {QStringLiteral("in_reply_to_status_id"), QJsonValue()},
+        {QStringLiteral("in_reply_to_screen_name"), QJsonValue()},
+        {QStringLiteral("user"), user},
+    };
+}
+
+QByteArray statuses(bool full, const QString &base)
+{
+    QJsonArray list;
+    for (int n = 0; n < kStatuses; ++n) {
+        if (full) {
+            list.append(fullStatus(n, base + QStringLiteral("/a/%1.png").arg(n % 50)));
+        } else {
+            list.append(QJsonObject{{QStringLiteral("id"), qint64(1234567890123456000) + kStatuses - n},
+                                    {QStringLiteral("text"), QStringLiteral("p%1").arg(n)},
+                                    {QStringLiteral("user"), QJsonObject{{QStringLiteral("screen_name"), QStringLiteral("u")},
+                                                                         {QStringLiteral("name"), QStringLiteral("U")}}}});
+        }
+    }
+    return QJsonDocument(list).toJson(QJsonDocument::Compact);
+}
+
+// One post of about 1 MB: links, mentions and tags, 73,200 of them.
+QByteArray longPost(const QString &base)
+{
+    QString text;
+    for (int n = 0; text.size() < 1000000; ++n)
+        text += n % 3 == 0 ? QStringLiteral("http://l.test/%1 ").arg(n % 1000)
+            : n % 3 == 1   ? QStringLiteral("@n%1 ").arg(n % 1000)
+                           : QStringLiteral("#t%1 ").arg(n % 1000);
+    QJsonObject status = fullStatus(0, base + QStringLiteral("/a/0.png"));
+    status.insert(QStringLiteral("text"), text);
+    return QJsonDocument(QJsonArray{status}).toJson(QJsonDocument::Compact);
+}
+
+QByteArray png(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray timelineWithAvatars(const QString &base, int count)
+{
+    QJsonArray list;
+    for (int n = 0; n < count; ++n)
+        list.append(fullStatus(n, base + QStringLiteral("/big/%1.png").arg(n)));
+    return QJsonDocument(list).toJson(QJsonDocument::Compact);
+}
+
+int serve(const QString &which)
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    FakeWebService service;
+    service.setRecordingRequests(false);
+    const QString base = service.baseUrl();
+    const QByteArray small = png(QImage(48, 48, QImage::Format_RGB32));
+    for (int a = 0; a < 50; ++a)
+        service.setResponse("GET", QStringLiteral("/a/%1.png").arg(a), FakeResponse::withBody("image/png", small));
+    if (which == QLatin1String("statuses-61mb")) {
+        service.setResponse("GET", kTimeline, FakeResponse::json(statuses(true, base)));
+    } else if (which == QLatin1String("statuses-compact")) {
+        service.setResponse("GET", kTimeline, FakeResponse::json(statuses(false, base)));
+    } else if (which == QLatin1String("post-1mb")) {
+        service.setResponse("GET", kTimeline, FakeResponse::json(longPost(base)));
+    } else if (which == QLatin1String("avatars-300mb")) {
+        // A picture's header, then 300 MB that no picture needs.
+        QByteArray body = small;
+        body.append(QByteArray(300 * 1024 * 1024, '\0'));
+        for (int n = 0; n < 5; ++n)
+            service.setResponse("GET", QStringLiteral("/big/%1.png").arg(n), FakeResponse::withBody("image/png", body));
+        service.setResponse("GET", kTimeline, FakeResponse::json(timelineWithAvatars(base, 5)));
+    } else if (which == QLatin1String("avatars-5600")) {
+        QImage huge(5600, 5600, QImage::Format_RGB32);
+        huge.fill(QColor(0x2a, 0x6f, 0xb8));
+        const QByteArray body = png(huge);
+        std::fprintf(stderr, "a 5600 x 5600 picture of %lld KB\n", qlonglong(body.size() / 1024));
+        for (int n = 0; n < 3; ++n)
+            service.setResponse("GET", QStringLiteral("/big/%1.png").arg(n), FakeResponse::withBody("image/png", body));
+        service.setResponse("GET", kTimeline, FakeResponse::json(timelineWithAvatars(base, 3)));
+    } else {
+        service.setResponse("GET", kTimeline, FakeResponse::json(timelineWithAvatars(base, 3)));
+    }
+    std::printf("port %d\n", int(service.port()));
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
+
+// ---- The program, watched ----
+
+struct Watch
+{
+    std::atomic<qint64> lastBeatMs{0};
+    std::atomic<qint64> longestStallMs{0};
+    std::atomic<int> rows{-1};
+    std::atomic<int> avatars{0};
+    std::atomic<bool> hubMade{false};
+    std::atomic<qint64> hubMadeAtMs{-1};
+    std::atomic<qint64> saveMs{-1};
+    QElapsedTimer clock;
+};
+
+qint64 statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+void writeLargeSettings()
+{
+    // 1,000 keys of 100 KB each: a valid settings file of about 100 MB.
+    QFile file(MXUserDefaults::standardFilePath());
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    file.open(QIODevice::WriteOnly);
+    file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+               "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">\n<dict>\n");
+    const QByteArray value(100 * 1024, 'x');
+    for (int k = 0; k < 1000; ++k)
+        file.write("\t<key>key" + QByteArray::number(k) + "</key>\n\t<string>" + value + "</string>\n");
+    file.write("\t<key>twitterTab</key>\n\t<integer>0</integer>\n\t<key>facebookTab</key>\n\t<integer>0</integer>\n"
+               "</dict>\n</plist>\n");
+}
+
+int watch(const QString &which, int seconds)
+{
+    QTemporaryDir home;
+    BenchHome::prepareEnvironment(home);
+    static int argc = 1;
+    static char name[] = "bench_outsideinput";
+    static char *argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    Watch state;
+
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve"), which});
+    if (!server.waitForReadyRead(600000)) {
+        std::fprintf(stderr, "the fake service did not start\n");
+        return 1;
+    }
+    const QByteArray port = server.readLine().trimmed().split(' ').last();
+    MXEndpoints::setAllHosts(QStringLiteral("http://127.0.0.1:") + QString::fromLatin1(port));
+    const bool settings = which == QLatin1String("settings-100mb");
+    if (settings)
+        writeLargeSettings();
+    const qint64 baseKb = statusKb("VmRSS:");
+    state.clock.start();
+
+    // The watchdog sees what the window's loop cannot report while it is
+    // stuck, and ends the process at the deadline whatever the loop does.
+    std::thread watchdog([&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const qint64 now = state.clock.elapsed();
+        const qint64 open = now - state.lastBeatMs.load();
+        const qint64 longest = std::max(state.longestStallMs.load(), open);
+        std::printf("%-16s base %6lld MB  peak %6lld MB  end %6lld MB  longest stall %6lld ms%s  %s  rows %d  "
+                    "avatars %d",
+                    qPrintable(which), qlonglong(baseKb / 1024), qlonglong(statusKb("VmHWM:") / 1024),
+                    qlonglong(statusKb("VmRSS:") / 1024), qlonglong(longest),
+                    open > 1000 ? " (still stalled at the end)" : "",
+                    longest < 1000 ? "answers within 1 s throughout" : "STOPS ANSWERING", state.rows.load(),
+                    state.avatars.load());
+        if (settings)
+            std::printf("  window after %lld ms, one save %lld ms", qlonglong(state.hubMadeAtMs.load()),
+                        qlonglong(state.saveMs.load()));
+        std::printf("\n");
+        std::fflush(stdout);
+        ::kill(pid_t(server.processId()), SIGKILL);
+        _exit(0);
+    });
+
+    QTimer beat;
+    state.lastBeatMs = state.clock.elapsed();
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const qint64 now = state.clock.elapsed();
+        state.longestStallMs = std::max(state.longestStallMs.load(), now - state.lastBeatMs.load() - kBeatMs);
+        state.lastBeatMs = now;
+    });
+    beat.start(kBeatMs);
+
+    MXMurmex *hub = nullptr;
+    MXTab *tab = nullptr;
+    QTimer::singleShot(0, [&] {
+        hub = BenchHome::makeQuietHub();
+        hub->mainController()->window()->resize(600, 720);
+        hub->mainController()->window()->show();
+        state.hubMadeAtMs = state.clock.elapsed();
+        if (settings) {
+            QElapsedTimer save;
+            save.start();
+            MXUserDefaults::standard()->setObject(QStringLiteral("benchKey"), 1);
+            MXUserDefaults::standard()->synchronize();
+            state.saveMs = save.elapsed();
+        }
+        hub->networkController()->twitterEngine()->setUsername(QStringLiteral("bench"));
+        hub->collectionController()->setTWSN(QStringLiteral("bench"));
+        tab = hub->mainController()->addNewTab(MXWindowController::UserTab, QStringLiteral("someone"));
+    });
+    QTimer counts;
+    QObject::connect(&counts, &QTimer::timeout, [&] {
+        MXListController *list = tab ? tab->listController() : nullptr;
+        if (!list)
+            return;
+        state.rows = int(list->count());
+        int shown = 0;
+        for (MXListObjectController *item : list->controllerArray())
+            shown += item->avatarImage().isNull() ? 0 : 1;
+        state.avatars = shown;
+    });
+    counts.start(250);
+    app.exec();
+    watchdog.join();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 2 && QByteArray(argv[1]) == "--serve") {
+        QCoreApplication app(argc, argv);
+        return serve(QString::fromLocal8Bit(argv[2]));
+    }
+    if (argc > 1) {
+        const QString which = QString::fromLocal8Bit(argv[1]);
+        if (!kCases.contains(which)) {
+            std::fprintf(stderr, "unknown case %s (known: %s)\n", argv[1], qPrintable(kCases.join(QLatin1Char(' '))));
+            return 2;
+        }
+        return watch(which, argc > 2 ? qMax(5, QByteArray(argv[2]).toInt()) : 60);
+    }
+    QCoreApplication app(argc, argv);
+    for (const QString &which : kCases) {
+        ChildRun::run(QCoreApplication::applicationFilePath(), {which}, 900000,
+                      [](const QList<QByteArray> &words, double) { std::printf("%s\n", words.join(' ').constData()); });
+        std::fflush(stdout);
+    }
+    return 0;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// Addresses taken from outside (the services' answers, links in other
+// people's posts) are used only when they are web addresses: http or https
+// with a host. Anything else (file:, data:, javascript:, smb: ...) would
+// read the disk, run code or hand the address to some other program, so it
+// is neither fetched nor opened.
+class MXWebAddress
+{
+public:
+    static bool isWebAddress(const QUrl &url);
+
+    // The address to download from when it is a web address; an empty URL
+    // otherwise. Every download of an address from outside goes through it.
+    static QUrl fetchable(const QUrl &url);
+    static QUrl fetchable(const QString &text);
+
+    // Opens the address in the user's browser when it is a web address;
+    // false, with one line on the log, when it is not.
+    static bool openInBrowser(const QUrl &url);
+};
