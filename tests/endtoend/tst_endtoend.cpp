@@ -15,6 +15,7 @@
 #include "preferences/MXPreferencesWindow.h"
 #include "preferences/MXPreferencesWindowController.h"
 #include "support/FullFilesystem.h"
+#include "support/TestShots.h"
 #include "timelines/MXAvatarView.h"
 #include "timelines/MXFacebookExpandItemTab.h"
 #include "timelines/MXListChildController.h"
@@ -42,7 +43,6 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolBar>
@@ -82,8 +82,6 @@ private Q_SLOTS:
     void sandboxAnsweredEveryRequest();
 
 private:
-    void saveScreenshot(QWidget *window, const QString &name);
-    void saveScreenshot(const QRect &frame, const QString &name);
     static bool selectDownTo(MXTab *tab, QWidget *row);
     MXPostWindow *waitForComposer();
     // Opens a user's timeline tab through the Go To window, as a user does.
@@ -114,28 +112,6 @@ void TestEndToEnd::cleanupTestCase()
 {
     m_session.quit();
     m_console.stop();
-}
-
-void TestEndToEnd::saveScreenshot(QWidget *window, const QString &name)
-{
-    // For a person to look at; the checks never read it.
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/endtoend-screenshots");
-    QDir().mkpath(folder);
-    // From the screen, which also holds what the web engine draws itself.
-    QTest::qWait(300);
-    const QRect frame = window->frameGeometry();
-    window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
-        .save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-void TestEndToEnd::saveScreenshot(const QRect &frame, const QString &name)
-{
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/endtoend-screenshots");
-    QDir().mkpath(folder);
-    QTest::qWait(300);
-    QGuiApplication::primaryScreen()
-        ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
-        .save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 // Clicks the tab's newest row and walks the selection down with the arrow
@@ -194,7 +170,7 @@ void TestEndToEnd::pictureLinkOpensItsPreview()
         return preview && !preview->thumbnail()->pixmap().isNull() && preview->thumbnail()->isVisible();
     }, ProgramSession::kAnswerTimeoutMs));
     QVERIFY(m_session.wasServed(QStringLiteral("/image2/b7f3q:iphone")));
-    saveScreenshot(m_session.mainWindow()->frameGeometry().united(preview->frameGeometry()), QStringLiteral("picture-preview"));
+    TestShots::keep(QStringLiteral("picture-preview"), m_session.mainWindow()->frameGeometry().united(preview->frameGeometry()));
     preview->close();
     QVERIFY(TestWait::waitFor([] { return !ProgramSession::topLevel<MXPreview>(); }));
 }
@@ -216,7 +192,7 @@ void TestEndToEnd::mainTimelineFillsAtStart()
     QVERIFY(m_session.wasServed(QStringLiteral("/api/1/statuses/home_timeline.json")));
     QVERIFY(m_session.wasServed(QStringLiteral("/api/1/direct_messages.json")));
     QVERIFY(m_session.wasServed(QStringLiteral("/api/1/statuses/mentions.json")));
-    saveScreenshot(m_session.mainWindow(), QStringLiteral("main-window"));
+    TestShots::keep(QStringLiteral("main-window"), m_session.mainWindow()->frameGeometry());
 
     // The social network's main tab, a click away, and back.
     MXTabBarControl *tabs = m_session.window()->tabBar();
@@ -224,7 +200,7 @@ void TestEndToEnd::mainTimelineFillsAtStart()
     QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
     QTRY_COMPARE(tabs->currentIndex(), 1);
     QTest::qWait(2000);   // its posts and pictures, for the screenshot
-    saveScreenshot(m_session.mainWindow(), QStringLiteral("social-tab"));
+    TestShots::keep(QStringLiteral("social-tab"), m_session.mainWindow()->frameGeometry());
     QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(0).center());
     QTRY_COMPARE(tabs->currentIndex(), 0);
 }
@@ -239,7 +215,7 @@ void TestEndToEnd::composedStatusShowsAfterTheNextRefresh()
     QVERIFY(QTest::qWaitForWindowExposed(composer));
     QTest::keyClicks(composer->editTextView(), text);
     QVERIFY(TestWait::waitFor([&] { return composer->editTextView()->toPlainText() == text; }));
-    saveScreenshot(composer, QStringLiteral("composer"));
+    TestShots::keep(QStringLiteral("composer"), composer->frameGeometry());
     QTest::mouseClick(composer->postButton(), Qt::LeftButton);
     QVERIFY(TestWait::waitFor([] { return !ProgramSession::topLevel<MXPostWindow>(); }, ProgramSession::kAnswerTimeoutMs));
 
@@ -308,7 +284,7 @@ void TestEndToEnd::composerShortensALink()
         [&] { return (text = composer->editTextView()->toPlainText()).contains(shortener + QLatin1Char('/')); },
         ProgramSession::kAnswerTimeoutMs));
     QVERIFY2(!text.contains(longLink), qPrintable(text));
-    saveScreenshot(composer, QStringLiteral("composer-short-link"));
+    TestShots::keep(QStringLiteral("composer-short-link"), composer->frameGeometry());
     QTest::mouseClick(composer->postButton(), Qt::LeftButton);
     QVERIFY(TestWait::waitFor([] { return !ProgramSession::topLevel<MXPostWindow>(); }, ProgramSession::kAnswerTimeoutMs));
     QVERIFY(m_session.activateMainWindow());
@@ -393,7 +369,7 @@ void TestEndToEnd::composerUploadsAPicture()
     }
     QVERIFY(accepted);
     if (host == 0)
-        saveScreenshot(composer, QStringLiteral("composer-picture"));
+        TestShots::keep(QStringLiteral("composer-picture"), composer->frameGeometry());
     // Nothing is posted: the typed text is thrown away when asked.
     composer->close();
     QVERIFY(TestWait::waitFor([composer] { return composer->discardQuestion() && composer->discardQuestion()->isVisible(); }));
@@ -495,7 +471,7 @@ void TestEndToEnd::rowKeysAndClicksReachTheService()
     for (MXListObjectController *post : ProgramSession::items(userTab))
         QCOMPARE(post->userID(), QStringLiteral("emil"));
     QVERIFY(m_session.wasServed(QStringLiteral("/api/1/statuses/user_timeline.json")));
-    saveScreenshot(m_session.mainWindow(), QStringLiteral("user-tab"));
+    TestShots::keep(QStringLiteral("user-tab"), m_session.mainWindow()->frameGeometry());
 }
 
 void TestEndToEnd::likeAndCommentShowOnTheNextRefresh()
@@ -549,7 +525,7 @@ void TestEndToEnd::likeAndCommentShowOnTheNextRefresh()
 
     // The arrow keys walk the selection down to it, for a look.
     QVERIFY(selectDownTo(tab, comments.first()->view()));
-    saveScreenshot(m_session.mainWindow(), QStringLiteral("social-like-and-comment"));
+    TestShots::keep(QStringLiteral("social-like-and-comment"), m_session.mainWindow()->frameGeometry());
     QTest::keyClick(m_session.mainWindow(), Qt::Key_1, Qt::AltModifier);
     QTRY_COMPARE(m_session.window()->tabBar()->currentIndex(), 0);
 }
@@ -586,7 +562,7 @@ void TestEndToEnd::moreCommentsOpenTheCommentsTab()
     QCOMPARE(texts.last(), QStringLiteral("Lovely colours"));
     QVERIFY(m_session.wasServed(QStringLiteral("/rest/method/stream.getComments")));
     QTest::qWait(1000);   // the rows settle, for the screenshot
-    saveScreenshot(m_session.mainWindow(), QStringLiteral("comments-tab"));
+    TestShots::keep(QStringLiteral("comments-tab"), m_session.mainWindow()->frameGeometry());
     QTest::keyClick(m_session.mainWindow(), Qt::Key_1, Qt::AltModifier);
     QTRY_COMPARE(m_session.window()->tabBar()->currentIndex(), 0);
 }
@@ -616,7 +592,7 @@ void TestEndToEnd::notificationsPopUpShowsEveryKindAndMarksRead()
         QTest::mouseClick(panel->segment(segment), Qt::LeftButton);
         QTRY_COMPARE(panel->selectedSegment(), segment);
         QTest::qWait(700);   // the entries' icons, for the screenshot
-        saveScreenshot(popUp, QStringLiteral("notifications-") + QLatin1String(names[segment]));
+        TestShots::keep(QStringLiteral("notifications-") + QLatin1String(names[segment]), popUp->frameGeometry());
     }
 
     // Mark as Read sends the unread notifications' ids; the service's next
@@ -694,7 +670,7 @@ void TestEndToEnd::segmentSwitchDuringASlowAnswerShowsOnlyTheNewSegment()
     QCOMPARE(items.size(), 1);
     QCOMPARE(items.first()->userID(), QStringLiteral("ada"));
     QCOMPARE(tab->activeArray(), 2);
-    saveScreenshot(m_session.mainWindow(), QStringLiteral("favourites-after-a-late-timeline"));
+    TestShots::keep(QStringLiteral("favourites-after-a-late-timeline"), m_session.mainWindow()->frameGeometry());
 }
 
 void TestEndToEnd::secondStartBringsTheRunningWindowForward()
@@ -784,7 +760,7 @@ void TestEndToEnd::fullDiskLeavesSettingsAndBookmarksWhole()
     // Without a window manager nothing keeps it above the window raised
     // since; a desktop's does.
     message->raise();
-    saveScreenshot(m_session.mainWindow()->frameGeometry().united(message->frameGeometry()), QStringLiteral("save-failed"));
+    TestShots::keep(QStringLiteral("save-failed"), m_session.mainWindow()->frameGeometry().united(message->frameGeometry()));
     QTest::mouseClick(message->button(QMessageBox::Ok), Qt::LeftButton);
     QVERIFY(TestWait::waitFor([this] { return !m_session.hub()->saveFailureMessage(); }));
     // With room again, the bookmark made meanwhile is saved with the next.

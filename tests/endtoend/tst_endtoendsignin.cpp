@@ -11,16 +11,15 @@
 #include "preferences/MXPreferencesWindowController.h"
 #include "preferences/MXWebSheet.h"
 #include "support/DesktopInput.h"
+#include "support/TestShots.h"
 #include "window/MXWindowToolbar.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QDir>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -50,7 +49,6 @@ private Q_SLOTS:
 private:
     bool waitForSheetPage(const QString &path);
     bool acceptSheetPage(const std::function<bool()> &accepted);
-    void saveScreenshot(const QRect &frame, const QString &name);
 
     ProgramSession m_session;
     ConsoleCapture m_console;
@@ -70,18 +68,6 @@ void TestEndToEndSignIn::cleanupTestCase()
 {
     m_session.quit();
     m_console.stop();
-}
-
-void TestEndToEndSignIn::saveScreenshot(const QRect &frame, const QString &name)
-{
-    // For a person to look at; the checks never read it. From the screen:
-    // the sheet is a window of the sign-in program.
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/endtoend-screenshots");
-    QDir().mkpath(folder);
-    QTest::qWait(300);
-    QGuiApplication::primaryScreen()
-        ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
-        .save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 bool TestEndToEndSignIn::waitForSheetPage(const QString &path)
@@ -122,7 +108,7 @@ void TestEndToEndSignIn::signInSheetAddsAMicrobloggingAccount()
     QTest::mouseClick(preferences->addTwitterButton(), Qt::LeftButton);
 
     QVERIFY(waitForSheetPage(QStringLiteral("/signin/oauth/authorize")));
-    saveScreenshot(QGuiApplication::primaryScreen()->geometry(), QStringLiteral("sign-in-sheet"));
+    TestShots::keep(QStringLiteral("sign-in-sheet"));
     QVERIFY(acceptSheetPage([] { return ProgramSession::storedAccounts().contains(QStringLiteral("tw-noor")); }));
 
     // The sheet has gone, the account is in the keyring as "token,secret",

@@ -1,3 +1,4 @@
+#include "support/TestShots.h"
 #include "support/TestWait.h"
 
 #include <QApplication>
@@ -9,7 +10,6 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QProcess>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -104,9 +104,7 @@ void TestRunCommand::mainWindowFillsFromItsOwnSandbox()
     }
     // For a person to look at: the screen as the program left it.
     QTest::qWait(1500);
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/endtoend-screenshots");
-    QDir().mkpath(folder);
-    QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QStringLiteral("/run-command.png"));
+    TestShots::keep(QStringLiteral("run-command"));
 }
 
 void TestRunCommand::nothingItPrintsOrWritesHoldsASecret()

@@ -8,6 +8,7 @@
 #include "net/MXEndpoints.h"
 #include "preferences/MXPreferencesWindow.h"
 #include "support/DesktopInput.h"
+#include "support/TestShots.h"
 #include "support/TestWait.h"
 
 #include <QApplication>
@@ -23,7 +24,6 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QPushButton>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -85,7 +85,6 @@ private:
     bool startInstalled(bool storeAccounts, QString *error);
     bool served(const QString &path, int status = 200) const;
     QJsonArray sandboxRequests() const;
-    void saveScreenshot(const QString &name);
 
     QTemporaryDir m_prefix;
     QTemporaryDir m_home;
@@ -130,14 +129,6 @@ void TestInstall::cleanup()
             m_program.kill();
         m_program.waitForFinished();
     }
-}
-
-void TestInstall::saveScreenshot(const QString &name)
-{
-    // For a person to look at; the checks never read it.
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/endtoend-screenshots");
-    QDir().mkpath(folder);
-    QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 QJsonArray TestInstall::sandboxRequests() const
@@ -246,7 +237,7 @@ void TestInstall::installedProgramFillsBothTimelines()
         QVERIFY2(TestWait::waitFor([&] { return served(path); }, kStartTimeoutMs), qPrintable(path));
     }
     QTest::qWait(1500);
-    saveScreenshot(QStringLiteral("installed-program"));
+    TestShots::keep(QStringLiteral("installed-program"));
 }
 
 void TestInstall::installedProgramOpensASignInSheet()
@@ -289,7 +280,7 @@ void TestInstall::installedProgramOpensASignInSheet()
     QVERIFY(TestWait::waitFor([&] { return !DesktopInput::window(signIn, QStringLiteral("Sign In")).isEmpty(); },
                               kStartTimeoutMs));
     QTest::qWait(1500);
-    saveScreenshot(QStringLiteral("installed-sign-in"));
+    TestShots::keep(QStringLiteral("installed-sign-in"));
 }
 
 void TestInstall::packageDependsOnWhatTheBinariesLink()

@@ -142,6 +142,9 @@ private Q_SLOTS:
 
 private:
     MXPreferencesWindow *showWindow();
+    // An account in the program's keychain service, of the service its
+    // name's prefix says ("tw-" or "fa-").
+    bool storeAccount(const QString &account, const QByteArray &secret);
 
     std::unique_ptr<TempHome> m_home;
     MXMurmex *m_hub = nullptr;
@@ -188,6 +191,12 @@ MXPreferencesWindow *TestPreferencesWindow::showWindow()
     if (window && !QTest::qWaitForWindowExposed(window))
         qWarning("The preferences window was not shown.");
     return window;
+}
+
+bool TestPreferencesWindow::storeAccount(const QString &account, const QByteArray &secret)
+{
+    const QString kind = account.startsWith(QLatin1String("fa-")) ? QStringLiteral("Facebook") : QStringLiteral("Twitter");
+    return m_store->store(MXPreferencesController::kKeychainService, account, kind, secret, nullptr);
 }
 
 void TestPreferencesWindow::toolbarHoldsTheThreePanes()
@@ -584,12 +593,9 @@ void TestPreferencesWindow::userNamesReachTheShownRowsAtOnce()
 
 void TestPreferencesWindow::outlineListsBothServices()
 {
-    m_store->store(MXPreferencesController::kKeychainService, QStringLiteral("tw-alice"), QStringLiteral("Twitter"),
-                   "k1,s1", nullptr);
-    m_store->store(MXPreferencesController::kKeychainService, QStringLiteral("tw-bob"), QStringLiteral("Twitter"),
-                   "k2,s2", nullptr);
-    m_store->store(MXPreferencesController::kKeychainService, QStringLiteral("fa-Home"), QStringLiteral("Facebook"),
-                   "token&expires_in=0", nullptr);
+    storeAccount(QStringLiteral("tw-alice"), "k1,s1");
+    storeAccount(QStringLiteral("tw-bob"), "k2,s2");
+    storeAccount(QStringLiteral("fa-Home"), "token&expires_in=0");
     MXUserDefaults::standard()->setObject(QStringLiteral("defaultTwitterAccount"), QStringLiteral("bob"));
     m_preferences->reload();
     MXPreferencesWindow *window = showWindow();
@@ -621,8 +627,8 @@ void TestPreferencesWindow::outlineListsBothServices()
 void TestPreferencesWindow::removeAndDefaultFollowTheSelection()
 {
     const QString service = MXPreferencesController::kKeychainService;
-    m_store->store(service, QStringLiteral("tw-alice"), QStringLiteral("Twitter"), "k1,s1", nullptr);
-    m_store->store(service, QStringLiteral("fa-Home"), QStringLiteral("Facebook"), "token", nullptr);
+    storeAccount(QStringLiteral("tw-alice"), "k1,s1");
+    storeAccount(QStringLiteral("fa-Home"), "token");
     m_store->store(QStringLiteral("Other"), QStringLiteral("tw-alice"), QStringLiteral("Twitter"), "x,y", nullptr);
     m_preferences->reload();
     MXPreferencesWindow *window = showWindow();
@@ -657,7 +663,7 @@ void TestPreferencesWindow::outlineNeverShowsRowsOfTheOldLists()
 {
     const QString service = MXPreferencesController::kKeychainService;
     for (const char *name : {"tw-alice", "tw-bob", "tw-carol"})
-        m_store->store(service, QLatin1String(name), QStringLiteral("Twitter"), "k,s", nullptr);
+        storeAccount(QLatin1String(name), "k,s");
     m_preferences->reload();
     MXPreferencesWindow *window = showWindow();
     QTreeView *outline = window->accountsTable();
@@ -674,7 +680,7 @@ void TestPreferencesWindow::outlineNeverShowsRowsOfTheOldLists()
     // paints again, not a second later.
     QVERIFY(m_preferences->deleteKeychainItem(QStringLiteral("tw-alice"), service));
     QCOMPARE(shownRows(), (QStringList{"Twitter", "bob", "carol", "Facebook"}));
-    QVERIFY(m_store->store(service, QStringLiteral("tw-dora"), QStringLiteral("Twitter"), "k,s", nullptr));
+    QVERIFY(storeAccount(QStringLiteral("tw-dora"), "k,s"));
     m_preferences->reload();
     QCOMPARE(shownRows(), (QStringList{"Twitter", "bob", "carol", "dora", "Facebook"}));
 }
@@ -702,9 +708,8 @@ void TestPreferencesWindow::unreachableKeyringIsExplainedInThePaneAndTheLog()
 
 void TestPreferencesWindow::makeDefaultSurvivesARestart()
 {
-    const QString service = MXPreferencesController::kKeychainService;
-    m_store->store(service, QStringLiteral("tw-alice"), QStringLiteral("Twitter"), "k1,s1", nullptr);
-    m_store->store(service, QStringLiteral("tw-bob"), QStringLiteral("Twitter"), "k2,s2", nullptr);
+    storeAccount(QStringLiteral("tw-alice"), "k1,s1");
+    storeAccount(QStringLiteral("tw-bob"), "k2,s2");
     m_preferences->reload();
     MXPreferencesWindow *window = showWindow();
     QTRY_COMPARE(m_preferences->twitterUsers().size(), 2);
@@ -757,10 +762,8 @@ void TestPreferencesWindow::signInWithoutTheWebEngineIsLoggedNotCrashed()
 void TestPreferencesWindow::screenshots()
 {
     writeTheme(QStringLiteral("Orange.plist"), orangeTheme(QStringLiteral("Orange")));
-    m_store->store(MXPreferencesController::kKeychainService, QStringLiteral("tw-alice"), QStringLiteral("Twitter"),
-                   "k1,s1", nullptr);
-    m_store->store(MXPreferencesController::kKeychainService, QStringLiteral("fa-Home"), QStringLiteral("Facebook"),
-                   "token", nullptr);
+    storeAccount(QStringLiteral("tw-alice"), "k1,s1");
+    storeAccount(QStringLiteral("fa-Home"), "token");
     MXUserDefaults::standard()->setObject(QStringLiteral("defaultTwitterAccount"), QStringLiteral("alice"));
     m_preferences->reload();
     MXPreferencesWindow *window = showWindow();
