@@ -9,6 +9,7 @@
 #include "MXScrollerTheme.h"
 #include "MXSharedMurmex.h"
 #include "MXTheme.h"
+#include "controls/MXWindowPlacement.h"
 #include "net/MXEndpoints.h"
 #include "platform/MXNotificationCenter.h"
 #include "platform/MXUserDefaults.h"
@@ -36,7 +37,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QScreen>
 
 namespace {
 
@@ -285,26 +285,14 @@ void MXMurmex::installMenus(QMainWindow *window)
         bar->addMenu(menu);
 }
 
-void MXMurmex::centre(QWidget *window)
-{
-    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect frame = window->frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window->move(frame.topLeft());
-}
-
 void MXMurmex::showNewMainWindow()
 {
     m_mainController->loadWindow();
     QMainWindow *window = m_mainController->window();
     installMenus(window);
-    if (MXUserDefaults::standard()->stringForKey(MXWindowController::frameKey()).isEmpty())
-        centre(window);
-    window->show();
-    window->raise();
-    window->activateWindow();
+    // A window with a saved frame opens where the user left it.
+    const bool placed = !MXUserDefaults::standard()->stringForKey(MXWindowController::frameKey()).isEmpty();
+    MXWindowPlacement::present(window, placed ? MXWindowPlacement::WhereItIs : MXWindowPlacement::Centred);
 }
 
 void MXMurmex::saveFailed(const QString &what, const QString &error)
@@ -500,10 +488,7 @@ void MXMurmex::showBookGroups()
             m_collectionsWindow = nullptr;
         });
     }
-    centre(m_collectionsWindow);
-    m_collectionsWindow->show();
-    m_collectionsWindow->raise();
-    m_collectionsWindow->activateWindow();
+    MXWindowPlacement::present(m_collectionsWindow);
 }
 
 QWidget *MXMurmex::collectionsWindow() const
@@ -521,10 +506,7 @@ void MXMurmex::showMainWindow()
     if (!m_mainController || !m_mainController->window())
         return;
     QMainWindow *window = m_mainController->window();
-    centre(window);
-    window->show();
-    window->raise();
-    window->activateWindow();
+    MXWindowPlacement::present(window);
 }
 
 void MXMurmex::showTwitterFavorites()
@@ -542,10 +524,7 @@ void MXMurmex::showFacebookAlbums()
     viewer->loadWindow();
     QWidget *window = viewer->window();
     window->setWindowTitle(tr("Your Photos"));
-    centre(window);
-    window->show();
-    window->raise();
-    window->activateWindow();
+    MXWindowPlacement::present(window);
 }
 
 void MXMurmex::bookmark()
@@ -556,10 +535,7 @@ void MXMurmex::bookmark()
 
 void MXMurmex::showGoWin()
 {
-    centre(m_goToWin);
-    m_goToWin->show();
-    m_goToWin->raise();
-    m_goToWin->activateWindow();
+    MXWindowPlacement::present(m_goToWin);
 }
 
 void MXMurmex::goTo(QObject *sender)
@@ -598,10 +574,7 @@ void MXMurmex::openHelp()
 
 void MXMurmex::openAboutWindow()
 {
-    centre(m_aboutWin);
-    m_aboutWin->show();
-    m_aboutWin->raise();
-    m_aboutWin->activateWindow();
+    MXWindowPlacement::present(m_aboutWin);
 }
 
 void MXMurmex::openAboutLink(QObject *sender)
@@ -633,7 +606,5 @@ void MXMurmex::applicationDidBecomeActive()
     // A window hidden by the close key or minimised comes back as well.
     QMainWindow *window = m_mainController->window();
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->show();
-    window->raise();
-    window->activateWindow();
+    MXWindowPlacement::present(window, MXWindowPlacement::WhereItIs);
 }

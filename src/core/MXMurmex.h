@@ -127,9 +127,6 @@ public:
     // The log console's view, which the main window's pop-up shows.
     QWidget *logView() const;
 
-    // Puts a window in the middle of its screen.
-    static void centre(QWidget *window);
-
     // A save of the settings or the bookmarks failed. The first failure of
     // the run goes to the log console and the user is told in a message on
     // the main window, once; later failures only reach the system log.

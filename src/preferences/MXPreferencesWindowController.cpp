@@ -6,6 +6,7 @@
 #include "MXWebSheet.h"
 #include "MXWebSheetPage.h"
 #include "controls/MXGradientBox.h"
+#include "controls/MXWindowPlacement.h"
 #include "core/MXLogController.h"
 #include "core/MXPreferencesController.h"
 #include "core/MXSupportFolder.h"
@@ -29,7 +30,6 @@
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QTreeView>
 
@@ -151,23 +151,10 @@ void MXPreferencesWindowController::awakeFromNib()
     showKeyringProblem();
 }
 
-void MXPreferencesWindowController::centreWindow()
-{
-    const QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect frame = m_window->frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    m_window->move(frame.topLeft());
-}
-
 void MXPreferencesWindowController::showPreferences()
 {
     ensureWindow();
-    centreWindow();
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    MXWindowPlacement::present(m_window);
 }
 
 // ---- Panes ----

@@ -47,7 +47,6 @@ public Q_SLOTS:
 private:
     void ensureWindow();
     void awakeFromNib();
-    void centreWindow();
     QPointer<MXPreferencesController> m_preferences;
     QPointer<MXPreferencesWindow> m_window;
     bool m_windowStarted = false;

@@ -2,6 +2,7 @@
 
 #include "controls/MXDragImageView.h"
 #include "controls/MXProgressIndicator.h"
+#include "controls/MXWindowPlacement.h"
 #include "core/MXImageController.h"
 #include "core/MXLogController.h"
 #include "core/MXMurmex.h"
@@ -43,7 +44,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTextEdit>
@@ -211,15 +211,7 @@ void MXPostWindow::loadWindow()
         resize(kWindowWidth, kWindowHeight);
         awakeFromNib();
     }
-    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
-    show();
-    raise();
-    activateWindow();
+    MXWindowPlacement::present(this);
     m_editTextView->setFocus();
 }
 

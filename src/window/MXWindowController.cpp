@@ -17,6 +17,7 @@
 #include "controls/MXNotificationsButton.h"
 #include "controls/MXResizeInformer.h"
 #include "controls/MXSegmentedControl.h"
+#include "controls/MXWindowPlacement.h"
 #include "core/MXBuiltInImages.h"
 #include "core/MXCollectionController.h"
 #include "core/MXGrowlController.h"
@@ -1059,10 +1060,7 @@ void MXWindowController::openAlbums(const QString &userID, const QString &albumI
     viewer->loadWindow();
     QWidget *window = viewer->window();
     window->setWindowTitle(QStringLiteral("%1's Photos").arg(userID));
-    MXMurmex::centre(window);
-    window->show();
-    window->raise();
-    window->activateWindow();
+    MXWindowPlacement::present(window);
 }
 
 // ---- Window frame ----
