@@ -8,14 +8,17 @@
 #include "controls/MXResizeInformer.h"
 #include "controls/MXTextFieldCell.h"
 #include "controls/MXTextView.h"
+#include "controls/MXWindowPlacement.h"
 #include "platform/MXAttributedText.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QScreen>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -64,6 +67,8 @@ class TestControls : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void windowComesForward_data();
+    void windowComesForward();
     void textFieldFitsItsAttributedText();
     void textFieldDrawsItsAttributes();
     void textViewReportsClickedLinks_data();
@@ -80,6 +85,42 @@ private Q_SLOTS:
     void filterFieldKeepsFocusWhileItsBarIsShown();
     void filterFieldLetsGoOnReturn();
 };
+
+void TestControls::windowComesForward_data()
+{
+    QTest::addColumn<bool>("sized");
+    QTest::addColumn<bool>("centred");
+    // A small window that is only laid out, like the Go To and About
+    // windows, is centred at the size it is shown at.
+    QTest::newRow("laid out, centred") << false << true;
+    QTest::newRow("sized, centred") << true << true;
+    QTest::newRow("sized, where it is") << true << false;
+}
+
+void TestControls::windowComesForward()
+{
+    QFETCH(bool, sized);
+    QFETCH(bool, centred);
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *label = new QLabel(QStringLiteral("Go to"));
+    label->setFixedSize(300, 60);
+    column->addWidget(label);
+    if (sized)
+        window.setGeometry(20, 30, 500, 200);
+
+    MXWindowPlacement::present(&window, centred ? MXWindowPlacement::Centred : MXWindowPlacement::WhereItIs);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.isVisible());
+    QCOMPARE(window.size(), sized ? QSize(500, 200) : window.sizeHint());
+    const QPoint middle = window.screen()->availableGeometry().center();
+    // Within the frame the platform may add once the window shows.
+    if (centred)
+        QVERIFY2((window.frameGeometry().center() - middle).manhattanLength() <= 4,
+                 qPrintable(QStringLiteral("window %1,%2 %3x%4, frame centre %5,%6, screen middle %7,%8").arg(window.x()).arg(window.y()).arg(window.width()).arg(window.height()).arg(window.frameGeometry().center().x()).arg(window.frameGeometry().center().y()).arg(middle.x()).arg(middle.y())));
+    else
+        QCOMPARE(window.geometry().topLeft(), QPoint(20, 30));
+}
 
 void TestControls::textFieldFitsItsAttributedText()
 {
