@@ -80,7 +80,5 @@ void MXPictureDownload::connectionDidFailWithError(MXURLConnection *connection, 
 
 void MXPictureDownload::notPicture(const QUrl &url, const QString &why)
 {
-    qCWarning(lcPictureDownload).noquote() << MXRedaction::redact(
-        QStringLiteral("Not a picture: %1 (%2)")
-            .arg(MXRedaction::withoutUrlQueries(url.toString(QUrl::FullyEncoded)), why));
+    qCWarning(lcPictureDownload).noquote() << MXRedaction::notPictureLine(url.toString(QUrl::FullyEncoded), why);
 }
