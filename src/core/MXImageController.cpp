@@ -154,8 +154,7 @@ void MXImageController::connectionDidFinishLoading(MXURLConnection *connection)
 
 void MXImageController::notPicture(const QString &key, const QString &why)
 {
-    qCWarning(lcImages).noquote() << MXRedaction::redact(
-        QStringLiteral("Not a picture: %1 (%2)").arg(MXRedaction::withoutUrlQueries(key), why));
+    qCWarning(lcImages).noquote() << MXRedaction::notPictureLine(key, why);
 }
 
 void MXImageController::connectionDidFailWithError(MXURLConnection *connection, const MXError &error)

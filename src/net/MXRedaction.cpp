@@ -62,3 +62,8 @@ QString MXRedaction::withoutUrlQueries(QString text)
         QStringLiteral("(\\b[a-zA-Z][a-zA-Z0-9+.-]*://[^\\s?#\"'<>]*)\\?[^\\s\"'<>]*"));
     return text.replace(query, QStringLiteral("\\1"));
 }
+
+QString MXRedaction::notPictureLine(const QString &address, const QString &why)
+{
+    return redact(QStringLiteral("Not a picture: %1 (%2)").arg(withoutUrlQueries(address), why));
+}

@@ -14,4 +14,8 @@ QString redact(const QString &text);
 // Addresses in the text lose their queries, where tokens travel.
 QString withoutUrlQueries(QString text);
 
+// The log line for an answer that gave no picture: its address without the
+// query, and the whole line redacted, since the reason may quote the answer.
+QString notPictureLine(const QString &address, const QString &why);
+
 } // namespace MXRedaction

@@ -235,10 +235,9 @@ std::optional<QVariantMap> offeredTheme(const QString &file)
     const auto theme = read.ok() ? MXThemeObject::dictionary(read.value) : std::nullopt;
     if (!theme)
         return std::nullopt;
-    const QVariant version = theme->value(QStringLiteral("version"));
-    const QVariant title = theme->value(QStringLiteral("title"));
-    if (!version.isValid() || MXThemeObject::number(version, -1.0) < 0.0)
+    if (!MXSupportFolder::themeVersion(*theme))
         return std::nullopt;
+    const QVariant title = theme->value(QStringLiteral("title"));
     if (title.typeId() != QMetaType::QString || title.toString().isEmpty())
         return std::nullopt;
     return theme;

@@ -72,8 +72,7 @@ void MXImagesView::connectionDidFinishLoading(MXURLConnection *connection)
     QString refusal;
     const QImage picture = MXPictureReader::read(connection->data(), MXPictureReader::strip(), &refusal);
     if (picture.isNull())
-        qCWarning(lcStrip).noquote() << MXRedaction::redact(QStringLiteral("Not a picture: %1 (%2)").arg(
-            MXRedaction::withoutUrlQueries(connection->URL().toString()), refusal));
+        qCWarning(lcStrip).noquote() << MXRedaction::notPictureLine(connection->URL().toString(), refusal);
     if (!picture.isNull()) {
         m_images.insert(connection->identifier(), picture);
         // Each picture lays the strip out once, a moment after it came.

@@ -1396,8 +1396,7 @@ void MXListObjectController::connectionDidFinishLoading(MXURLConnection *connect
     QString refusal;
     const QImage picture = MXPictureReader::read(connection->data(), MXPictureReader::small(), &refusal);
     if (picture.isNull())
-        qCWarning(lcItem).noquote() << MXRedaction::redact(QStringLiteral("Not a picture: %1 (%2)").arg(
-            MXRedaction::withoutUrlQueries(connection->URL().toString()), refusal));
+        qCWarning(lcItem).noquote() << MXRedaction::notPictureLine(connection->URL().toString(), refusal);
     if (connection->identifier() == kSearchConnection) {
         gotImage(picture);
     } else if (connection->identifier() == kIconConnection) {

@@ -2,6 +2,7 @@
 
 #include "net/MXRedaction.h"
 #include "net/MXURLConnection.h"
+#include "platform/MXPictureReader.h"
 #include "platform/MXWebAddress.h"
 
 #include <QLoggingCategory>
@@ -44,12 +45,10 @@ void MXPictureDownload::connectionDidReceiveData(MXURLConnection *connection, co
 void MXPictureDownload::connectionDidFinishLoading(MXURLConnection *connection)
 {
     QString refusal;
-    const QImage picture = MXPictureReader::read(connection->data(), m_budget, &refusal);
+    const QImage picture = MXPictureReader::read(connection->data(), MXPictureReader::small(), &refusal);
     if (picture.isNull())
         notPicture(connection->URL(), refusal);
-    if (connection == m_connection)
-        m_connection = nullptr;
-    connection->close();
+    closeConnection(connection);
     Q_EMIT finished(picture);
 }
 
@@ -60,27 +59,27 @@ void MXPictureDownload::connectionDidFailWithError(MXURLConnection *connection, 
     // that is no picture does.
     if (error.isTooLarge()) {
         notPicture(url, error.description);
-        if (connection == m_connection)
-            m_connection = nullptr;
-        connection->close();
+        closeConnection(connection);
         Q_EMIT finished(QImage());
         return;
     }
     // A slow picture host is asked again for as long as it keeps timing out;
     // any other failure ends the download.
-    if (error.isTimeout()) {
+    if (error.isTimeout())
         connection->start();
-    } else {
-        if (connection == m_connection)
-            m_connection = nullptr;
-        connection->close();
-    }
+    else
+        closeConnection(connection);
     Q_EMIT failed(error, url);
+}
+
+void MXPictureDownload::closeConnection(MXURLConnection *connection)
+{
+    if (connection == m_connection)
+        m_connection = nullptr;
+    connection->close();
 }
 
 void MXPictureDownload::notPicture(const QUrl &url, const QString &why)
 {
-    qCWarning(lcPictureDownload).noquote() << MXRedaction::redact(
-        QStringLiteral("Not a picture: %1 (%2)")
-            .arg(MXRedaction::withoutUrlQueries(url.toString(QUrl::FullyEncoded)), why));
+    qCWarning(lcPictureDownload).noquote() << MXRedaction::notPictureLine(url.toString(QUrl::FullyEncoded), why);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "net/MXURLConnectionDelegate.h"
-#include "platform/MXPictureReader.h"
 
 #include <QImage>
 #include <QObject>
@@ -15,7 +14,7 @@ class MXURLConnection;
 // local cache, asked again at once after each time-out for as long as its
 // owner lives, and closed with its owner, so that an address carrying the
 // access token is never kept for nothing. The picture is decoded within the
-// budget of a small picture unless the owner sets another.
+// budget of a small picture.
 class MXPictureDownload : public QObject, public MXURLConnectionDelegate
 {
     Q_OBJECT
@@ -26,7 +25,6 @@ public:
     // Starts fetching the address, dropping a download still running. An
     // address that is not a web address is not fetched.
     void start(const QUrl &url, int timeoutMs);
-    void setBudget(const MXPictureReader::Budget &budget) { m_budget = budget; }
     bool isRunning() const { return !m_connection.isNull(); }
 
     void connectionDidReceiveData(MXURLConnection *connection, const QByteArray &data) override;
@@ -42,7 +40,8 @@ Q_SIGNALS:
 
 private:
     static void notPicture(const QUrl &url, const QString &why);
+    // Closes a connection that ended, forgetting it when it is the current one.
+    void closeConnection(MXURLConnection *connection);
 
     QPointer<MXURLConnection> m_connection;
-    MXPictureReader::Budget m_budget = MXPictureReader::small();
 };

@@ -22,6 +22,7 @@
 #include "platform/MXOAuthRequest.h"
 #include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
+#include "platform/MXWebAddress.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -112,9 +113,7 @@ bool isLink(const QString &text)
         if (c.isSpace())
             return false;
     }
-    const QUrl url(trimmed, QUrl::StrictMode);
-    return url.isValid() && !url.host().isEmpty()
-           && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+    return MXWebAddress::isWebAddress(QUrl(trimmed, QUrl::StrictMode));
 }
 
 // The image hosts ask the microblogging API to check the account, at the

@@ -93,8 +93,7 @@ QUrl MXPreview::makeURL(const QString &text) const
     }
     // The second host's link is someone's text: only a web address is
     // fetched, whatever the link held.
-    const QUrl url(address, QUrl::StrictMode);
-    return url.isValid() ? MXWebAddress::fetchable(url) : QUrl();
+    return MXWebAddress::fetchable(QUrl(address, QUrl::StrictMode));
 }
 
 QUrl MXPreview::viewURL(const QString &text) const
