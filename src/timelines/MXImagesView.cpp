@@ -148,16 +148,16 @@ bool MXImagesView::isOnScreen() const
 void MXImagesView::askForSizing()
 {
     m_sizingOwed = false;
-    MXMurmex *hub = murmex();
-    if (!hub || !hub->tabHost())
+    if (!MXTabHost::current())
         return;
+    MXMurmex *hub = murmex();
     auto *timer = hub->findChild<QTimer *>(QLatin1String(kSizingTimerName), Qt::FindDirectChildrenOnly);
     if (!timer) {
         timer = new QTimer(hub);
         timer->setObjectName(QLatin1String(kSizingTimerName));
         timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, hub, [hub] {
-            if (MXTabHost *host = hub->tabHost())
+        connect(timer, &QTimer::timeout, hub, [] {
+            if (MXTabHost *host = MXTabHost::current())
                 host->doneSizing();
         });
     }

@@ -97,12 +97,6 @@ MXSharedListController *sharedList()
     return hub ? hub->sharedListController() : nullptr;
 }
 
-MXTabHost *mainWindow()
-{
-    MXMurmex *hub = murmex();
-    return hub ? hub->tabHost() : nullptr;
-}
-
 MXGrowlController *notifications()
 {
     MXMurmex *hub = murmex();
@@ -787,7 +781,7 @@ void MXListObjectController::markRead(QObject *sender)
             hub->setFBReadDate(past);
         else
             hub->setReadDate(past);
-        if (MXTabHost *window = mainWindow())
+        if (MXTabHost *window = MXTabHost::current())
             window->markRead();
         else
             hub->updateCount();
@@ -800,7 +794,7 @@ void MXListObjectController::markRead(QObject *sender)
 
 void MXListObjectController::openComposer(const MXComposerRequest &request)
 {
-    if (MXTabHost *window = mainWindow())
+    if (MXTabHost *window = MXTabHost::current())
         window->openComposer(request);
 }
 
@@ -1144,7 +1138,7 @@ void MXListObjectController::mouseDown(QMouseEvent *event)
     if (event->type() != QEvent::MouseButtonDblClick || !m_viewController || !view())
         return;
     QWidget *hit = view()->childAt(event->position().toPoint());
-    MXTabHost *window = mainWindow();
+    MXTabHost *window = MXTabHost::current();
     if (!hit || !window)
         return;
     if (hit == m_viewController->avatar() || hit == m_viewController->userField()) {
@@ -1190,7 +1184,7 @@ bool MXListObjectController::textViewClickedOnLink(MXTextView *textView, const Q
         expandShortLink(textView, link);
         return true;
     }
-    if (MXTabHost *window = mainWindow())
+    if (MXTabHost *window = MXTabHost::current())
         window->linkClicked(QUrl(link));
     return true;
 }
@@ -1225,7 +1219,7 @@ void MXListObjectController::expandShortLink(MXTextView *textView, const QString
     if (textView)
         textView->setText(m_storage);
     // The row's height changes with its text.
-    if (MXTabHost *window = mainWindow())
+    if (MXTabHost *window = MXTabHost::current())
         window->doneSizing();
 }
 

@@ -328,8 +328,7 @@ void MXTwitterTab::updateMessages()
 
 void MXTwitterTab::updateIndexes()
 {
-    MXMurmex *hub = murmex();
-    if (MXTabHost *host = hub ? hub->tabHost() : nullptr) {
+    if (MXTabHost *host = MXTabHost::current()) {
         host->updateBookmarks(std::nullopt, 0);
         host->updateBookmarks(std::nullopt, 1);
     }
