@@ -97,6 +97,14 @@ MXSharedListController *sharedList()
     return hub ? hub->sharedListController() : nullptr;
 }
 
+// A row made without the shared list still gets its links, unstyled.
+const MXSharedListController::TextStyles &textStyles()
+{
+    static const MXSharedListController::TextStyles kUnstyled;
+    const MXSharedListController *shared = sharedList();
+    return shared ? shared->textStyles() : kUnstyled;
+}
+
 MXGrowlController *notifications()
 {
     MXMurmex *hub = murmex();
@@ -278,9 +286,7 @@ void MXListObjectController::readDate(const QJsonObject &details)
 void MXListObjectController::linkText(bool feedTheMiner)
 {
     const QString plain = m_storage.string();
-    static const MXSharedListController::TextStyles kUnstyled;
-    const MXSharedListController *shared = sharedList();
-    const MXSharedListController::TextStyles &styles = shared ? shared->textStyles() : kUnstyled;
+    const MXSharedListController::TextStyles &styles = textStyles();
     const QList<MXLinkifier::Match> urls = MXLinkifier::findURLs(plain);
     addMatches(m_storage, urls, styles.link, styles.linkAnchor);
     if (service() == kSocialNetwork) {
@@ -517,9 +523,7 @@ void MXListObjectController::addSocialLink()
     if (m_socialLink.link.isEmpty() || m_socialLink.linkLength == 0
         || m_socialLink.linkStart + m_socialLink.linkLength > m_storage.length())
         return;
-    static const MXSharedListController::TextStyles kUnstyled;
-    const MXSharedListController *shared = sharedList();
-    m_storage.addLink((shared ? shared->textStyles() : kUnstyled).linkAnchor, m_socialLink.link, QString(),
+    m_storage.addLink(textStyles().linkAnchor, m_socialLink.link, QString(),
                       m_socialLink.linkStart, m_socialLink.linkLength);
 }
 
@@ -1212,9 +1216,7 @@ void MXListObjectController::expandShortLink(MXTextView *textView, const QString
         m_socialLink.linkStart += growth;
     else if (start < m_socialLink.linkStart + m_socialLink.linkLength)
         m_socialLink.linkLength += growth;
-    static const MXSharedListController::TextStyles kUnstyled;
-    const MXSharedListController *shared = sharedList();
-    const MXSharedListController::TextStyles &styles = shared ? shared->textStyles() : kUnstyled;
+    const MXSharedListController::TextStyles &styles = textStyles();
     m_storage.addLink(styles.linkAnchor, expanded, QString(), start, expanded.size());
     if (textView)
         textView->setText(m_storage);
