@@ -313,8 +313,7 @@ MXCustomScroller::Colors MXCustomScroller::colors() const
 
 bool MXCustomScroller::windowIsResizing() const
 {
-    MXMurmex *hub = murmex();
-    MXTabHost *host = hub ? hub->tabHost() : nullptr;
+    MXTabHost *host = MXTabHost::current();
     return host && host->isLiveResizing(this);
 }
 

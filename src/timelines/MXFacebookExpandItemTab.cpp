@@ -5,8 +5,6 @@
 #include "MXTabContentView.h"
 #include "MXTabHost.h"
 #include "core/MXLogController.h"
-#include "core/MXMurmex.h"
-#include "core/MXSharedMurmex.h"
 #include "net/MXFacebookEngine.h"
 #include "net/MXFacebookRequest.h"
 
@@ -82,8 +80,7 @@ void MXFacebookExpandItemTab::requestSucceeded(const QString &text, const std::s
             shown->update();
     });
     runLater(kDoneSizingDelayMs, [] {
-        MXMurmex *hub = murmex();
-        if (MXTabHost *host = hub ? hub->tabHost() : nullptr)
+        if (MXTabHost *host = MXTabHost::current())
             host->doneSizing();
     });
 }

@@ -23,9 +23,9 @@ Q_LOGGING_CATEGORY(lcStrip, "murmex.strip")
 
 namespace {
 
-// The one pending "measure every list again" that every strip shares, kept
+// The one pending "measure every list again" that every strip shares, owned
 // by the hub: a new request replaces the pending one.
-const char kSizingTimerName[] = "pictureStripSizing";
+QPointer<QTimer> sizingTimer;
 
 } // namespace
 
@@ -147,20 +147,18 @@ bool MXImagesView::isOnScreen() const
 void MXImagesView::askForSizing()
 {
     m_sizingOwed = false;
-    MXMurmex *hub = murmex();
-    if (!hub || !hub->tabHost())
+    if (!MXTabHost::current())
         return;
-    auto *timer = hub->findChild<QTimer *>(QLatin1String(kSizingTimerName), Qt::FindDirectChildrenOnly);
-    if (!timer) {
-        timer = new QTimer(hub);
-        timer->setObjectName(QLatin1String(kSizingTimerName));
+    if (!sizingTimer) {
+        auto *timer = new QTimer(murmex());
         timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, hub, [hub] {
-            if (MXTabHost *host = hub->tabHost())
+        connect(timer, &QTimer::timeout, timer, [] {
+            if (MXTabHost *host = MXTabHost::current())
                 host->doneSizing();
         });
+        sizingTimer = timer;
     }
-    timer->start(MXTimelineDelays::scaled(kDoneSizingDelayMs));
+    sizingTimer->start(MXTimelineDelays::scaled(kDoneSizingDelayMs));
 }
 
 void MXImagesView::clearImages()

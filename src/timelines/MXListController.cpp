@@ -89,7 +89,7 @@ MXListController::MXListController(MXTab *tab, QObject *parent)
     : QObject(parent)
     , m_tab(tab)
 {
-    const QRectF area = superFrame();
+    const QRectF area = MXTab::superFrame();
     m_frameRect = QRectF(0.0, 0.0, area.width() - double(kScrollerWidth), area.height());
     m_currentWidth = float(m_frameRect.width());
     setSelectedRow(-1);
@@ -100,8 +100,7 @@ MXListController::MXListController(MXTab *tab, QObject *parent)
     connect(&m_scrollToSelectedTimer, &QTimer::timeout, this, &MXListController::scrollToSelected);
     connect(&m_updateDate, &QTimer::timeout, this, &MXListController::updateTimes);
     connect(&m_doneSizingTimer, &QTimer::timeout, this, [] {
-        MXMurmex *hub = murmex();
-        if (MXTabHost *host = hub ? hub->tabHost() : nullptr)
+        if (MXTabHost *host = MXTabHost::current())
             host->doneSizing();
     });
     m_updateDate.start(MXTimelineDelays::scaled(kTimeRefreshMs));
@@ -143,13 +142,6 @@ QList<MXListObjectController *> MXListController::controllerArray() const
 MXListObjectController *MXListController::itemAt(qsizetype index) const
 {
     return index >= 0 && index < count() ? m_items[size_t(index)].get() : nullptr;
-}
-
-QRectF MXListController::superFrame() const
-{
-    MXMurmex *hub = murmex();
-    MXTabHost *host = hub ? hub->tabHost() : nullptr;
-    return host ? QRectF(host->superFrame()) : QRectF();
 }
 
 // ---- Views ----
@@ -242,7 +234,7 @@ void MXListController::addViews(QList<MXListObjectController *> items)
             shared->noteSizeChanged();
             shared->createNewThreePartImage();
         }
-        resizeRect(superFrame());
+        resizeRect(MXTab::superFrame());
     }
     if (m_selectedRow == -1)
         setSelectedRow(qint32(count() - 1));
@@ -496,7 +488,7 @@ MXReadingPosition MXListController::positionToKeep()
 
 void MXListController::insertViews()
 {
-    resizeRect(superFrame());
+    resizeRect(MXTab::superFrame());
     startDebounced(m_scrollToSelectedTimer, kScrollToSelectedDelayMs);
 }
 
@@ -516,7 +508,7 @@ void MXListController::setScrollFrame()
         m_scrollFrame = QRectF(visible.x(), m_listView->height() - (visible.y() + visible.height()),
                                visible.width(), visible.height());
     } else {
-        const double areaHeight = superFrame().height();
+        const double areaHeight = MXTab::superFrame().height();
         MXListObjectController *selected = itemAt(m_selectedRow);
         if (selected && areaHeight <= m_frameRect.height()) {
             const double y = double(float(selected->frame().y()));

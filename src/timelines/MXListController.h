@@ -116,7 +116,6 @@ Q_SIGNALS:
     void stacked();
 
 private:
-    QRectF superFrame() const;
     void trimOldest(qsizetype howMany);
     void scrollIntoView(QWidget *rowView);
     void placeProvisionally(const QList<MXListObjectController *> &items);

@@ -3,8 +3,6 @@
 #include "MXListObjectController.h"
 #include "MXListView.h"
 #include "MXTabHost.h"
-#include "core/MXMurmex.h"
-#include "core/MXSharedMurmex.h"
 #include "core/MXTheme.h"
 
 #include <QPushButton>
@@ -82,8 +80,7 @@ void MXListExtraObjectController::setPositioning()
 
 void MXListExtraObjectController::show()
 {
-    MXMurmex *hub = murmex();
-    MXTabHost *host = hub ? hub->tabHost() : nullptr;
+    MXTabHost *host = MXTabHost::current();
     if (host && m_parent)
         host->addNewTab(MXTabHost::CommentsTab, m_parent->objectID(), m_parent);
 }

@@ -97,10 +97,12 @@ MXSharedListController *sharedList()
     return hub ? hub->sharedListController() : nullptr;
 }
 
-MXTabHost *mainWindow()
+// A row made without the shared list still gets its links, unstyled.
+const MXSharedListController::TextStyles &textStyles()
 {
-    MXMurmex *hub = murmex();
-    return hub ? hub->tabHost() : nullptr;
+    static const MXSharedListController::TextStyles kUnstyled;
+    const MXSharedListController *shared = sharedList();
+    return shared ? shared->textStyles() : kUnstyled;
 }
 
 MXGrowlController *notifications()
@@ -284,9 +286,7 @@ void MXListObjectController::readDate(const QJsonObject &details)
 void MXListObjectController::linkText(bool feedTheMiner)
 {
     const QString plain = m_storage.string();
-    static const MXSharedListController::TextStyles kUnstyled;
-    const MXSharedListController *shared = sharedList();
-    const MXSharedListController::TextStyles &styles = shared ? shared->textStyles() : kUnstyled;
+    const MXSharedListController::TextStyles &styles = textStyles();
     const QList<MXLinkifier::Match> urls = MXLinkifier::findURLs(plain);
     addMatches(m_storage, urls, styles.link, styles.linkAnchor);
     if (service() == kSocialNetwork) {
@@ -523,9 +523,7 @@ void MXListObjectController::addSocialLink()
     if (m_socialLink.link.isEmpty() || m_socialLink.linkLength == 0
         || m_socialLink.linkStart + m_socialLink.linkLength > m_storage.length())
         return;
-    static const MXSharedListController::TextStyles kUnstyled;
-    const MXSharedListController *shared = sharedList();
-    m_storage.addLink((shared ? shared->textStyles() : kUnstyled).linkAnchor, m_socialLink.link, QString(),
+    m_storage.addLink(textStyles().linkAnchor, m_socialLink.link, QString(),
                       m_socialLink.linkStart, m_socialLink.linkLength);
 }
 
@@ -787,7 +785,7 @@ void MXListObjectController::markRead(QObject *sender)
             hub->setFBReadDate(past);
         else
             hub->setReadDate(past);
-        if (MXTabHost *window = mainWindow())
+        if (MXTabHost *window = MXTabHost::current())
             window->markRead();
         else
             hub->updateCount();
@@ -800,7 +798,7 @@ void MXListObjectController::markRead(QObject *sender)
 
 void MXListObjectController::openComposer(const MXComposerRequest &request)
 {
-    if (MXTabHost *window = mainWindow())
+    if (MXTabHost *window = MXTabHost::current())
         window->openComposer(request);
 }
 
@@ -1144,7 +1142,7 @@ void MXListObjectController::mouseDown(QMouseEvent *event)
     if (event->type() != QEvent::MouseButtonDblClick || !m_viewController || !view())
         return;
     QWidget *hit = view()->childAt(event->position().toPoint());
-    MXTabHost *window = mainWindow();
+    MXTabHost *window = MXTabHost::current();
     if (!hit || !window)
         return;
     if (hit == m_viewController->avatar() || hit == m_viewController->userField()) {
@@ -1190,7 +1188,7 @@ bool MXListObjectController::textViewClickedOnLink(MXTextView *textView, const Q
         expandShortLink(textView, link);
         return true;
     }
-    if (MXTabHost *window = mainWindow())
+    if (MXTabHost *window = MXTabHost::current())
         window->linkClicked(QUrl(link));
     return true;
 }
@@ -1218,14 +1216,12 @@ void MXListObjectController::expandShortLink(MXTextView *textView, const QString
         m_socialLink.linkStart += growth;
     else if (start < m_socialLink.linkStart + m_socialLink.linkLength)
         m_socialLink.linkLength += growth;
-    static const MXSharedListController::TextStyles kUnstyled;
-    const MXSharedListController *shared = sharedList();
-    const MXSharedListController::TextStyles &styles = shared ? shared->textStyles() : kUnstyled;
+    const MXSharedListController::TextStyles &styles = textStyles();
     m_storage.addLink(styles.linkAnchor, expanded, QString(), start, expanded.size());
     if (textView)
         textView->setText(m_storage);
     // The row's height changes with its text.
-    if (MXTabHost *window = mainWindow())
+    if (MXTabHost *window = MXTabHost::current())
         window->doneSizing();
 }
 

@@ -50,8 +50,7 @@ void MXSharedListController::doInitialSetup()
     m_commentSizeDocument->setUndoRedoEnabled(false);
     redoMaths();
     noteSizeChanged();
-    MXMurmex *hub = murmex();
-    if (hub && hub->tabHost())
+    if (MXTabHost::current())
         createNewThreePartImage();
 }
 
@@ -97,8 +96,7 @@ void MXSharedListController::computeStyles(const MXTheme &theme)
 
 void MXSharedListController::noteSizeChanged()
 {
-    MXMurmex *hub = murmex();
-    MXTabHost *host = hub ? hub->tabHost() : nullptr;
+    MXTabHost *host = MXTabHost::current();
     const double areaWidth = host ? double(host->superFrame().width()) : 0.0;
     const std::shared_ptr<MXTheme> current = theme();
     MXListMetrics metrics;

@@ -106,8 +106,7 @@ void MXTab::setIsFront(bool front)
 
 QRectF MXTab::superFrame()
 {
-    MXMurmex *hub = murmex();
-    MXTabHost *host = hub ? hub->tabHost() : nullptr;
+    MXTabHost *host = MXTabHost::current();
     return host ? QRectF(host->superFrame()) : QRectF();
 }
 

@@ -48,6 +48,9 @@ public:
     explicit MXTab(const QString &title = QString(), QObject *parent = nullptr);
     ~MXTab() override;
 
+    // The main window's list area, or an empty rectangle without a window.
+    static QRectF superFrame();
+
     // The title the tab bar shows.
     QString label() const { return m_title; }
 
@@ -118,8 +121,6 @@ protected:
     void runLater(int delayMs, std::function<void()> action);
     // The social-network tabs' refresh timer; forceReload() fires it.
     void startReloadTimer(int intervalMs);
-    // The main window's list area, or an empty rectangle without a window.
-    static QRectF superFrame();
     // Whatever a batch brought: the desktop alerts go out a little later and
     // the miner sorts what the new items fed it. Both run even when the tab
     // has closed by then.

@@ -745,15 +745,13 @@ void MXTabContentView::writeOnWall()
     wallPost.user = m_name ? m_name->text() : QString();
     wallPost.userID = m_tab ? m_tab->query() : QString();
     wallPost.type = kWallPost;
-    MXMurmex *hub = murmex();
-    if (MXTabHost *host = hub ? hub->tabHost() : nullptr)
+    if (MXTabHost *host = MXTabHost::current())
         host->openComposer(wallPost);
 }
 
 void MXTabContentView::launchAlbums()
 {
-    MXMurmex *hub = murmex();
-    if (MXTabHost *host = hub ? hub->tabHost() : nullptr; host && m_tab)
+    if (MXTabHost *host = MXTabHost::current(); host && m_tab)
         host->openAlbums(m_tab->query(), QString());
 }
 
@@ -916,8 +914,7 @@ void MXTabContentView::animationDidEnd()
     m_inTransition = false;
     if (MXListController *list = listOf(next)) {
         list->setNeedsAutoScroll(true);
-        MXMurmex *hub = murmex();
-        MXTabHost *host = hub ? hub->tabHost() : nullptr;
+        MXTabHost *host = MXTabHost::current();
         list->resizeRect(host ? QRectF(host->superFrame()) : QRectF(m_scrollView->rect()));
     }
 }

@@ -36,6 +36,9 @@ public:
 
     virtual ~MXTabHost() = default;
 
+    // The hub's host; none before the hub or its window exists.
+    static MXTabHost *current();
+
     // The list area, to which every tab and list sizes itself.
     virtual QRect superFrame() const = 0;
     // Whether the window that holds the widget is being resized right now:

@@ -253,11 +253,8 @@ void MXTwitterTab::updateTimeline()
 void MXTwitterTab::rebuildLists()
 {
     if (mainTab()) {
-        for (std::unique_ptr<MXListController> *list : {&m_mainTimeline, &m_messageTimeline}) {
-            if (*list)
-                (*list)->prepRelease();
-            *list = newList();
-        }
+        for (std::unique_ptr<MXListController> *list : {&m_mainTimeline, &m_messageTimeline})
+            replaceList(*list, newList());
         // Mentions are fetched only now: the ones shown stay until the new
         // ones have come, so a failed fetch does not leave the list empty.
         m_freshMentions = newList();
@@ -266,21 +263,25 @@ void MXTwitterTab::rebuildLists()
         setActiveArray(activeArray());
         return;
     }
-    if (m_mainTimeline)
-        m_mainTimeline->prepRelease();
-    m_mainTimeline = newList();
+    replaceList(m_mainTimeline, newList());
     setListController(m_mainTimeline.get());
 }
 
 void MXTwitterTab::rebuildMainTabLists()
 {
-    for (std::unique_ptr<MXListController> *list : {&m_mainTimeline, &m_messageTimeline, &m_otherTimeline}) {
-        if (*list)
-            (*list)->prepRelease();
-        *list = newList();
-    }
+    for (std::unique_ptr<MXListController> *list : {&m_mainTimeline, &m_messageTimeline, &m_otherTimeline})
+        replaceList(*list, newList());
     m_freshMentions.reset();
     m_mentionsDue = false;
+}
+
+// The old list lets go of its rows and hands the reading position on before
+// the new one takes its place.
+void MXTwitterTab::replaceList(std::unique_ptr<MXListController> &slot, std::unique_ptr<MXListController> &&with)
+{
+    if (slot)
+        slot->prepRelease();
+    slot = std::move(with);
 }
 
 std::shared_ptr<MXTwitterRequest> MXTwitterTab::makeRequest(qint32 type) const
@@ -328,8 +329,7 @@ void MXTwitterTab::updateMessages()
 
 void MXTwitterTab::updateIndexes()
 {
-    MXMurmex *hub = murmex();
-    if (MXTabHost *host = hub ? hub->tabHost() : nullptr) {
+    if (MXTabHost *host = MXTabHost::current()) {
         host->updateBookmarks(std::nullopt, 0);
         host->updateBookmarks(std::nullopt, 1);
     }
@@ -522,9 +522,7 @@ bool MXTwitterTab::isCurrent(const std::shared_ptr<MXTwitterRequest> &request) c
 // The mentions a rebuild asked for have come: they take the old ones' place.
 void MXTwitterTab::installFreshMentions()
 {
-    if (m_otherTimeline)
-        m_otherTimeline->prepRelease();
-    m_otherTimeline = std::move(m_freshMentions);
+    replaceList(m_otherTimeline, std::move(m_freshMentions));
     if (activeArray() == MentionsSegment)
         setListController(m_otherTimeline.get());
 }

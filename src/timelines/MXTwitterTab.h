@@ -104,6 +104,7 @@ private:
     QString signedInUser() const;
     void rebuildLists();
     void rebuildMainTabLists();
+    void replaceList(std::unique_ptr<MXListController> &slot, std::unique_ptr<MXListController> &&with);
     std::shared_ptr<MXTwitterRequest> makeRequest(qint32 type) const;
     void sendSelfFeed(qint32 type, MXListController *list);
     QList<MXListController *> ownLists() const;
