@@ -1,5 +1,6 @@
 #include "MXFacebookEngine.h"
 
+#include "MXAnswerPage.h"
 #include "MXEndpoints.h"
 #include "MXFacebookDelegate.h"
 #include "MXFacebookRequest.h"
@@ -164,7 +165,7 @@ void MXFacebookEngine::connectionDidFailWithError(MXURLConnection *connection, c
     }
     // An answer past the size bound is dropped whole, never read in part.
     if (error.isTooLarge())
-        logError(QStringLiteral("**Error: %1 It is dropped.").arg(error.description));
+        logError(MXAnswerPage::droppedAnswerLine(error.description));
     else
         logError(MXRedaction::withoutUrlQueries(error.description));
     // Nobody is told and nothing is retried; keeping the call would only
