@@ -157,10 +157,7 @@ void MXFacebookEngine::connectionDidFinishLoading(MXURLConnection *connection)
 void MXFacebookEngine::connectionDidFailWithError(MXURLConnection *connection, const MXError &error)
 {
     if (error.isTimeout()) {
-        if (hasDelegate(connection->identifier()))
-            connection->start();
-        else
-            forget(connection->identifier());
+        restart(connection->identifier());
         return;
     }
     // An answer past the size bound is dropped whole, never read in part.
