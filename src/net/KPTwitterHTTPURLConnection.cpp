@@ -51,8 +51,13 @@ void KPTwitterHTTPURLConnection::reportResponse()
     m_responseReported = true;
     if (m_delegate)
         m_delegate->connectionDidReceiveResponse(this, m_reply);
+    checkAnnouncedLength();
+}
+
+void KPTwitterHTTPURLConnection::checkAnnouncedLength()
+{
     // The engine may have ended the call at the header.
-    if (m_reply && MXNetworkAccess::passesBound(m_reply, m_maximumBodySize, 0, 0))
+    if (m_reply && MXNetworkAccess::announcesMoreThan(m_reply, m_maximumBodySize))
         failTooLarge();
 }
 
@@ -65,9 +70,14 @@ void KPTwitterHTTPURLConnection::failTooLarge()
         m_delegate->connectionDidFailWithError(this, MXNetworkAccess::tooLarge(m_maximumBodySize));
 }
 
+// The first header is the answer's. A redirect brings another, which
+// announces the body that follows it.
 void KPTwitterHTTPURLConnection::onMetaDataChanged()
 {
-    reportResponse();
+    if (!m_responseReported)
+        reportResponse();
+    else
+        checkAnnouncedLength();
 }
 
 void KPTwitterHTTPURLConnection::onReadyRead()
@@ -77,16 +87,11 @@ void KPTwitterHTTPURLConnection::onReadyRead()
     // The engine may have ended the call at the header, or gone altogether.
     if (!alive || !m_reply)
         return;
-    // A reply its time-out aborted is closed: nothing is left to read.
-    const qint64 available = m_reply->isReadable() ? m_reply->bytesAvailable() : 0;
-    if (MXNetworkAccess::passesBound(m_reply, m_maximumBodySize, m_received, available)) {
+    const std::optional<QByteArray> bytes = MXNetworkAccess::readWithin(m_reply, m_maximumBodySize, &m_received);
+    if (!bytes)
         failTooLarge();
-        return;
-    }
-    const QByteArray bytes = available > 0 ? m_reply->readAll() : QByteArray();
-    m_received += bytes.size();
-    if (m_delegate && !bytes.isEmpty())
-        m_delegate->connectionDidReceiveData(this, bytes);
+    else if (m_delegate && !bytes->isEmpty())
+        m_delegate->connectionDidReceiveData(this, *bytes);
 }
 
 void KPTwitterHTTPURLConnection::onFinished()

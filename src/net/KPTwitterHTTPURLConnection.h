@@ -43,6 +43,8 @@ private:
     void onReadyRead();
     void onFinished();
     void reportResponse();
+    // A header that announces a body past the request's bound ends the call.
+    void checkAnnouncedLength();
     void dropReply();
     // The body passed the request's bound: the call fails without reading on.
     void failTooLarge();

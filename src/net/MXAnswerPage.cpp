@@ -20,3 +20,8 @@ QString MXAnswerPage::droppedLine(qsizetype dropped, qsizetype maximum)
         .arg(dropped)
         .arg(maximum);
 }
+
+QString MXAnswerPage::droppedAnswerLine(const QString &reason)
+{
+    return QStringLiteral("**Error: %1 It is dropped.").arg(reason);
+}

@@ -25,4 +25,6 @@ public:
 
     // The log line for entries dropped from one answer.
     static QString droppedLine(qsizetype dropped, qsizetype maximum);
+    // The log line for an answer dropped whole, for the reason given.
+    static QString droppedAnswerLine(const QString &reason);
 };

@@ -1,5 +1,6 @@
 #include "MXFacebookEngine.h"
 
+#include "MXAnswerPage.h"
 #include "MXEndpoints.h"
 #include "MXFacebookDelegate.h"
 #include "MXFacebookRequest.h"
@@ -156,15 +157,12 @@ void MXFacebookEngine::connectionDidFinishLoading(MXURLConnection *connection)
 void MXFacebookEngine::connectionDidFailWithError(MXURLConnection *connection, const MXError &error)
 {
     if (error.isTimeout()) {
-        if (hasDelegate(connection->identifier()))
-            connection->start();
-        else
-            forget(connection->identifier());
+        restart(connection->identifier());
         return;
     }
     // An answer past the size bound is dropped whole, never read in part.
     if (error.isTooLarge())
-        logError(QStringLiteral("**Error: %1 It is dropped.").arg(error.description));
+        logError(MXAnswerPage::droppedAnswerLine(error.description));
     else
         logError(MXRedaction::withoutUrlQueries(error.description));
     // Nobody is told and nothing is retried; keeping the call would only

@@ -435,7 +435,7 @@ void MXTwitterEngine::connectionDidFailWithError(KPTwitterHTTPURLConnection *con
 // whole with one line: its delegate hears of a failure, not of a part.
 void MXTwitterEngine::failTooLarge(const std::shared_ptr<MXTwitterRequest> &request, const MXError &error)
 {
-    MXLogSink::logErrorTo(m_log, QStringLiteral("**Error: %1 It is dropped.").arg(error.description));
+    MXLogSink::logErrorTo(m_log, MXAnswerPage::droppedAnswerLine(error.description));
     if (auto *delegate = delegateOf(request))
         delegate->requestFailed(request, error);
 }

@@ -82,12 +82,22 @@ void MXURLConnection::dropReply()
     reply->deleteLater();
 }
 
+// The first header is the answer's. A redirect brings another, which
+// announces the body that follows it.
 void MXURLConnection::onMetaDataChanged()
+{
+    if (!m_responseSent)
+        reportResponse();
+    else if (m_reply && MXNetworkAccess::announcesMoreThan(m_reply, m_request.maximumBodySize))
+        failTooLarge();
+}
+
+void MXURLConnection::reportResponse()
 {
     if (m_responseSent || !m_reply || !MXNetworkAccess::hasHttpStatus(m_reply))
         return;
     m_responseSent = true;
-    if (MXNetworkAccess::passesBound(m_reply, m_request.maximumBodySize, 0, 0)) {
+    if (MXNetworkAccess::announcesMoreThan(m_reply, m_request.maximumBodySize)) {
         failTooLarge();
         return;
     }
@@ -101,19 +111,14 @@ void MXURLConnection::onReadyRead()
     QNetworkReply *reply = m_reply;
     if (!reply)
         return;
-    onMetaDataChanged();
+    reportResponse();
     if (!alive || m_reply != reply)
         return;
-    // A reply its time-out aborted is closed: nothing is left to read.
-    const qint64 available = reply->isReadable() ? reply->bytesAvailable() : 0;
-    if (MXNetworkAccess::passesBound(reply, m_request.maximumBodySize, m_received, available)) {
+    const std::optional<QByteArray> bytes = MXNetworkAccess::readWithin(reply, m_request.maximumBodySize, &m_received);
+    if (!bytes)
         failTooLarge();
-        return;
-    }
-    const QByteArray bytes = available > 0 ? reply->readAll() : QByteArray();
-    m_received += bytes.size();
-    if (auto *delegate = liveDelegate(); delegate && !bytes.isEmpty())
-        delegate->connectionDidReceiveData(this, bytes);
+    else if (auto *delegate = liveDelegate(); delegate && !bytes->isEmpty())
+        delegate->connectionDidReceiveData(this, *bytes);
 }
 
 void MXURLConnection::failTooLarge()

@@ -47,6 +47,7 @@ private:
     ~MXURLConnection() override;
 
     void onMetaDataChanged();
+    void reportResponse();
     void onReadyRead();
     void onFinished();
     MXURLConnectionDelegate *liveDelegate() const;

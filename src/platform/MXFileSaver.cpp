@@ -28,17 +28,12 @@ bool MXFileSaver::save(const QString &path, const QByteArray &contents, QString 
                         ? file.errorString()
                         : QStringLiteral("only %1 of %2 bytes could be written").arg(qMax<qint64>(written, 0)).arg(contents.size()));
     }
-    if (!file.flush())
-        return fail(file.errorString());
     // Some file systems give out their blocks only when the data reach the
     // disk: a file they cannot hold fails here, not at the write.
     if (::fsync(file.handle()) != 0 && errno != EINVAL)
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    if (!file.commit()) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        return false;
-    }
+    if (!file.commit())
+        return fail(file.errorString());
     if (error)
         error->clear();
     return true;

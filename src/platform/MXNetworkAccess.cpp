@@ -85,17 +85,26 @@ MXError MXNetworkAccess::tooLarge(qint64 bound)
     return error;
 }
 
-bool MXNetworkAccess::passesBound(QNetworkReply *reply, qint64 bound, qint64 received, qint64 more)
+bool MXNetworkAccess::announcesMoreThan(QNetworkReply *reply, qint64 bound)
 {
     if (bound <= 0)
         return false;
-    if (received + more > bound)
-        return true;
     // A packed body announces its packed length; the unpacked one is
     // counted as it arrives.
     bool known = false;
     const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
     return known && announced > bound;
+}
+
+std::optional<QByteArray> MXNetworkAccess::readWithin(QNetworkReply *reply, qint64 bound, qint64 *received)
+{
+    // A reply its time-out aborted is closed: nothing is left to read.
+    const qint64 available = reply->isReadable() ? reply->bytesAvailable() : 0;
+    if (bound > 0 && *received + available > bound)
+        return std::nullopt;
+    const QByteArray bytes = available > 0 ? reply->readAll() : QByteArray();
+    *received += bytes.size();
+    return bytes;
 }
 
 bool MXNetworkAccess::hasHttpStatus(QNetworkReply *reply)

@@ -3,6 +3,10 @@
 #include "MXError.h"
 #include "MXURLRequest.h"
 
+#include <QByteArray>
+
+#include <optional>
+
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -43,7 +47,11 @@ public:
 
     // The failure of an answer whose body passed the bound its request set.
     static MXError tooLarge(qint64 bound);
-    // True when the reply's body, as far as it has come or as its header
-    // announces it, passes the bound with `more` bytes (no bound when 0).
-    static bool passesBound(QNetworkReply *reply, qint64 bound, qint64 received, qint64 more);
+    // True when the reply's header announces a body past the bound (no
+    // bound when 0). Checked once per header, before any of the body is read.
+    static bool announcesMoreThan(QNetworkReply *reply, qint64 bound);
+    // What has come of the body since the last read, counted into *received;
+    // nothing, and nothing read, when it would take the body past the bound
+    // (no bound when 0).
+    static std::optional<QByteArray> readWithin(QNetworkReply *reply, qint64 bound, qint64 *received);
 };
