@@ -275,24 +275,37 @@ void TestURLConnection::postSendsMethodAndBody()
 void TestURLConnection::bodyPastTheBoundIsNotReadOn_data()
 {
     QTest::addColumn<FakeResponse>("answer");
+    QTest::addColumn<bool>("redirected");
     QTest::addColumn<bool>("tooLarge");
     const QByteArray body(5000, 'x');
-    QTest::newRow("within the bound") << FakeResponse::text(QByteArray(1000, 'x')) << false;
-    QTest::newRow("its length announced") << FakeResponse::text(body) << true;
+    QTest::newRow("within the bound") << FakeResponse::text(QByteArray(1000, 'x')) << false << false;
+    QTest::newRow("its length announced") << FakeResponse::text(body) << false << true;
     // Without a length, the bytes are counted as they come.
     FakeResponse chunked = FakeResponse::text("1388\r\n" + body + "\r\n0\r\n\r\n");
     chunked.headers.append(qMakePair(QByteArray("Transfer-Encoding"), QByteArray("chunked")));
-    QTest::newRow("its length unknown") << chunked << true;
+    QTest::newRow("its length unknown") << chunked << false << true;
     FakeResponse packed = FakeResponse::text(body);
     packed.gzip = true;
-    QTest::newRow("packed small, unpacked past it") << packed << true;
+    QTest::newRow("packed small, unpacked past it") << packed << false << true;
+    // A redirect's own header comes first; the length that counts is the
+    // one the answer after it announces.
+    QTest::newRow("redirected, within the bound") << FakeResponse::text(QByteArray(1000, 'x')) << true << false;
+    QTest::newRow("redirected, its length announced") << FakeResponse::text(body) << true << true;
 }
 
 void TestURLConnection::bodyPastTheBoundIsNotReadOn()
 {
     QFETCH(FakeResponse, answer);
+    QFETCH(bool, redirected);
     QFETCH(bool, tooLarge);
-    m_service->setResponse("GET", QStringLiteral("/big"), answer);
+    if (redirected) {
+        FakeResponse moved = FakeResponse::text(QByteArray(), 302);
+        moved.headers.append(qMakePair(QByteArray("Location"), m_service->url(QStringLiteral("/moved")).toEncoded()));
+        m_service->setResponse("GET", QStringLiteral("/big"), moved);
+        m_service->setResponse("GET", QStringLiteral("/moved"), answer);
+    } else {
+        m_service->setResponse("GET", QStringLiteral("/big"), answer);
+    }
     Collector delegate;
     MXURLRequest request = get(m_service->url(QStringLiteral("/big")));
     request.maximumBodySize = 1000;
@@ -309,6 +322,13 @@ void TestURLConnection::bodyPastTheBoundIsNotReadOn()
     QCOMPARE(delegate.failures, 1);
     QVERIFY(delegate.lastError.isTooLarge());
     QVERIFY(!delegate.lastError.isTimeout());
+    // A length announced past the bound is refused before any of the body
+    // is handed on.
+    bool announced = !answer.gzip;
+    for (const auto &[name, value] : std::as_const(answer.headers))
+        announced = announced && name != "Transfer-Encoding";
+    if (announced)
+        QCOMPARE(delegate.received, 0);
 }
 
 QTEST_GUILESS_MAIN(TestURLConnection)
