@@ -11,6 +11,7 @@
 #include <QLoggingCategory>
 
 #include <limits>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcCollections, "murmex.collections", QtInfoMsg)
 
@@ -104,8 +105,15 @@ void MXCollectionController::setBookmarks(const QList<MXBookmark> &bookmarks)
 void MXCollectionController::loadBookmarks()
 {
     const QString file = MXSupportFolder::bookmarksPath();
-    if (!QFileInfo::exists(file))
-        writeDefaultFile(file);
+    if (!QFileInfo::exists(file)) {
+        if (!writeDefaultFile(file)) {
+            // Held as the file would have given it, to be saved with the
+            // next save that succeeds.
+            m_bookmarks = {defaultBookmark()};
+            showBookmarks();
+            return;
+        }
+    }
     if (const auto bookmarks = readFile(file)) {
         setBookmarks(*bookmarks);
         return;
@@ -116,7 +124,7 @@ void MXCollectionController::loadBookmarks()
     showBookmarks();
 }
 
-void MXCollectionController::writeDefaultFile(const QString &file)
+bool MXCollectionController::writeDefaultFile(const QString &file)
 {
     // The new file's bookmark has no "service": it reads as the
     // microblogging service and gains the key with the loading save.
@@ -126,10 +134,13 @@ void MXCollectionController::writeDefaultFile(const QString &file)
                                         {kRequestKey, bookmark.request()}}};
     QString error;
     if (!MXPropertyList::writeFile(file, list, &error)) {
+        m_saveFailing = true;
         qCWarning(lcCollections, "%s", qPrintable(error));
         Q_EMIT saveFailed(error);
         MXLogController::write(kSaveError);
+        return false;
     }
+    return true;
 }
 
 std::optional<QList<MXBookmark>> MXCollectionController::readFile(const QString &file) const
@@ -151,29 +162,43 @@ std::optional<QList<MXBookmark>> MXCollectionController::readFile(const QString 
 
 void MXCollectionController::putUnreadableFileAside(const QString &file)
 {
-    const QString aside = MXSupportFolder::moveAside(file);
-    if (aside.isEmpty()) {
+    m_unreadableFile = file;
+    m_unreadableFileKeptAs = MXSupportFolder::moveAside(file);
+    if (m_unreadableFileKeptAs.isEmpty()) {
         m_fileIsKept = true;
         MXLogController::write(QStringLiteral("Bookmarks file %1 cannot be read; it is left as it is and bookmarks "
                                               "will not be saved").arg(file));
         return;
     }
-    MXLogController::write(
-        QStringLiteral("Bookmarks file cannot be read; it is kept as %1 and the bookmarks start empty").arg(aside));
+    MXLogController::write(QStringLiteral("Bookmarks file cannot be read; it is kept as %1 and the bookmarks start empty")
+                               .arg(m_unreadableFileKeptAs));
 }
 
 void MXCollectionController::saveBookmarks()
 {
-    const QString file = MXSupportFolder::bookmarksPath();
-    QString error;
-    if (m_fileIsKept) {
-        MXLogController::write(QStringLiteral("Bookmarks are not saved: %1 cannot be read").arg(file));
-    } else if (!MXPropertyList::writeFile(file, propertyList(m_bookmarks), &error)) {
-        qCWarning(lcCollections, "%s", qPrintable(error));
-        Q_EMIT saveFailed(error);
+    if (m_fileIsKept)
+        MXLogController::write(
+            QStringLiteral("Bookmarks are not saved: %1 cannot be read").arg(MXSupportFolder::bookmarksPath()));
+    else if (!writeBookmarks())
         MXLogController::write(kSaveError);
-    }
     showBookmarks();
+}
+
+bool MXCollectionController::writeBookmarks()
+{
+    if (m_fileIsKept)
+        return false;
+    QString error;
+    if (!MXPropertyList::writeFile(MXSupportFolder::bookmarksPath(), propertyList(m_bookmarks), &error)) {
+        // A full disk fails every save for as long as it lasts.
+        if (!std::exchange(m_saveFailing, true))
+            qCWarning(lcCollections, "%s", qPrintable(error));
+        Q_EMIT saveFailed(error);
+        return false;
+    }
+    m_saveFailing = false;
+    Q_EMIT saved();
+    return true;
 }
 
 void MXCollectionController::showBookmarks()

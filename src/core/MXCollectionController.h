@@ -47,6 +47,15 @@ public:
     // Writes the file, rebuilds the bookmarks menu and tells the Collections
     // window.
     void saveBookmarks();
+    // Only writes the file (a save tried again after a failure); true when
+    // the bookmarks are on disk.
+    bool writeBookmarks();
+    // A bookmarks file that could not be read at loading (empty when it
+    // read well), and where it was put aside (empty when it stays in place,
+    // and the bookmarks are then not saved at all).
+    QString unreadableFile() const { return m_unreadableFile; }
+    QString unreadableFileKeptAs() const { return m_unreadableFileKeptAs; }
+
     // The Collections window changed a bookmark's kind.
     void bookmarkRequestChange();
 
@@ -82,9 +91,11 @@ Q_SIGNALS:
     void bookmarksChanged();
     // Writing the bookmarks file failed; the file on disk is the old one.
     void saveFailed(const QString &error);
+    // The bookmarks as held are on disk.
+    void saved();
 
 private:
-    void writeDefaultFile(const QString &file);
+    bool writeDefaultFile(const QString &file);
     std::optional<QList<MXBookmark>> readFile(const QString &file) const;
     void putUnreadableFileAside(const QString &file);
     void showBookmarks();
@@ -99,4 +110,8 @@ private:
     // Set when an unreadable file could not be moved aside: it stays, so
     // nothing may be written over it.
     bool m_fileIsKept = false;
+    QString m_unreadableFile;
+    QString m_unreadableFileKeptAs;
+    // The last write failed: the system log was told already.
+    bool m_saveFailing = false;
 };

@@ -9,6 +9,7 @@
 #include "MXScrollerTheme.h"
 #include "MXSharedMurmex.h"
 #include "MXTheme.h"
+#include "MXUnsavedFiles.h"
 #include "controls/MXWindowPlacement.h"
 #include "net/MXEndpoints.h"
 #include "platform/MXNotificationCenter.h"
@@ -37,6 +38,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -46,6 +49,8 @@ constexpr int kBookmarkPopUpIndex = 2;
 
 const QString kWindowTypeKey = QStringLiteral("windowType");
 const QString kPreferUsernamesKey = QStringLiteral("preferUsernames");
+const QString kSettingsFile = QStringLiteral("settings");
+const QString kBookmarksFile = QStringLiteral("bookmarks");
 
 // A target the program may hand on: a URL Qt accepts strictly, in plain
 // ASCII and without blanks.
@@ -67,8 +72,7 @@ MXMurmex::MXMurmex(QObject *parent)
 {
     setSharedMurmex(this);
     buildMenus();
-    connect(MXUserDefaults::standard(), &MXUserDefaults::saveFailed, this,
-            [this](const QString &error) { saveFailed(tr("its settings"), error); });
+    watchSaves();
     loadControllers();
     connect(MXUserDefaults::standard(), &MXUserDefaults::valueChanged, this, [this](const QString &key) {
         if (key == kWindowTypeKey)
@@ -79,6 +83,10 @@ MXMurmex::MXMurmex(QObject *parent)
     });
     awakeFromNib();
     tellSaveFailure();
+    tellUnreadableFiles();
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &MXMurmex::applicationWillTerminate);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this,
+            [this] { carryApplicationKeys(QApplication::activeWindow()); });
 }
 
 MXMurmex::~MXMurmex()
@@ -126,8 +134,11 @@ void MXMurmex::loadControllers()
     m_sharedListController->doInitialSetup();
 
     m_collectionController = new MXCollectionController(this);
+    m_unsavedFiles->add(kBookmarksFile, tr("your bookmarks"), [this] { return m_collectionController->writeBookmarks(); });
     connect(m_collectionController, &MXCollectionController::saveFailed, this,
-            [this](const QString &error) { saveFailed(tr("your bookmarks"), error); });
+            [this](const QString &error) { m_unsavedFiles->failed(kBookmarksFile, error); });
+    connect(m_collectionController, &MXCollectionController::saved, this,
+            [this] { m_unsavedFiles->saved(kBookmarksFile); });
     m_collectionController->loadBookmarks();
 
     m_logController = new MXLogController(this);
@@ -176,8 +187,9 @@ void MXMurmex::buildMenus()
 
     // The menu bar belongs to the main window, yet the application's own
     // items answer their keys in every window of the program.
-    auto everywhere = [](QAction *item) {
+    auto everywhere = [this](QAction *item) {
         item->setShortcutContext(Qt::ApplicationShortcut);
+        m_applicationKeys.append(item);
         return item;
     };
 
@@ -295,39 +307,173 @@ void MXMurmex::showNewMainWindow()
     MXWindowPlacement::present(window, placed ? MXWindowPlacement::WhereItIs : MXWindowPlacement::Centred);
 }
 
-void MXMurmex::saveFailed(const QString &what, const QString &error)
+void MXMurmex::watchSaves()
 {
-    if (!m_failedSave.isEmpty())
+    m_unsavedFiles = new MXUnsavedFiles(this);
+    connect(m_unsavedFiles, &MXUnsavedFiles::fileFailed, this, &MXMurmex::fileSaveFailed);
+    connect(m_unsavedFiles, &MXUnsavedFiles::allSaved, this, &MXMurmex::allSaved);
+    m_tellSaveFailure = new QTimer(this);
+    m_tellSaveFailure->setSingleShot(true);
+    m_tellSaveFailure->setInterval(0);
+    connect(m_tellSaveFailure, &QTimer::timeout, this, &MXMurmex::tellSaveFailure);
+
+    MXUserDefaults *defaults = MXUserDefaults::standard();
+    m_unsavedFiles->add(kSettingsFile, tr("its settings"), [defaults] { return defaults->synchronize(); });
+    connect(defaults, &MXUserDefaults::saveFailed, this,
+            [this](const QString &error) { m_unsavedFiles->failed(kSettingsFile, error); });
+    connect(defaults, &MXUserDefaults::saved, this, [this] { m_unsavedFiles->saved(kSettingsFile); });
+}
+
+void MXMurmex::fileSaveFailed(const QString &what, const QString &error)
+{
+    if (!m_saveFailureTold) {
+        m_tellSaveFailure->start();
         return;
-    m_failedSave = what;
-    m_failedSaveError = error;
-    tellSaveFailure();
+    }
+    // The user knows of this outage already: the console notes the file,
+    // and the message, while still open, names it too.
+    if (m_logController)
+        m_logController->logError(QStringLiteral("**Error: Saving %1 failed as well: %2").arg(what, error));
+    if (m_saveFailureMessage)
+        fillSaveFailureMessage(m_saveFailureMessage);
 }
 
 void MXMurmex::tellSaveFailure()
 {
     QMainWindow *window = m_mainController ? m_mainController->window() : nullptr;
-    if (m_failedSave.isEmpty() || m_saveFailureTold || !m_logController || !window)
+    if (m_unsavedFiles->isEmpty() || m_saveFailureTold || !m_logController || !window)
         return;
+    m_tellSaveFailure->stop();
     m_saveFailureTold = true;
-    m_logController->logError(QStringLiteral("**Error: Murmex could not save %1: %2. Changes stay in memory until a "
-                                             "later save succeeds.")
-                                  .arg(m_failedSave, m_failedSaveError));
-    auto *message = new QMessageBox(QMessageBox::Warning, tr("Murmex"), tr("Murmex could not save %1.").arg(m_failedSave),
-                                    QMessageBox::Ok, window);
+    m_logController->logError(QStringLiteral("**Error: Murmex could not save %1. What was changed is kept in memory "
+                                             "and saved with the next save that succeeds, or at quit.")
+                                  .arg(m_unsavedFiles->errors().join(QLatin1String("; "))));
+    auto *message = new QMessageBox(QMessageBox::Warning, tr("Murmex"), QString(), QMessageBox::Ok, window);
     message->setTextFormat(Qt::PlainText);
-    message->setInformativeText(
-        tr("%1\n\nYour changes are kept while Murmex runs and saved at the next change; if no save succeeds before "
-           "you quit, they are lost. Free some space on the disk, or make the folder writable.")
-            .arg(m_failedSaveError));
+    fillSaveFailureMessage(message);
     message->setAttribute(Qt::WA_DeleteOnClose);
     m_saveFailureMessage = message;
     message->open();
 }
 
+void MXMurmex::fillSaveFailureMessage(QMessageBox *message) const
+{
+    message->setText(tr("Murmex could not save %1.").arg(MXUnsavedFiles::listed(m_unsavedFiles->what())));
+    message->setInformativeText(
+        tr("%1\n\nNothing is lost yet: the files on the disk are as they were, and Murmex keeps your changes while it "
+           "runs. It saves them as soon as it can: it tries again with every save, and when you quit.\n\nFree some "
+           "space on the disk, or make the folder writable.")
+            .arg(m_unsavedFiles->errors().join(QLatin1Char('\n'))));
+}
+
+void MXMurmex::allSaved(const QStringList &what)
+{
+    // A failure after this is a new outage, told anew.
+    m_saveFailureTold = false;
+    MXLogController::write(QStringLiteral("Murmex saved %1 again.").arg(MXUnsavedFiles::listed(what)));
+}
+
 QMessageBox *MXMurmex::saveFailureMessage() const
 {
     return m_saveFailureMessage;
+}
+
+void MXMurmex::applicationWillTerminate()
+{
+    while (!m_unsavedFiles->saveAgain()) {
+        if (!askToTryAgainAtQuit()) {
+            qWarning("Murmex quits without saving %s.",
+                     qPrintable(m_unsavedFiles->errors().join(QLatin1String("; "))));
+            return;
+        }
+    }
+}
+
+bool MXMurmex::askToTryAgainAtQuit()
+{
+    QMainWindow *main = m_mainController ? m_mainController->window() : nullptr;
+    QMessageBox message(QMessageBox::Warning, tr("Murmex"),
+                        tr("Murmex could not save %1 before quitting.")
+                            .arg(MXUnsavedFiles::listed(m_unsavedFiles->what())),
+                        QMessageBox::NoButton, main && main->isVisible() ? main : nullptr);
+    message.setTextFormat(Qt::PlainText);
+    message.setInformativeText(
+        tr("%1\n\nIf Murmex quits now, the changes made since the save failed are lost; the files on the disk stay "
+           "as they were.\n\nFree some space on the disk, or make the folder writable, then choose Try Again.")
+            .arg(m_unsavedFiles->errors().join(QLatin1Char('\n'))));
+    QPushButton *again = message.addButton(tr("Try Again"), QMessageBox::AcceptRole);
+    QPushButton *quit = message.addButton(tr("Quit Anyway"), QMessageBox::DestructiveRole);
+    message.setDefaultButton(again);
+    message.setEscapeButton(quit);
+    message.exec();
+    return message.clickedButton() == again;
+}
+
+void MXMurmex::tellUnreadableFiles()
+{
+    QMainWindow *window = m_mainController ? m_mainController->window() : nullptr;
+    if (!m_logController || !window)
+        return;
+    QStringList names;
+    QStringList paragraphs;
+    const MXUserDefaults *defaults = MXUserDefaults::standard();
+    if (defaults->fileWasUnreadable()) {
+        names << tr("its settings file");
+        paragraphs << tr("The settings file “%1” (%2) was left as it is. Murmex runs on its built-in settings, and "
+                         "changes you make now will not be kept. To keep them, quit Murmex, repair the file or move it "
+                         "away, and start Murmex again.")
+                          .arg(defaults->filePath(), defaults->unreadableReason());
+        m_logController->logError(QStringLiteral("**Error: Murmex could not read its settings file %1 (%2); it was left "
+                                                 "as it is, and changes made now will not be kept.")
+                                      .arg(defaults->filePath(), defaults->unreadableReason()));
+    }
+    const QString bookmarks = m_collectionController ? m_collectionController->unreadableFile() : QString();
+    const QString keptAs = m_collectionController ? m_collectionController->unreadableFileKeptAs() : QString();
+    if (!bookmarks.isEmpty() && keptAs.isEmpty()) {
+        names << tr("your bookmarks file");
+        paragraphs << tr("The bookmarks file “%1” was left as it is. The bookmarks start empty, and bookmarks you make "
+                         "now will not be kept. To keep them, quit Murmex, repair the file or move it away, and start "
+                         "Murmex again.")
+                          .arg(bookmarks);
+        m_logController->logError(QStringLiteral("**Error: Murmex could not read the bookmarks file %1; it was left as "
+                                                 "it is, and bookmarks made now will not be kept.")
+                                      .arg(bookmarks));
+    } else if (!bookmarks.isEmpty()) {
+        names << tr("your bookmarks file");
+        paragraphs << tr("The bookmarks file “%1” was kept as “%2”, and the bookmarks start empty. Bookmarks you make "
+                         "now are saved in a new file; to have the old ones back, repair the kept file and put it in "
+                         "its place while Murmex is not running.")
+                          .arg(bookmarks, keptAs);
+        m_logController->logError(QStringLiteral("**Error: Murmex could not read the bookmarks file %1; it was kept as "
+                                                 "%2, and the bookmarks start empty.")
+                                      .arg(bookmarks, keptAs));
+    }
+    if (names.isEmpty())
+        return;
+    auto *message = new QMessageBox(QMessageBox::Warning, tr("Murmex"),
+                                    tr("Murmex could not read %1.").arg(MXUnsavedFiles::listed(names)),
+                                    QMessageBox::Ok, window);
+    message->setTextFormat(Qt::PlainText);
+    message->setInformativeText(paragraphs.join(QLatin1String("\n\n")));
+    message->setAttribute(Qt::WA_DeleteOnClose);
+    m_unreadableFilesMessage = message;
+    message->open();
+}
+
+QMessageBox *MXMurmex::unreadableFilesMessage() const
+{
+    return m_unreadableFilesMessage;
+}
+
+void MXMurmex::carryApplicationKeys(QWidget *window)
+{
+    // Menus and modal dialogs keep to their own keys.
+    if (!window || qobject_cast<QMenu *>(window) || window->windowType() == Qt::Popup || window->isModal())
+        return;
+    for (QAction *item : std::as_const(m_applicationKeys)) {
+        if (!window->actions().contains(item))
+            window->addAction(item);
+    }
 }
 
 void MXMurmex::updateCount()
@@ -506,6 +652,7 @@ void MXMurmex::showMainWindow()
     if (!m_mainController || !m_mainController->window())
         return;
     QMainWindow *window = m_mainController->window();
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     MXWindowPlacement::present(window);
 }
 

@@ -26,11 +26,14 @@ class MXSharedListController;
 class MXStatusBarController;
 class MXTabHost;
 class MXTheme;
+class MXUnsavedFiles;
 class MXWindowController;
 class QAction;
 class QMainWindow;
 class QMenu;
 class QMessageBox;
+class QTimer;
+class QWidget;
 
 // The hub: made once at start, it builds and owns the shared controllers,
 // holds the unread counts, read dates and themes, and answers the application
@@ -127,12 +130,15 @@ public:
     // The log console's view, which the main window's pop-up shows.
     QWidget *logView() const;
 
-    // A save of the settings or the bookmarks failed. The first failure of
-    // the run goes to the log console and the user is told in a message on
-    // the main window, once; later failures only reach the system log.
-    void saveFailed(const QString &what, const QString &error);
+    // The files whose last save failed, saved again with every save and at
+    // quit. The user hears of a failure once per outage, in the log console
+    // and in a message on the main window naming every file that failed.
+    MXUnsavedFiles *unsavedFiles() const { return m_unsavedFiles; }
     // The message that told the user, while it is open.
     QMessageBox *saveFailureMessage() const;
+    // The message that told of settings or bookmarks files that could not
+    // be read at start, while it is open.
+    QMessageBox *unreadableFilesMessage() const;
 
     // Points the previous-tab and next-tab items at the current main window.
     void setMenuTargets();
@@ -163,8 +169,11 @@ public Q_SLOTS:
     void closeWindow();
     void actionsMenu();
     // Brings the main window to the front (shown again if it was hidden):
-    // a click on a desktop notice, or another start of the program.
+    // a click on a desktop notice, another start of the program, a tray item.
     void applicationDidBecomeActive();
+    // The program is about to end: what could not be saved is saved now, or
+    // the user is told that it will be lost and may try again.
+    void applicationWillTerminate();
 
 private:
     void loadControllers();
@@ -174,9 +183,20 @@ private:
     static void sendRowKey(Qt::Key key);
     void installMenus(QMainWindow *window);
     void showNewMainWindow();
-    // Tells of the first failed save once the log console and the main
+    void watchSaves();
+    void fileSaveFailed(const QString &what, const QString &error);
+    // Tells of the outage's failed saves once the log console and the main
     // window exist: a save can fail before either is made.
     void tellSaveFailure();
+    void fillSaveFailureMessage(QMessageBox *message) const;
+    void allSaved(const QStringList &what);
+    // False when the user chose to quit without the files.
+    bool askToTryAgainAtQuit();
+    // Settings or bookmarks read at start from a file that could not be read.
+    void tellUnreadableFiles();
+    // Gives the window the application's own keys, so that they answer
+    // there even while the main window (whose menu bar has them) is hidden.
+    void carryApplicationKeys(QWidget *window);
 
     MXSharedListController *m_sharedListController = nullptr;
     MXLogController *m_logController = nullptr;
@@ -215,9 +235,13 @@ private:
     QPointer<MXCollectionsWindow> m_collectionsWindow;
     MXLogView *m_logView = nullptr;
 
-    // What could not be saved and why, from the first failure of the run.
-    QString m_failedSave;
-    QString m_failedSaveError;
+    QList<QAction *> m_applicationKeys;
+
+    MXUnsavedFiles *m_unsavedFiles = nullptr;
+    // Failures of one moment (a change that saves both files) are told in
+    // one message.
+    QTimer *m_tellSaveFailure = nullptr;
     bool m_saveFailureTold = false;
     QPointer<QMessageBox> m_saveFailureMessage;
+    QPointer<QMessageBox> m_unreadableFilesMessage;
 };

@@ -104,11 +104,13 @@ bool MXUserDefaults::reload()
             qWarning("Cannot read the settings file %s (%s); it is left as it is and settings will not be saved.",
                      qPrintable(m_filePath), qPrintable(reason));
             m_unreadable = true;
+            m_unreadableReason = reason;
             return false;
         }
         loaded = result.value.toMap();
     }
     m_unreadable = false;
+    m_unreadableReason.clear();
 
     const QVariantMap previous = std::exchange(m_values, loaded);
     QStringList changed;
@@ -240,9 +242,13 @@ bool MXUserDefaults::synchronize()
         return false;
     QString error;
     if (!MXPropertyList::writeFile(m_filePath, m_values, &error)) {
-        qWarning("Cannot save the settings: %s", qPrintable(error));
+        // A full disk fails every save for as long as it lasts.
+        if (!std::exchange(m_saveFailing, true))
+            qWarning("Cannot save the settings: %s", qPrintable(error));
         Q_EMIT saveFailed(error);
         return false;
     }
+    m_saveFailing = false;
+    Q_EMIT saved();
     return true;
 }

@@ -28,6 +28,8 @@ public:
 
     QString filePath() const { return m_filePath; }
     bool fileWasUnreadable() const { return m_unreadable; }
+    // Why the file could not be read, while it cannot.
+    QString unreadableReason() const { return m_unreadableReason; }
 
     // Reads the file again, replacing what is held in memory.
     bool reload();
@@ -50,7 +52,8 @@ public:
     QVariantMap dictionaryRepresentation() const { return m_values; }
 
     // Writes the stored values to disk atomically; when that fails the file
-    // stays as it was and saveFailed() tells why.
+    // stays as it was and saveFailed() tells why (the system log hears of
+    // it once, until a save succeeds again).
     bool synchronize();
 
 Q_SIGNALS:
@@ -58,10 +61,15 @@ Q_SIGNALS:
     // A write to disk failed (full disk, no right to write): what is held in
     // memory is not on disk. error names the file and the reason.
     void saveFailed(const QString &error);
+    // The stored values are on disk.
+    void saved();
 
 private:
     QString m_filePath;
     QVariantMap m_values;
     QVariantMap m_seeds;
     bool m_unreadable = false;
+    QString m_unreadableReason;
+    // The last save failed: the system log was told already.
+    bool m_saveFailing = false;
 };

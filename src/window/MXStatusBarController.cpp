@@ -126,6 +126,8 @@ void MXStatusBarController::itemChosen(Tag tag)
     MXWindowController *window = hub ? hub->mainController() : nullptr;
     if (!window)
         return;
+    // The window may be hidden (the close key hides it) or behind others.
+    hub->applicationDidBecomeActive();
     if (tag == PostsItem) {
         window->showFacebook();
         return;

@@ -76,6 +76,8 @@ private Q_SLOTS:
     void reloadAllReloadsEveryTab();
     void applicationKeysWorkInEveryWindow_data();
     void applicationKeysWorkInEveryWindow();
+    void hiddenMainWindowComesBack_data();
+    void hiddenMainWindowComesBack();
     void previewThemeFallsBackToCurrent();
     void mainWindowIsCentredWithoutSavedFrame();
 
@@ -278,15 +280,18 @@ void TestMurmex::failedSavesKeepTheFilesAndAreToldOnce()
     QCOMPARE(bytesOf(settingsPath), settings);
     QCOMPARE(bytesOf(bookmarksPath), bookmarks);
 
-    // One line in the log console and one message, for three failed saves.
+    // One line in the log console and one message, for three failed saves
+    // of two files, naming both.
+    QVERIFY(TestWait::waitFor([this] { return m_hub->saveFailureMessage(); }));
     const QString log = m_hub->logController()->text().mid(logBefore.size());
     QCOMPARE(log.count(QLatin1String("Murmex could not save")), 1);
     QVERIFY2(log.contains(QLatin1String("**Error: Murmex could not save its settings: ") + settingsPath), qPrintable(log));
+    QVERIFY2(log.contains(QLatin1String("; your bookmarks: ") + bookmarksPath), qPrintable(log));
     QVERIFY(log.contains(QLatin1String("File system error while saving bookmarks")));
     QMessageBox *message = m_hub->saveFailureMessage();
     QVERIFY(message);
     QVERIFY(TestWait::waitFor([message] { return message->isVisible(); }));
-    QCOMPARE(message->text(), QStringLiteral("Murmex could not save its settings."));
+    QCOMPARE(message->text(), QStringLiteral("Murmex could not save its settings and your bookmarks."));
     QCOMPARE(message->parentWidget(), m_hub->mainController()->window());
     int shown = 0;
     for (QWidget *widget : QApplication::allWidgets())
@@ -486,6 +491,99 @@ void TestMurmex::applicationKeysWorkInEveryWindow()
         QVERIFY(shown && shown->isVisible());
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (top != m_hub->mainController()->window() && top->isVisible())
+            top->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestMurmex::hiddenMainWindowComesBack_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("mainShown");
+    QTest::newRow("Main Window key in the composer") << "composer" << "Main Window" << true;
+    QTest::newRow("Main Window key in the preferences") << "preferences" << "Main Window" << true;
+    QTest::newRow("New Tweet key in the composer") << "composer" << "New Tweet" << false;
+    QTest::newRow("tray: Unread Tweets") << "tray" << "0" << true;
+    QTest::newRow("tray: Direct Messages") << "tray" << "1" << true;
+    QTest::newRow("tray: Facebook Posts") << "tray" << "2" << true;
+}
+
+void TestMurmex::hiddenMainWindowComesBack()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, what);
+    QFETCH(bool, mainShown);
+    MXUserDefaults::standard()->setObject(QStringLiteral("twitterTab"), 1);
+    MXUserDefaults::standard()->setObject(QStringLiteral("facebookTab"), 1);
+    MXUserDefaults::standard()->setObject(QStringLiteral("closeWindowShortcut"), true);
+    MXUserDefaults::standard()->setObject(QStringLiteral("showStatusBar"), 1);
+    makeHub();
+    QMainWindow *main = m_hub->mainController()->window();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    QAction *closeItem = nullptr;
+    for (QMenu *menu : m_hub->mainMenu()) {
+        for (QAction *candidate : menu->actions()) {
+            if (candidate->text() == QLatin1String("Close"))
+                closeItem = candidate;
+        }
+    }
+    QVERIFY(closeItem && !closeItem->shortcut().isEmpty());
+    // The close key on the main tab hides the window.
+    const QKeyCombination close = closeItem->shortcut()[0];
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : main, close.key(),
+                    close.keyboardModifiers());
+    QVERIFY2(!main->isVisible(), qPrintable(QStringLiteral("%1 tabs, %2 shown, close key %3")
+                                                .arg(m_hub->mainController()->tabArray().size())
+                                                .arg(m_hub->mainController()->lastTab())
+                                                .arg(closeItem->shortcut().toString())));
+
+    auto topLevel = [](const char *className) -> QWidget * {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->inherits(className) && top->isVisible())
+                return top;
+        }
+        return nullptr;
+    };
+    auto composers = [] {
+        const QList<QWidget *> tops = QApplication::topLevelWidgets();
+        return std::count_if(tops.cbegin(), tops.cend(),
+                             [](QWidget *top) { return top->inherits("MXPostWindow") && top->isVisible(); });
+    };
+    auto composersBefore = composers();
+    if (from == QLatin1String("tray")) {
+        const QList<QAction *> items = m_hub->barController()->menu()->actions();
+        items.at(what.toInt())->trigger();
+    } else {
+        if (from == QLatin1String("composer"))
+            m_hub->newPost();
+        else
+            m_hub->showPreferences();
+        QWidget *window = topLevel(from == QLatin1String("composer") ? "MXPostWindow" : "MXPreferencesWindow");
+        QVERIFY(window);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QAction *item = nullptr;
+        for (QMenu *menu : m_hub->mainMenu()) {
+            for (QAction *candidate : menu->actions()) {
+                if (candidate->text() == what)
+                    item = candidate;
+            }
+        }
+        QVERIFY(item && !item->shortcut().isEmpty());
+        composersBefore = composers();
+        const QKeyCombination keys = item->shortcut()[0];
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, keys.key(),
+                        keys.keyboardModifiers());
+    }
+
+    QCOMPARE(main->isVisible(), mainShown);
+    if (mainShown)
+        QVERIFY(QTest::qWaitForWindowActive(main));
+    else
+        QCOMPARE(composers(), composersBefore + 1);
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top != main && top->isVisible())
             top->close();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -68,7 +68,7 @@ FullFilesystem::FullFilesystem(Kind kind, const QStringList &folders)
         return;
     }
     for (const QString &folder : folders) {
-        if (!mountOver(folder) || !fill(folder)) {
+        if (!mountOver(folder) || !(kind == ReadOnly ? makeReadOnly(folder) : fill(folder))) {
             release();
             return;
         }
@@ -118,6 +118,16 @@ bool FullFilesystem::fill(const QString &folder)
     }
     // What is left is less than one block: take it byte by byte.
     while (filler.write(block.constData(), 1) == 1) {
+    }
+    return true;
+}
+
+bool FullFilesystem::makeReadOnly(const QString &folder)
+{
+    const QByteArray where = QFile::encodeName(folder);
+    if (::mount(nullptr, where.constData(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) != 0) {
+        m_error = QStringLiteral("cannot make the tmpfs over %1 read-only: %2").arg(folder, systemError());
+        return false;
     }
     return true;
 }

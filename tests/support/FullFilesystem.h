@@ -8,7 +8,8 @@
 #include <sys/resource.h>
 
 // For as long as it lives, writing into some folders fails as it does on a
-// full disk, while what the folders hold can still be read. Two ways:
+// full disk (or in a folder the user may not write), while what the folders
+// hold can still be read. Three ways:
 //
 // - Tmpfs: a small tmpfs is mounted over each folder, given copies of what
 //   the folder held, and filled to its last block. Takes the right to mount
@@ -16,10 +17,13 @@
 // - SizeLimit: the process's file-size limit is set to a few bytes, so that
 //   every write into any regular file past them fails ("File too large").
 //   It holds for every file the process writes, the test's own included.
+// - ReadOnly: a tmpfs with copies of what each folder held is mounted over
+//   it read-only, so that nothing in it can be made, replaced or renamed
+//   ("Read-only file system"). Takes the right to mount, as Tmpfs.
 class FullFilesystem
 {
 public:
-    enum Kind { Tmpfs, SizeLimit };
+    enum Kind { Tmpfs, SizeLimit, ReadOnly };
 
     // Whether this process may mount a tmpfs.
     static bool canMount();
@@ -43,6 +47,7 @@ public:
 private:
     bool mountOver(const QString &folder);
     bool fill(const QString &folder);
+    bool makeReadOnly(const QString &folder);
 
     Kind m_kind;
     QString m_error;
