@@ -41,6 +41,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <optional>
+
 namespace {
 
 constexpr int kSearchBookmarkCode = 50;
@@ -63,6 +65,60 @@ bool isValidTarget(const QString &text)
             return false;
     }
     return QUrl(text, QUrl::StrictMode).isValid();
+}
+
+// A file read at start that could not be read, as the user is told of it.
+struct UnreadableFile
+{
+    QString name;
+    QString paragraph;
+    QString logLine;
+};
+
+std::optional<UnreadableFile> unreadableSettings()
+{
+    const MXUserDefaults *defaults = MXUserDefaults::standard();
+    if (!defaults->fileWasUnreadable())
+        return std::nullopt;
+    const QString path = defaults->filePath();
+    const QString reason = defaults->unreadableReason();
+    return UnreadableFile{
+        MXMurmex::tr("its settings file"),
+        MXMurmex::tr("The settings file “%1” (%2) was left as it is. Murmex runs on its built-in settings, and changes "
+                     "you make now will not be kept. To keep them, quit Murmex, repair the file or move it away, and "
+                     "start Murmex again.")
+            .arg(path, reason),
+        QStringLiteral("**Error: Murmex could not read its settings file %1 (%2); it was left as it is, and changes "
+                       "made now will not be kept.")
+            .arg(path, reason)};
+}
+
+std::optional<UnreadableFile> unreadableBookmarks(const MXCollectionController *collection)
+{
+    const QString path = collection ? collection->unreadableFile() : QString();
+    if (path.isEmpty())
+        return std::nullopt;
+    const QString keptAs = collection->unreadableFileKeptAs();
+    if (keptAs.isEmpty()) {
+        return UnreadableFile{
+            MXMurmex::tr("your bookmarks file"),
+            MXMurmex::tr("The bookmarks file “%1” was left as it is. The bookmarks start empty, and bookmarks you make "
+                         "now will not be kept. To keep them, quit Murmex, repair the file or move it away, and start "
+                         "Murmex again.")
+                .arg(path),
+            QStringLiteral("**Error: Murmex could not read the bookmarks file %1; it was left as it is, and bookmarks "
+                           "made now will not be kept.")
+                .arg(path)};
+    }
+    return UnreadableFile{
+        MXMurmex::tr("your bookmarks file"),
+        MXMurmex::tr("The bookmarks file “%1” was kept as “%2”, and the bookmarks start empty. Bookmarks you make now "
+                     "are saved in a new file; to have the old ones back, repair the kept file and put it in its place "
+                     "while Murmex is not running.")
+            .arg(path, keptAs),
+        QStringLiteral("**Error: Murmex could not read the bookmarks file %1; it was kept as %2, and the bookmarks "
+                       "start empty.")
+            .arg(path, keptAs)};
 }
 
 } // namespace
@@ -414,42 +470,20 @@ void MXMurmex::tellUnreadableFiles()
     QMainWindow *window = m_mainController ? m_mainController->window() : nullptr;
     if (!m_logController || !window)
         return;
+    QList<UnreadableFile> files;
+    if (const auto settings = unreadableSettings())
+        files << *settings;
+    if (const auto bookmarks = unreadableBookmarks(m_collectionController))
+        files << *bookmarks;
+    if (files.isEmpty())
+        return;
     QStringList names;
     QStringList paragraphs;
-    const MXUserDefaults *defaults = MXUserDefaults::standard();
-    if (defaults->fileWasUnreadable()) {
-        names << tr("its settings file");
-        paragraphs << tr("The settings file “%1” (%2) was left as it is. Murmex runs on its built-in settings, and "
-                         "changes you make now will not be kept. To keep them, quit Murmex, repair the file or move it "
-                         "away, and start Murmex again.")
-                          .arg(defaults->filePath(), defaults->unreadableReason());
-        m_logController->logError(QStringLiteral("**Error: Murmex could not read its settings file %1 (%2); it was left "
-                                                 "as it is, and changes made now will not be kept.")
-                                      .arg(defaults->filePath(), defaults->unreadableReason()));
+    for (const UnreadableFile &file : std::as_const(files)) {
+        m_logController->logError(file.logLine);
+        names << file.name;
+        paragraphs << file.paragraph;
     }
-    const QString bookmarks = m_collectionController ? m_collectionController->unreadableFile() : QString();
-    const QString keptAs = m_collectionController ? m_collectionController->unreadableFileKeptAs() : QString();
-    if (!bookmarks.isEmpty() && keptAs.isEmpty()) {
-        names << tr("your bookmarks file");
-        paragraphs << tr("The bookmarks file “%1” was left as it is. The bookmarks start empty, and bookmarks you make "
-                         "now will not be kept. To keep them, quit Murmex, repair the file or move it away, and start "
-                         "Murmex again.")
-                          .arg(bookmarks);
-        m_logController->logError(QStringLiteral("**Error: Murmex could not read the bookmarks file %1; it was left as "
-                                                 "it is, and bookmarks made now will not be kept.")
-                                      .arg(bookmarks));
-    } else if (!bookmarks.isEmpty()) {
-        names << tr("your bookmarks file");
-        paragraphs << tr("The bookmarks file “%1” was kept as “%2”, and the bookmarks start empty. Bookmarks you make "
-                         "now are saved in a new file; to have the old ones back, repair the kept file and put it in "
-                         "its place while Murmex is not running.")
-                          .arg(bookmarks, keptAs);
-        m_logController->logError(QStringLiteral("**Error: Murmex could not read the bookmarks file %1; it was kept as "
-                                                 "%2, and the bookmarks start empty.")
-                                      .arg(bookmarks, keptAs));
-    }
-    if (names.isEmpty())
-        return;
     auto *message = new QMessageBox(QMessageBox::Warning, tr("Murmex"),
                                     tr("Murmex could not read %1.").arg(MXUnsavedFiles::listed(names)),
                                     QMessageBox::Ok, window);
