@@ -50,9 +50,11 @@ constexpr int kBookmarkMenuFixedItems = 3;
 constexpr int kBookmarkPopUpIndex = 2;
 
 const QString kWindowTypeKey = QStringLiteral("windowType");
-const QString kPreferUsernamesKey = QStringLiteral("preferUsernames");
 const QString kSettingsFile = QStringLiteral("settings");
 const QString kBookmarksFile = QStringLiteral("bookmarks");
+// Settings the rows show: a change reaches the rows on screen at once.
+const QStringList kRowSettingKeys{QStringLiteral("preferUsernames"), QStringLiteral("offsetMode"),
+                                  QStringLiteral("displaySource"), QStringLiteral("displayFBImages")};
 
 // A target the program may hand on: a URL Qt accepts strictly, in plain
 // ASCII and without blanks.
@@ -133,9 +135,8 @@ MXMurmex::MXMurmex(QObject *parent)
     connect(MXUserDefaults::standard(), &MXUserDefaults::valueChanged, this, [this](const QString &key) {
         if (key == kWindowTypeKey)
             resetMainCont();
-        else if (key == kPreferUsernamesKey && m_mainController)
-            // The rows show the other name at once, as after a theme change.
-            m_mainController->updateTheme();
+        else if (kRowSettingKeys.contains(key))
+            restyleRows();
     });
     awakeFromNib();
     tellSaveFailure();
@@ -529,12 +530,19 @@ void MXMurmex::reloadAll()
         tab->forceReload();
 }
 
-void MXMurmex::updateTheme()
+// As after a theme change, without the reload: the metrics and bubble
+// images first, since the rows lay themselves out from them.
+void MXMurmex::restyleRows()
 {
     if (m_sharedListController)
         m_sharedListController->doInitialSetup();
     if (m_mainController)
         m_mainController->updateTheme();
+}
+
+void MXMurmex::updateTheme()
+{
+    restyleRows();
     reloadAll();
 }
 
@@ -580,7 +588,8 @@ void MXMurmex::bookmarkAction(QAction *item)
 
 void MXMurmex::resetMainCont()
 {
-    if (MXWindowController *old = m_mainController) {
+    MXWindowController *old = m_mainController;
+    if (old) {
         MXNotificationCenter::defaultCenter()->removeObserver(old);
         m_mainController = nullptr;
         if (old->window())
@@ -590,6 +599,8 @@ void MXMurmex::resetMainCont()
     }
     m_mainController = new MXWindowController(this);
     showNewMainWindow();
+    if (old)
+        m_mainController->takeOver(*old);
     m_mainController->watchNetwork(m_networkController);
     setMenuTargets();
     updateBookmarks();

@@ -114,6 +114,9 @@ public:
     // A theme was applied: the shared list metrics are rebuilt, the main
     // window re-themes its tabs and every tab reloads.
     void updateTheme();
+    // A setting the rows show changed: every open tab's rows take it in
+    // place.
+    void restyleRows();
 
     // Menus built here and installed into every main window.
     QMenu *bookmarksMenu() const { return m_bookmarksMenu; }

@@ -67,6 +67,9 @@ void MXListChildController::updateTheme()
     setMainAttributesWithString(m_storage.string());
     measureNameLine();
     awakeFromNib();
+    // The restyled text lost the filter's highlight.
+    if (!m_filterText.isEmpty())
+        containsText(m_filterText);
 }
 
 MXListChildController::~MXListChildController()
@@ -324,6 +327,7 @@ void MXListChildController::gotImage(const QImage &picture)
 
 bool MXListChildController::containsText(const QString &text)
 {
+    m_filterText = text;
     restoreText();
     const bool inText = m_storage.highlightFirst(text, kHighlight);
     if (inText && m_mainTextView)
@@ -370,6 +374,7 @@ void MXListChildController::restoreAlpha()
 
 void MXListChildController::restoreAttributes()
 {
+    m_filterText.clear();
     restoreText();
     restoreAlpha();
 }

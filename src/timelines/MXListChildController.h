@@ -164,6 +164,8 @@ private:
     bool m_inView = false;
     bool m_isSelf = false;
     bool m_dimmed = false;
+    // The filter in force on the row; empty when none.
+    QString m_filterText;
     QTextCharFormat m_nameAttributes;
     QTextCharFormat m_dateAttributes;
 };

@@ -222,8 +222,6 @@ void MXListObjectController::loadAsTwitter(const QJsonObject &details)
 {
     m_retweet = details.contains(QLatin1String("retweeted_status"));
     m_hideSpecial = !m_retweet;
-    const bool showSource =
-        details.contains(QLatin1String("source")) && MXUserDefaults::standard()->boolForKey(kDisplaySourceKey);
     m_message = !m_retweet && !details.contains(QLatin1String("user")) && !details.contains(QLatin1String("from_user"));
 
     const Author author = authorOf(details);
@@ -236,8 +234,8 @@ void MXListObjectController::loadAsTwitter(const QJsonObject &details)
     readDate(details);
     // The service escapes "<", ">" and "&"; the row shows what was written.
     setMainAttributesWithString(MXLinkifier::decodeTextEntities(author.text));
-    if (showSource && !author.source.isEmpty() && !reply && !m_retweet)
-        m_other = tweetSource(author.source);
+    if (!reply && !m_retweet)
+        readSourceLine(author.source);
     if (m_retweet)
         readRepostLine(details);
     linkText(true);
@@ -261,6 +259,20 @@ void MXListObjectController::readRepostLine(const QJsonObject &details)
     const QJsonObject reposter = details.value(QLatin1String("user")).toObject();
     m_other = QStringLiteral("RT by %1").arg(text(reposter, QLatin1String("name")));
     m_sourceURL = MXEndpoints::url(MXEndpoints::Web) + QLatin1Char('/') + text(reposter, QLatin1String("screen_name"));
+}
+
+// The client that sent a plain post, when the settings ask for it.
+void MXListObjectController::readSourceLine(const QString &source)
+{
+    if (m_showsSource) {
+        m_other.clear();
+        m_sourceURL.clear();
+        m_showsSource = false;
+    }
+    if (source.isEmpty() || !MXUserDefaults::standard()->boolForKey(kDisplaySourceKey))
+        return;
+    m_other = tweetSource(source);
+    m_showsSource = true;
 }
 
 bool MXListObjectController::readReply(const QJsonObject &details)
@@ -529,9 +541,18 @@ void MXListObjectController::addSocialLink()
 
 void MXListObjectController::updateTheme()
 {
-    // The name setting may have changed too: the name is read again.
-    if (service() != kSocialNetwork && !m_details.isEmpty())
-        m_name = authorOf(m_details).name;
+    // The settings the row shows may have changed too: the name and the
+    // client line are read again, and the pictures come or go.
+    if (service() != kSocialNetwork && !m_details.isEmpty()) {
+        const Author author = authorOf(m_details);
+        m_name = author.name;
+        // A reply or repost line, or the note of the user's own repost,
+        // stands where a client line would.
+        if (m_showsSource || m_other.isEmpty())
+            readSourceLine(author.source);
+    }
+    if (service() == kSocialNetwork && !m_details.isEmpty())
+        followPicturesSetting();
     setAttributes();
     // The same characters (a link written out in full stays so), styled anew.
     setMainAttributesWithString(m_storage.string());
@@ -544,6 +565,18 @@ void MXListObjectController::updateTheme()
         child->updateTheme();
     if (m_extra)
         m_extra->awakeFromNib();
+    // The restyled text lost the filter's highlight.
+    if (!m_filterText.isEmpty())
+        containsText(m_filterText);
+}
+
+void MXListObjectController::followPicturesSetting()
+{
+    const bool wanted = MXUserDefaults::standard()->boolForKey(kDisplayPicturesKey);
+    if (!wanted && m_imagesView)
+        delete m_imagesView.data();
+    else if (wanted && !m_imagesView)
+        loadPictures(m_details.value(QLatin1String("attachment")).toObject());
 }
 
 // The application's icon shows at the avatar's corner; the item fetches it
@@ -1016,6 +1049,7 @@ void MXListObjectController::statusesReceived(const QJsonValue &statuses,
             alerts->newGrowl(QStringLiteral("Retweeted"));
         m_hideSpecial = false;
         m_other = QStringLiteral("You retweeted this.");
+        m_showsSource = false;
         if (m_viewController && m_viewController->view()) {
             m_viewController->specialIndicator()->show();
             m_viewController->extraField()->setText(m_other);
@@ -1229,6 +1263,7 @@ void MXListObjectController::expandShortLink(MXTextView *textView, const QString
 
 bool MXListObjectController::containsText(const QString &text)
 {
+    m_filterText = text;
     restoreText();
     const bool inText = m_storage.highlightFirst(text, kHighlight);
     if (inText && m_viewController && m_viewController->mainTextView())
@@ -1275,6 +1310,7 @@ void MXListObjectController::restoreText()
 
 void MXListObjectController::restoreAttributes()
 {
+    m_filterText.clear();
     restoreAlpha();
     restoreText();
 }

@@ -282,6 +282,11 @@ private:
     void loadIcon(const QJsonObject &attachment);
     void gotIcon(const QImage &icon);
     void loadPictures(const QJsonObject &attachment);
+    // The picture strip, made or dropped as "displayFBImages" says now.
+    void followPicturesSetting();
+    // Replaces the client line, if the row shows one, by the one the
+    // settings ask for now.
+    void readSourceLine(const QString &source);
     void styleSocialText(const SocialText &social);
     void loadComments(const QJsonObject &details);
     void releaseChildren();
@@ -304,6 +309,10 @@ private:
     QString m_name;
     QString m_date;
     QString m_other;
+    // The extra line is the client line.
+    bool m_showsSource = false;
+    // The filter in force on the row; empty when none.
+    QString m_filterText;
     // Kept as text: it is made into a URL only when it is followed.
     QString m_sourceURL;
     QString m_avatarURL;

@@ -635,6 +635,14 @@ void MXWindowController::updateTrendsMenu(const QStringList &trends)
     updateSearchCellMenu();
 }
 
+void MXWindowController::takeOver(const MXWindowController &previous)
+{
+    if (m_toolbar && previous.m_toolbar)
+        m_toolbar->setRecentSearches(previous.m_toolbar->recentSearches());
+    // The tray's trend items were copies of the old window's.
+    updateTrendsMenu(previous.m_trendsArray);
+}
+
 void MXWindowController::updateSearchCellMenu()
 {
     if (!m_toolbar)

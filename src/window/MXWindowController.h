@@ -130,6 +130,9 @@ public:
     // The account menu the network controller builds, now and whenever it
     // builds it again, and the social sign-in that will not come.
     void watchNetwork(MXNetworkController *network);
+    // A window made in place of another takes over what it had gathered:
+    // the recent searches and the trends, in the search menu and the tray.
+    void takeOver(const MXWindowController &previous);
 
     static QString frameKey();
     // The title of a bookmark of a tab with this code and query; none for a

@@ -315,6 +315,11 @@ void MXWindowToolbar::addRecentSearch(const QString &text)
         m_recents.removeLast();
 }
 
+void MXWindowToolbar::setRecentSearches(const QStringList &searches)
+{
+    m_recents = searches.mid(0, kMaximumRecents);
+}
+
 void MXWindowToolbar::clearRecentSearches()
 {
     m_recents.clear();

@@ -76,6 +76,7 @@ public:
     // The searches made from the field, newest first.
     QStringList recentSearches() const { return m_recents; }
     void addRecentSearch(const QString &text);
+    void setRecentSearches(const QStringList &searches);
     void clearRecentSearches();
     // Shows or hides the template's recents items as the recents ask, and
     // puts the recent searches in their place.

@@ -770,18 +770,44 @@ void TestPreferencesWindow::screenshots()
     QTRY_COMPARE(m_preferences->facebookUsers().size(), 1);
     QTest::qWait(50);
     saveShot(window, QStringLiteral("accounts"));
-    const QImage accounts = window->grab().toImage();
+    // Each pane as the window shows it: 446 wide, the pane's own height.
+    QList<QImage> panes{window->grab().toImage()};
+    // Every stored account shows in the outline: its row is on screen, and
+    // the row holds its text, not only the table's colour.
+    const QImage accounts = panes.first();
+    QTreeView *table = window->accountsTable();
+    const qreal ratio = accounts.devicePixelRatio();
+    for (int group = 0; group < 2; ++group) {
+        const QModelIndex account = table->model()->index(0, 1, table->model()->index(group, 0));
+        const QRect cell = table->visualRect(account);
+        QVERIFY(!cell.isEmpty());
+        const QRect shown(table->viewport()->mapTo(window, cell.topLeft()) * ratio, cell.size() * ratio);
+        const QImage part = accounts.copy(shown);
+        bool inked = false;
+        for (int y = 0; y < part.height() && !inked; ++y) {
+            for (int x = 0; x < part.width() && !inked; ++x)
+                inked = part.pixel(x, y) != part.pixel(0, 0);
+        }
+        QVERIFY2(inked, qPrintable(QStringLiteral("account row %1 is blank").arg(group)));
+    }
     for (int tag : {1, 2}) {
         m_windowController->transition(tag);
         QTRY_VERIFY(window->pane(tag)->isVisible());
         QTest::qWait(kResizeMs * 2);
         saveShot(window, tag == 1 ? QStringLiteral("general") : QStringLiteral("appearance"));
+        panes.append(window->grab().toImage());
     }
+    for (const QImage &pane : std::as_const(panes))
+        QCOMPARE(pane.deviceIndependentSize().width(), 446.0);
+    QVERIFY(panes.at(0) != panes.at(1));
+    QVERIFY(panes.at(1) != panes.at(2));
+    QVERIFY(panes.at(0) != panes.at(2));
     const QImage standard = window->previewListObjectView()->grab().toImage();
     saveShot(window->previewListObjectView(), QStringLiteral("sample-default"));
     window->themeMenu()->setCurrentIndex(window->themeMenu()->findText(QStringLiteral("Chrome")));
     m_windowController->changeTheme();
     saveShot(window->previewListObjectView(), QStringLiteral("sample-chrome"));
+    const QImage chrome = window->previewListObjectView()->grab().toImage();
     window->themeMenu()->setCurrentIndex(window->themeMenu()->findText(QStringLiteral("Orange")));
     m_windowController->changeTheme();
     saveShot(window, QStringLiteral("appearance-orange"));
@@ -790,7 +816,8 @@ void TestPreferencesWindow::screenshots()
     const QRect row = m_windowController->previewController()->view()->geometry();
     QCOMPARE(orange.pixelColor(row.center().x(), row.bottom() - 12).rgb(), QColor::fromRgbF(1, 0.5, 0).rgb());
     QVERIFY(standard != orange);
-    QVERIFY(!accounts.isNull());
+    QVERIFY(standard != chrome);
+    QVERIFY(chrome != orange);
 }
 
 QTEST_MAIN(TestPreferencesWindow)

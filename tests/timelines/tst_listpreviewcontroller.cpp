@@ -18,7 +18,9 @@
 #include "timelines/MXListViewController.h"
 #include "timelines/MXRowButton.h"
 
+#include <QFontMetricsF>
 #include <QJsonDocument>
+#include <QTextDocument>
 #include <QLabel>
 #include <QTest>
 
@@ -85,7 +87,7 @@ private Q_SLOTS:
     void clickingALinkChangesNothing();
     void layoutFollowsLookAndBorder_data();
     void layoutFollowsLookAndBorder();
-    void heightGrowsWithTheBorder();
+    void heightFollowsTheWrappedText();
     void reloadTakesThePreviewedTheme();
     void avatarComesThroughTheImageCache();
     void unreadableDateLeavesNoTime();
@@ -110,12 +112,19 @@ void TestListPreviewController::cleanup()
     m_home.reset();
 }
 
+// The built-in theme (border width 1, avatar size 48), the avatar beside the
+// bubble, in a sample row 376 wide and 120 high.
 void TestListPreviewController::sampleStatusShowsItsParts()
 {
     MXListPreviewController row(this, sample());
     row.loadView();
+    row.view()->resize(376, 120);
+    row.setPositioning();
     QCOMPARE(row.userField()->text(), QStringLiteral("Test User"));
-    QVERIFY2(row.dateField()->text().endsWith(QLatin1String("months ago")), qPrintable(row.dateField()->text()));
+    // The sample's date, 28-day months ago.
+    const QDateTime written(QDate(2010, 5, 11), QTime(23, 16, 47), Qt::UTC);
+    const qint64 months = written.secsTo(QDateTime::currentDateTimeUtc()) / (28 * 86400);
+    QCOMPARE(row.dateField()->text(), QStringLiteral("%1 months ago").arg(months));
     QCOMPARE(row.extraField()->text(), QString());
     QVERIFY(row.specialIndicator()->isHidden());
     QVERIFY(!row.likeButton());
@@ -124,8 +133,38 @@ void TestListPreviewController::sampleStatusShowsItsParts()
     QVERIFY(row.alreadyLoaded());
     QVERIFY(row.view()->isPreview());
     QCOMPARE(row.view()->controller(), &row);
-    QCOMPARE(row.mainTextView()->text().string(), sample().value(QLatin1String("text")).toString());
     QCOMPARE(row.dateField()->alignment(), Qt::AlignRight);
+    // The text with its one mention and one tag, each a link in its style.
+    const MXAttributedText &text = row.mainTextView()->text();
+    const QString plain = text.string();
+    QCOMPARE(plain, sample().value(QLatin1String("text")).toString());
+    const auto theme = MXTheme::builtIn();
+    const qsizetype mention = plain.indexOf(QLatin1String("@replies"));
+    const qsizetype tag = plain.indexOf(QLatin1String("#tags"));
+    QCOMPARE(text.anchorAt(mention + 1), QStringLiteral("replies"));
+    QCOMPARE(text.anchorAt(tag + 1), QStringLiteral("#tags"));
+    QCOMPARE(text.formatAt(mention + 1).foreground(), theme->replyAttributes().foreground());
+    QCOMPARE(text.formatAt(tag + 1).foreground(), theme->hashAttributes().foreground());
+    QCOMPARE(text.anchorAt(plain.indexOf(QLatin1String("test message"))), QString());
+    QCOMPARE(text.formatAt(0).foreground(), theme->mainAttributes().foreground());
+    // Where the controls stand, y-up from the row's bottom edge, turned
+    // into the widget's terms: text at x b + s + 29, b + 28 up, as wide as
+    // 376 - s - (2b + 32); the avatar at x 10 - (52 - s), 3 points lower
+    // than b + 5 under the top; the buttons at W - floor(b + 21), - 39 and
+    // - 78, floor(b + 8) up.
+    const auto widget = [](int x, int yUp, int w, int h) { return QRect(x, 120 - (yUp + h), w, h); };
+    QCOMPARE(row.mainTextView()->x(), 78);
+    QCOMPARE(row.mainTextView()->width(), 294);
+    QCOMPARE(row.mainTextView()->geometry().bottom(), 120 - 29 - 1);
+    QCOMPARE(row.avatar()->geometry(), widget(6, 120 - 54 - 3, 48, 48));
+    QCOMPARE(row.newTweet()->geometry(), widget(354, 9, 16, 16));
+    QCOMPARE(row.replyButton()->geometry(), widget(336, 9, 16, 16));
+    QCOMPARE(row.actionMenuButton()->geometry(), widget(297, 9, 16, 16));
+    QCOMPARE(row.userField()->x(), 78);
+    // The name line just above the text.
+    const int gap = row.mainTextView()->y() - (row.userField()->geometry().bottom() + 1);
+    QVERIFY2(gap >= 0 && gap <= 2, qPrintable(QString::number(gap)));
+    QCOMPARE(row.dateField()->geometry().right() + 1, 376 - 25 + 17);
     // Set up again, still no like button and no second set of controls.
     const int children = int(row.view()->children().size());
     row.awakeFromNib();
@@ -246,19 +285,33 @@ void TestListPreviewController::layoutFollowsLookAndBorder()
     QCOMPARE(beside.indicator.right(), beside.avatar.right());
 }
 
-void TestListPreviewController::heightGrowsWithTheBorder()
+// The sample text wraps: the row is as tall as its wrapped text, measured 14
+// points narrower than the width it is given less what the row keeps for the
+// avatar (82 here), plus 2.5 b + 36 and the name line.
+void TestListPreviewController::heightFollowsTheWrappedText()
 {
     MXListPreviewController row(this, sample());
     row.loadView();
     row.view()->resize(376, 120);
     row.setPositioning();
-    const float thin = row.rowHeightForWidth(366);
-    const float textHeight = row.textHeight();
     const float b = row.theme()->borderWidth();
-    // Height = 2.5 b + 36 + the measured text (at least 30) + the name line.
-    QVERIFY(thin >= 2.5f * b + 36.0f + 30.0f + textHeight);
-    QCOMPARE(row.height(), thin);
-    QCOMPARE(row.differential(), 376.0f - MXListPreviewController::textWidth(geometry(b, 1)));
+    QCOMPARE(b, 1.0f);
+    QCOMPARE(row.differential(), 82.0f);
+    const float tall = row.rowHeightForWidth(366);
+    QCOMPARE(row.height(), tall);
+    QCOMPARE(row.mainTextView()->width(), 366 - 82 - 14);
+    const int wrapped = row.mainTextView()->height();
+    QCOMPARE(tall, 2.5f * b + 36.0f + float(wrapped) + row.textHeight());
+    // More than two lines of the main font at that width, and what the text
+    // needs there.
+    const QFontMetricsF font(MXTheme::builtIn()->mainAttributes().font());
+    QVERIFY2(wrapped > 2 * font.height(), qPrintable(QString::number(wrapped)));
+    QCOMPARE(wrapped, int(std::ceil(row.mainTextView()->document()->size().height())));
+    // Narrower, it wraps into more lines and the row grows by as much.
+    const float narrow = row.rowHeightForWidth(266);
+    QCOMPARE(row.mainTextView()->width(), 266 - 82 - 14);
+    QVERIFY(row.mainTextView()->height() > wrapped);
+    QCOMPARE(narrow - tall, float(row.mainTextView()->height() - wrapped));
 }
 
 void TestListPreviewController::reloadTakesThePreviewedTheme()

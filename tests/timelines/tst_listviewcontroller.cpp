@@ -5,17 +5,18 @@
 #include "controls/MXTextFieldCell.h"
 #include "controls/MXTextView.h"
 #include "core/MXBuiltInImages.h"
+#include "core/MXMurmex.h"
 #include "core/MXTheme.h"
 #include "platform/MXUserDefaults.h"
 #include "support/TempHome.h"
 #include "timelines/MXAvatarView.h"
 #include "timelines/MXListController.h"
 #include "timelines/MXListEnclosingView.h"
-#include "timelines/MXListMetrics.h"
 #include "timelines/MXListObjectController.h"
 #include "timelines/MXListView.h"
 #include "timelines/MXListViewController.h"
 #include "timelines/MXRowButton.h"
+#include "timelines/MXSharedListController.h"
 #include "timelines/MXTab.h"
 
 #include <QJsonDocument>
@@ -53,11 +54,6 @@ QJsonObject post(const char *likes)
 double builtInBorder()
 {
     return double(MXTheme::builtIn()->borderWidth());
-}
-
-QRect widgetFrame(const QRectF &yUp, const QWidget *row)
-{
-    return MXRowLayout::toWidget(yUp, row->height());
 }
 
 } // namespace
@@ -119,47 +115,80 @@ void TestListViewController::rowShowsTheItem()
 
 void TestListViewController::controlsStandWhereTheLayoutSays_data()
 {
+    // A theme with border width 2 and avatar size 48.
     QTest::addColumn<qint64>("mode");
-    QTest::newRow("avatar beside") << qint64(1);
-    QTest::newRow("avatar inside") << qint64(0);
+    QTest::addColumn<int>("textX");
+    QTest::addColumn<int>("textWidth");
+    QTest::addColumn<int>("avatarX");
+    QTest::newRow("avatar inside") << qint64(0) << 62 << 507 << 11;
+    QTest::newRow("avatar beside") << qint64(1) << 79 << 494 << 6;
 }
 
+// A row 583 wide and 120 high. Frames are written y-up from the row's
+// bottom edge and turned into the widget's terms here: y = 120 - (y + h).
 void TestListViewController::controlsStandWhereTheLayoutSays()
 {
     QFETCH(qint64, mode);
-    MXUserDefaults::standard()->setObject(QStringLiteral("offsetMode"), mode);
+    QFETCH(int, textX);
+    QFETCH(int, textWidth);
+    QFETCH(int, avatarX);
+    MXUserDefaults *defaults = MXUserDefaults::standard();
+    defaults->setObject(QStringLiteral("twitterTab"), 0);
+    defaults->setObject(QStringLiteral("facebookTab"), 0);
+    defaults->setObject(QStringLiteral("offsetMode"), mode);
+    MXMurmex hub;
+    hub.setCurrentTheme(std::make_shared<MXTheme>(QVariantMap{
+        {QStringLiteral("border"), QVariantMap{{QStringLiteral("width"), 2.0}, {QStringLiteral("rounding"), 8}}}}));
+    hub.sharedListController()->doInitialSetup();
+    QCOMPARE(MXTheme::current()->imageSize(), 48);
+    const float nameLine = hub.sharedListController()->textHeight();
+
     MXListObjectController item(nullptr, status());
     item.setFrame(QRectF(0, 0, 583, 120));
     MXListViewController row;
     row.setObject(&item);
     row.loadView();
     QCOMPARE(row.view()->size(), QSize(583, 120));
-    const MXRowLayout::Frames f = row.layoutFrames();
-    QCOMPARE(row.mainTextView()->geometry(), widgetFrame(f.text, row.view()));
-    QCOMPARE(row.userField()->geometry(), widgetFrame(f.name, row.view()));
-    QCOMPARE(row.dateField()->geometry(), widgetFrame(f.date, row.view()));
-    QCOMPARE(row.avatar()->geometry(), widgetFrame(f.avatar, row.view()));
-    QCOMPARE(row.extraField()->geometry(), widgetFrame(f.extra, row.view()));
-    // The buttons from the right edge, 583 - floor(b + k) for k = 23, 43, 65
-    // and 82, all floor(b + 8) above the bottom edge of the 120-high row.
-    const double b = builtInBorder();
-    const int top = 120 - int(std::floor(b + 8)) - MXRowButton::kSize;
-    const auto x = [b](double k) { return 583 - int(std::floor(b + k)); };
-    QCOMPARE(row.newTweet()->geometry(), QRect(x(23), top, 16, 16));
-    QCOMPARE(row.replyButton()->geometry(), QRect(x(43), top, 16, 16));
-    QCOMPARE(row.likeButton()->geometry(), QRect(x(65), top, 16, 16));
-    QCOMPARE(row.actionMenuButton()->geometry(), QRect(x(82), top, 16, 16));
+    const auto widget = [](int x, int yUp, int w, int h) { return QRect(x, 120 - (yUp + h), w, h); };
+
+    // The text from b + 28 up to where the name line and 2.5 b + 36 begin.
+    const int textHeight = int(std::ceil(30 + 120 - (nameLine + 41))) - 30;
+    QCOMPARE(row.mainTextView()->geometry(), widget(textX, 30, textWidth, textHeight));
+    // The name just above the text, as wide as the date leaves it.
+    const QSize name = row.userField()->fittedSize();
+    const QSize date = row.dateField()->fittedSize();
+    const int nameY = 30 + textHeight + 1;
+    QCOMPARE(row.userField()->geometry(), widget(textX, nameY, 583 - textX - (date.width() + 15), name.height()));
+    // The date's right edge 26 - 17 points in from the row's, centred on
+    // the name line.
+    QCOMPARE(row.dateField()->geometry().x(), 583 - 26 - (date.width() - 17));
+    QCOMPARE(row.dateField()->geometry().center().y(), row.userField()->geometry().center().y());
+    // The buttons from the right edge at y 10; microblog rows show the
+    // favourite star where a post of the social network has its like
+    // button.
+    QCOMPARE(row.newTweet()->geometry(), widget(558, 10, 16, 16));
+    QCOMPARE(row.replyButton()->geometry(), widget(538, 10, 16, 16));
+    QCOMPARE(row.likeButton()->geometry(), widget(516, 10, 16, 16));
+    QCOMPARE(row.actionMenuButton()->geometry(), widget(499, 10, 16, 16));
+    QCOMPARE(row.favoriteButton()->geometry(), widget(516, 10, 16, 16));
+    QVERIFY(!row.favoriteButton()->isHidden());
+    QVERIFY(row.likeButton()->isHidden());
+    // The extra line beside the buttons, 82 points short of the text.
+    QCOMPARE(row.extraField()->geometry().x(), textX);
+    QCOMPARE(row.extraField()->width(), textWidth - 82);
+    QCOMPARE(row.extraField()->geometry().center().y(), row.newTweet()->geometry().center().y());
+    // Beside the bubble the avatar hangs 5 points under the row's top (y
+    // 67); inside it, its top is 2 points under the name line's.
+    const int avatarY = mode == 1 ? 67 : nameY + name.height() - 48 - 2;
+    QCOMPARE(row.avatar()->geometry(), widget(avatarX, avatarY, 48, 48));
+    // The indicator's right edge on the avatar's, at the buttons' height.
+    QCOMPARE(row.specialIndicator()->geometry(), widget(avatarX + 48 - 16, 10, 16, 16));
     // Laid out again, nothing moves or grows.
     const QRect avatar = row.avatar()->geometry();
+    const QRect text = row.mainTextView()->geometry();
     row.setPositioning();
     QCOMPARE(row.avatar()->geometry(), avatar);
-    QCOMPARE(row.specialIndicator()->geometry(), widgetFrame(f.indicator, row.view()));
-    // Its right edge on the avatar's right edge: avatar x plus the avatar size.
-    const float avatarX = MXListMetrics::compute(float(builtInBorder()), 48, mode).viewAvaXOrigin;
-    QCOMPARE(f.indicator.right(), std::ceil(double(avatarX) + 48));
-    // Beside the bubble the avatar hangs 5 points under the row's top.
-    if (mode == 1)
-        QCOMPARE(row.avatar()->y(), 5);
+    QCOMPARE(row.mainTextView()->geometry(), text);
 }
 
 void TestListViewController::rowTakesTheItemsFrameInTheList()

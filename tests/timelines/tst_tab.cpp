@@ -4,8 +4,11 @@
 #include "timelines/MXListObjectController.h"
 #include "timelines/MXTab.h"
 
+#include <QIcon>
+#include <QImage>
 #include <QJsonObject>
 #include <QMetaProperty>
+#include <QPixmap>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -94,13 +97,17 @@ void TestTab::forceReloadWithoutTimerOnlyMarksTheRebuild()
 
 void TestTab::tabBarSeesEveryFlagChange_data()
 {
+    QPixmap picture(16, 16);
+    picture.fill(Qt::red);
     QTest::addColumn<QByteArray>("property");
     QTest::addColumn<QVariant>("value");
     QTest::newRow("isProcessing") << QByteArray("isProcessing") << QVariant(true);
     QTest::newRow("objectCount") << QByteArray("objectCount") << QVariant(qint32(7));
-    QTest::newRow("icon") << QByteArray("icon") << QVariant::fromValue(QIcon());
+    QTest::newRow("icon") << QByteArray("icon") << QVariant::fromValue(QIcon(picture));
 }
 
+// Each value differs from a new tab's; the tab keeps what it is given and
+// tells the bar once.
 void TestTab::tabBarSeesEveryFlagChange()
 {
     QFETCH(QByteArray, property);
@@ -110,9 +117,18 @@ void TestTab::tabBarSeesEveryFlagChange()
     const QMetaProperty observed = meta->property(meta->indexOfProperty(property.constData()));
     QVERIFY(observed.isValid());
     QVERIFY(observed.hasNotifySignal());
+    // Icons compare by their pictures; the other flags by value.
+    const auto shown = [](const QVariant &flag) {
+        if (flag.metaType() != QMetaType::fromType<QIcon>())
+            return flag;
+        const QIcon icon = flag.value<QIcon>();
+        return QVariant(icon.isNull() ? QImage() : icon.pixmap(16, 16).toImage());
+    };
+    QVERIFY(shown(observed.read(&tab)) != shown(value));
     QSignalSpy changed(&tab, observed.notifySignal());
     QVERIFY(observed.write(&tab, value));
     QCOMPARE(changed.size(), 1);
+    QCOMPARE(shown(observed.read(&tab)), shown(value));
 }
 
 void TestTab::filterCountsMatchingPosts()

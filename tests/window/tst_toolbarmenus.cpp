@@ -96,6 +96,7 @@ private Q_SLOTS:
     void searchMenuHoldsTheFixedItemsAndTrends_data();
     void searchMenuHoldsTheFixedItemsAndTrends();
     void recentSearchesShowInTheirPlace();
+    void rebuiltWindowTakesOverSearchesAndTrends();
     void returnInTheSearchFieldSearches();
     void listsAndSavedSearchesFollowTheCollections();
     void bookmarkPopUpKeepsItsFixedItems();
@@ -232,6 +233,40 @@ void TestToolbarMenus::recentSearchesShowInTheirPlace()
     itemTitled(menu, QStringLiteral("Clear Searches"))->trigger();
     toolbar->prepareSearchMenu();
     QCOMPARE(texts(menu->actions(), true), (QStringList{"No Recent Searches", "-", "Trends"}));
+}
+
+// Switching a main tab on or off makes the window anew: the searches made and
+// the trends received stay, in the search menu and in the tray, and act on
+// the new window.
+void TestToolbarMenus::rebuiltWindowTakesOverSearchesAndTrends()
+{
+    MXWindowController *window = makeWindow();
+    MXUserDefaults::standard()->setObject(QStringLiteral("showStatusBar"), 1);
+    m_hub->barController()->reload();
+    window->doSearch(QStringLiteral("qt"));
+    window->doSearch(QStringLiteral("kde"));
+    window->updateTrendsMenu({QStringLiteral("#one"), QStringLiteral("two")});
+
+    MXUserDefaults::standard()->setObject(QStringLiteral("windowType"), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    MXWindowController *rebuilt = m_hub->mainController();
+    QVERIFY(rebuilt != window);
+    QCOMPARE(rebuilt->toolbar()->recentSearches(), (QStringList{"kde", "qt"}));
+    QCOMPARE(rebuilt->trendsArray(), (QStringList{"#one", "two"}));
+    QMenu *menu = rebuilt->toolbar()->searchCellMenu();
+    rebuilt->toolbar()->prepareSearchMenu();
+    QCOMPARE(texts(menu->actions(), true),
+             (QStringList{"Clear Searches", "-", "Recent Searches", "kde", "qt", "-", "Trends", "#one", "two"}));
+    // The tray's trends are the new window's: they open their search there.
+    const QList<QAction *> tray = m_hub->barController()->menu()->actions().mid(3);
+    QCOMPARE(texts(tray), (QStringList{"-", "#one", "two"}));
+    const qsizetype tabs = rebuilt->tabArray().size();
+    tray.at(2)->trigger();
+    QCOMPARE(rebuilt->tabArray().size(), tabs + 1);
+    QCOMPARE(rebuilt->tabArray().last()->query(), QStringLiteral("two"));
+    QCOMPARE(rebuilt->tabArray().last()->request(), qint32(MXTwitterEngine::Search));
+    itemTitled(menu, QStringLiteral("qt"))->trigger();
+    QCOMPARE(rebuilt->tabArray().last()->query(), QStringLiteral("qt"));
 }
 
 void TestToolbarMenus::returnInTheSearchFieldSearches()
