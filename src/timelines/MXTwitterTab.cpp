@@ -691,7 +691,15 @@ QString MXTwitterTab::waitNotice(const QDateTime &until, const QDateTime &now)
 void MXTwitterTab::tellRefusal()
 {
     MXTwitterEngine *engine = twitterEngine();
-    const QString notice = refusalNotice(engine ? engine->username() : QString());
+    tell(refusalNotice(engine ? engine->username() : QString()));
+}
+
+// The home timeline, messages and mentions fail together: the log gets one
+// line for what they all say.
+void MXTwitterTab::tell(const QString &notice)
+{
+    if (contentView() && contentView()->notice() == notice)
+        return;
     MXLogController::writeError(QStringLiteral("**Error: ") + notice);
     if (contentView())
         contentView()->setNotice(notice);
@@ -703,10 +711,7 @@ void MXTwitterTab::tellWait(const QDateTime &until)
         m_waitUntil = QDateTime();
     if (until.isValid() && (!m_waitUntil.isValid() || until > m_waitUntil))
         m_waitUntil = until;
-    const QString notice = waitNotice(m_waitUntil, QDateTime::currentDateTime());
-    MXLogController::writeError(QStringLiteral("**Error: ") + notice);
-    if (contentView())
-        contentView()->setNotice(notice);
+    tell(waitNotice(m_waitUntil, QDateTime::currentDateTime()));
 }
 
 bool MXTwitterTab::isWaiting() const

@@ -135,6 +135,8 @@ private:
     static bool isTooManyRequests(const MXError &error);
     void tellRefusal();
     void tellWait(const QDateTime &until);
+    // Shows the notice in the tab, and logs it when it is new there.
+    void tell(const QString &notice);
     bool isWaiting() const;
     // A feed came: what the tab said of a failure no longer holds.
     void clearNotice();

@@ -353,7 +353,9 @@ void TestTwitterTab::refusedAccountIsToldInTheTab()
                                     "again in Preferences ▸ Accounts."));
     QVERIFY(!m_tab->contentView()->noticeBar()->isHidden());
     QCOMPARE(m_tab->contentView()->noticeBar()->textFormat(), Qt::PlainText);
-    QVERIFY(logLines().join(QLatin1Char('\n')).contains(QStringLiteral("**Error: ") + notice));
+    // Once, though every feed of the tab was refused.
+    TestWait::settle(100);
+    QCOMPARE(logLines().filter(QStringLiteral("**Error: ") + notice).size(), 1);
     QVERIFY(!m_tab->isProcessing());
 
     // Signed in again: the next answer takes the notice away.

@@ -8,7 +8,9 @@
 #include "controls/MXProgressIndicator.h"
 #include "support/MessageCapture.h"
 #include "support/OAuthVerifier.h"
+#include "support/TestShots.h"
 #include "support/TestWait.h"
+#include "window/MXLogView.h"
 
 #include <QComboBox>
 #include <QDropEvent>
@@ -332,6 +334,10 @@ void TestPostWindowDrawers::addedLinksStandApart()
         QVERIFY(TestWait::waitFor([&] { return composer->editTextView()->toPlainText() != before; }));
     }
     QCOMPARE(composer->editTextView()->toPlainText(), expected);
+    if (additions.size() == 2) {
+        composer->updateLayout();
+        TestShots::save(composer->grab().toImage(), QStringLiteral("refusals-composer-links-apart"));
+    }
 }
 
 void TestPostWindowDrawers::linkComesOnceWithTheLastOutcome_data()
@@ -400,6 +406,10 @@ void TestPostWindowDrawers::failedUploadLogsAShortExcerpt()
     QVERIFY2(excerpt.startsWith(start), qPrintable(excerpt));
     QVERIFY(excerpt.endsWith(QChar(0x2026)));
     QVERIFY(!m_env->logText().contains(QString::fromLatin1(secret)));
+    MXLogView log(m_env->hub->logController());
+    log.resize(560, 260);
+    TestShots::save(log.grab().toImage(), QStringLiteral("refusals-upload-excerpt-log"));
+    TestShots::save(composer->grab().toImage(), QStringLiteral("refusals-upload-excerpt-composer"));
     QVERIFY(!m_env->logText().contains(QStringLiteral("xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx")));
 }
 
