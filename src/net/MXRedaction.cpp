@@ -24,7 +24,9 @@ const QList<QRegularExpression> &secretPatterns()
                            QRegularExpression::CaseInsensitiveOption),
         QRegularExpression(QStringLiteral("((?:%1)=\")[^\"]*").arg(kSecretNames),
                            QRegularExpression::CaseInsensitiveOption),
-        QRegularExpression(QStringLiteral("((?:%1)(?:=|%3D))[^&\\s\"',;<>#]*").arg(kSecretNames),
+        // A value already taken out stays as it is: texts pass through
+        // here more than once.
+        QRegularExpression(QStringLiteral("((?:%1)(?:=|%3D))(?!<redacted>)[^&\\s\"',;<>#]*").arg(kSecretNames),
                            QRegularExpression::CaseInsensitiveOption),
         QRegularExpression(QStringLiteral("((?:X-Verify-Credentials-)?Authorization\\s*:\\s*)[^\\r\\n]*"),
                            QRegularExpression::CaseInsensitiveOption),
@@ -54,6 +56,19 @@ QString MXRedaction::redact(const QString &text)
     for (const QRegularExpression &pattern : secretPatterns())
         result.replace(pattern, QStringLiteral("\\1") + kRedacted);
     return withoutBuildCredentials(result);
+}
+
+QString MXRedaction::excerpt(const QString &answer)
+{
+    // Secrets come out before the cut, which could leave a name without
+    // its value's end and let the rest through.
+    const QString clean = redact(withoutUrlQueries(answer.left(kExcerptLength * 16).simplified()));
+    if (clean.size() <= kExcerptLength)
+        return clean;
+    qsizetype cut = kExcerptLength - 1;
+    if (clean.at(cut - 1).isHighSurrogate())
+        --cut;
+    return clean.left(cut) + QChar(0x2026);
 }
 
 QString MXRedaction::withoutUrlQueries(QString text)

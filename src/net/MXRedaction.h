@@ -11,6 +11,15 @@ namespace MXRedaction {
 
 QString redact(const QString &text);
 
+// The longest excerpt of an answer a log line quotes.
+constexpr qsizetype kExcerptLength = 120;
+
+// A short piece of an answer to quote in a log line: its start on one line,
+// with its secrets and the queries of its addresses taken out, cut to
+// kExcerptLength characters with "…" when longer. Whole answers can be
+// pages long and carry anything.
+QString excerpt(const QString &answer);
+
 // Addresses in the text lose their queries, where tokens travel.
 QString withoutUrlQueries(QString text);
 

@@ -7,6 +7,7 @@
 #include "MXEndpoints.h"
 #include "MXLogSink.h"
 #include "MXRedaction.h"
+#include "MXRetryAfter.h"
 #include "MXTwitterAnswer.h"
 // The preferences header needs QWidget complete and does not include it.
 #include <QWidget>
@@ -37,6 +38,9 @@ const QString kRecentStatusesCount = QStringLiteral("200");
 const QString kServiceWord = QStringLiteral("Twitter");
 constexpr int kNotModified = 304;
 constexpr int kFirstErrorStatus = 400;
+// "Too many requests", and the search API's older word for it.
+constexpr int kTooManyRequests = 429;
+constexpr int kEnhanceYourCalm = 420;
 // Answer kinds that change how an answer is read.
 constexpr qint32 kDirectMessagesAnswer = 4;
 constexpr qint32 kHeaderOnlyAnswer = 6;
@@ -321,7 +325,7 @@ void MXTwitterEngine::connectionDidReceiveResponse(KPTwitterHTTPURLConnection *c
     connection->resetDataLength();
     const int status = MXNetworkAccess::httpStatus(reply);
     if (status >= kFirstErrorStatus)
-        failWithStatus(connection, status);
+        failWithStatus(connection, status, retryAt(reply, status));
     else if (status == kNotModified || connection->responseType() == kHeaderOnlyAnswer)
         endAtHeader(connection, status);
 }
@@ -353,13 +357,25 @@ QString MXTwitterEngine::clockText(const QDateTime &localTime)
     return QStringLiteral("%1:%2").arg(hour, 2, 10, QLatin1Char('0')).arg(time.minute(), 2, 10, QLatin1Char('0'));
 }
 
-void MXTwitterEngine::failWithStatus(KPTwitterHTTPURLConnection *connection, int status)
+// Only an answer that asks to wait names a time to wait for: the reset time
+// of any other answer is the meter's, not a request to keep away.
+QDateTime MXTwitterEngine::retryAt(QNetworkReply *reply, int status)
+{
+    if (status != kTooManyRequests && status != kEnhanceYourCalm)
+        return QDateTime();
+    return MXRetryAfter::until(reply->rawHeader("Retry-After"), reply->rawHeader("X-Ratelimit-Reset"),
+                               QDateTime::currentDateTimeUtc());
+}
+
+void MXTwitterEngine::failWithStatus(KPTwitterHTTPURLConnection *connection, int status, const QDateTime &retryAt)
 {
     const std::shared_ptr<MXTwitterRequest> request = takeCall(connection);
     if (!request)
         return;
+    MXError error = httpError(status);
+    error.retryAt = retryAt;
     if (auto *delegate = delegateOf(request))
-        delegate->requestFailed(request, httpError(status));
+        delegate->requestFailed(request, error);
 }
 
 void MXTwitterEngine::endAtHeader(KPTwitterHTTPURLConnection *connection, int status)

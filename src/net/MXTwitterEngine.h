@@ -116,7 +116,8 @@ private:
     std::shared_ptr<MXTwitterRequest> takeCall(KPTwitterHTTPURLConnection *connection);
     void reportAllowance(QNetworkReply *reply) const;
     void endAtHeader(KPTwitterHTTPURLConnection *connection, int status);
-    void failWithStatus(KPTwitterHTTPURLConnection *connection, int status);
+    static QDateTime retryAt(QNetworkReply *reply, int status);
+    void failWithStatus(KPTwitterHTTPURLConnection *connection, int status, const QDateTime &retryAt);
     void failTooLarge(const std::shared_ptr<MXTwitterRequest> &request, const MXError &error);
     QJsonValue firstPage(const QJsonValue &answer) const;
 

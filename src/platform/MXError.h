@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 // The failure a connection or an engine reports to its caller: a domain, a
@@ -12,6 +13,9 @@ struct MXError
     QString domain;
     int code = 0;
     QString description;
+    // When the service asked to be left alone for a while (too many
+    // requests): the moment it may be asked again, in UTC; invalid otherwise.
+    QDateTime retryAt;
 
     bool isTimeout() const { return description.contains(QLatin1String("timed out")); }
     bool isTooLarge() const { return domain == kTooLargeDomain; }

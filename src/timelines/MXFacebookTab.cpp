@@ -19,6 +19,7 @@
 #include "net/MXFacebookRequest.h"
 #include "net/MXStringValue.h"
 #include "platform/MXNotificationCenter.h"
+#include "platform/MXPlainText.h"
 #include "platform/MXTimelineDelays.h"
 
 #include <QJsonParseError>
@@ -40,6 +41,10 @@ const QString kTokenUserEnd = QStringLiteral("%7C");
 // What an answer holds when the service timed out or the token is refused
 // for the moment: both pass if asked again.
 const QString kErrorMark = QStringLiteral("error_code");
+// The codes of a token that no longer holds: invalid or expired (190), and
+// the older "session key invalid or no longer valid" (102).
+constexpr qint64 kInvalidToken = 190;
+constexpr qint64 kInvalidSession = 102;
 
 // Member texts of the multiqueries; "%1" is the user id. "%23" is the
 // escaped "#" by which one member names another.
@@ -417,8 +422,10 @@ void MXFacebookTab::userChanged()
 {
     m_selfID.clear();
     rebuildList();
-    if (contentView())
+    if (contentView()) {
         contentView()->setTab(this);
+        contentView()->setNotice(QString());
+    }
     MXFacebookEngine *social = engine();
     const std::optional<QString> user = userIDFromToken(social ? social->accessToken() : QString());
     if (!user) {
@@ -512,6 +519,9 @@ void MXFacebookTab::requestSucceeded(const QString &text, const std::shared_ptr<
 
 void MXFacebookTab::readFeedAnswer(const QString &text, const std::shared_ptr<MXFacebookRequest> &request)
 {
+    // Asked again all the same (below), but the tab says why it stays empty.
+    if (isRefusal(text))
+        tellRefusal();
     // The service reports trouble as an object with an error code; a feed
     // whose posts merely mention one is still a feed.
     const QJsonDocument quiet = QJsonDocument::fromJson(text.toUtf8());
@@ -529,6 +539,9 @@ void MXFacebookTab::readFeedAnswer(const QString &text, const std::shared_ptr<MX
             setIsProcessing(false);
         return;
     }
+    // The account answers again.
+    if (contentView())
+        contentView()->setNotice(QString());
     const QHash<QString, QJsonArray> sets = resultSets(answer->array());
     // Profiles and application icons are known before posts and
     // notifications are made.
@@ -562,6 +575,38 @@ void MXFacebookTab::serviceTrouble(const QString &text, const std::shared_ptr<MX
         return;
     }
     MXLogController::writeError(QStringLiteral("**Unknown Facebook error."));
+}
+
+bool MXFacebookTab::isRefusal(const QString &text)
+{
+    const QJsonObject answer = QJsonDocument::fromJson(text.toUtf8()).object();
+    const QJsonValue graphError = answer.value(QLatin1String("error"));
+    const QJsonValue code =
+        graphError.isObject() ? graphError.toObject().value(QLatin1String("code")) : answer.value(kErrorMark);
+    const qint64 number = code.toInteger(-1);
+    return number == kInvalidToken || number == kInvalidSession;
+}
+
+QString MXFacebookTab::refusalNotice(const QString &account)
+{
+    const QString name = MXPlainText::withoutDirectionControls(account).simplified();
+    const QString who = name.isEmpty() ? QStringLiteral("the signed-in account") : QStringLiteral("the account %1").arg(name);
+    return QStringLiteral("Facebook refused %1: its sign-in has expired or was revoked. Sign in again in Preferences ▸ "
+                          "Accounts.")
+        .arg(who);
+}
+
+// The service is asked again every few seconds while the account stays
+// refused: the tab says so once, the log once per change.
+void MXFacebookTab::tellRefusal()
+{
+    MXFacebookEngine *social = engine();
+    const QString notice = refusalNotice(social ? social->username() : QString());
+    if (contentView() && contentView()->notice() == notice)
+        return;
+    MXLogController::writeError(QStringLiteral("**Error: ") + notice);
+    if (contentView())
+        contentView()->setNotice(notice);
 }
 
 bool MXFacebookTab::isCurrent(const std::shared_ptr<MXFacebookRequest> &request) const

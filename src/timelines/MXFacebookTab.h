@@ -108,6 +108,12 @@ public:
     // Seconds since 1970 written as a number or as decimal text; none
     // otherwise.
     static std::optional<qint64> seconds(const QString &text);
+    // Whether an answer says the account's token no longer holds (expired,
+    // revoked, or the session ended): the method API's error_code, or the
+    // Graph API's error object, 190 or 102.
+    static bool isRefusal(const QString &text);
+    // What the tab tells the user then.
+    static QString refusalNotice(const QString &account);
 
 protected:
     // For the comments tab, which sets itself up: no list, timer, content
@@ -128,6 +134,7 @@ protected:
 private:
     void readFeedAnswer(const QString &text, const std::shared_ptr<MXFacebookRequest> &request);
     void serviceTrouble(const QString &text, const std::shared_ptr<MXFacebookRequest> &request);
+    void tellRefusal();
     QHash<QString, QJsonArray> resultSets(const QJsonArray &answer) const;
     void readBirthdays(const QJsonArray &rows);
     void readProfiles(const QJsonArray &rows);

@@ -9,6 +9,7 @@
 #include "controls/MXGradientBox.h"
 #include "controls/MXHyperlinkButton.h"
 #include "controls/MXInsetTextField.h"
+#include "controls/MXNoticeBar.h"
 #include "controls/MXSegmentedControl.h"
 #include "controls/MXView.h"
 #include "core/MXBuiltInImages.h"
@@ -243,6 +244,9 @@ void MXTabContentView::buildView()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildHeader());
+    m_notice = new MXNoticeBar(m_view);
+    m_notice->setObjectName(QStringLiteral("notice"));
+    column->addWidget(m_notice);
     m_scrollView = new QScrollArea(m_view);
     m_scrollView->setObjectName(QStringLiteral("scrollView"));
     m_scrollView->setFrameShape(QFrame::NoFrame);
@@ -533,6 +537,17 @@ void MXTabContentView::setTab(MXTab *tab)
 QString MXTabContentView::string() const
 {
     return m_infoString ? m_infoString->text() : QString();
+}
+
+QString MXTabContentView::notice() const
+{
+    return m_notice ? m_notice->text() : QString();
+}
+
+void MXTabContentView::setNotice(const QString &text)
+{
+    if (m_notice)
+        m_notice->setNotice(text);
 }
 
 void MXTabContentView::setString(const QString &text)

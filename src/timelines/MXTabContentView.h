@@ -22,6 +22,7 @@ class MXHyperlinkButton;
 class MXInsetTextField;
 class MXListController;
 class MXListEnclosingView;
+class MXNoticeBar;
 class MXSegmentedControl;
 class MXTab;
 class MXTheme;
@@ -98,6 +99,12 @@ public:
     // The header's line of text.
     QString string() const;
     void setString(const QString &text);
+
+    // What went wrong with the tab's feed and what the user can do, shown
+    // between the header and the list; an empty text hides it.
+    QString notice() const;
+    void setNotice(const QString &text);
+    MXNoticeBar *noticeBar() const { return m_notice; }
 
     // The profile of a secondary microblogging tab's user.
     QJsonObject information() const { return m_information; }
@@ -193,6 +200,7 @@ private:
     QPointer<MXTab> m_tab;
     QPointer<QWidget> m_view;
     QScrollArea *m_scrollView = nullptr;
+    MXNoticeBar *m_notice = nullptr;
     QWidget *m_document = nullptr;
     QPointer<QWidget> m_currentView;
     QPointer<MXView> m_popView;

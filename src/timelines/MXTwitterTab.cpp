@@ -15,10 +15,12 @@
 #include "net/MXTwitterEngine.h"
 #include "net/MXTwitterRequest.h"
 #include "platform/MXNotificationCenter.h"
+#include "platform/MXPlainText.h"
 #include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
 
 #include <QJsonObject>
+#include <QLocale>
 #include <QSet>
 #include <QWidget>
 
@@ -29,6 +31,11 @@ using Type = MXTwitterEngine::RequestType;
 const QString kUserChanged = QStringLiteral("Twitter user changed");
 
 enum Segment : qint32 { TimelineSegment = 0, MessagesSegment = 1, MentionsSegment = 2 };
+
+constexpr int kUnauthorized = 401;
+constexpr int kTooManyRequests = 429;
+// The search API's older answer for the same.
+constexpr int kEnhanceYourCalm = 420;
 
 MXCollectionController *collection()
 {
@@ -217,7 +224,7 @@ QList<MXListController *> MXTwitterTab::ownLists() const
 void MXTwitterTab::updateTimeline()
 {
     const QString user = signedInUser();
-    if (user.isEmpty())
+    if (user.isEmpty() || isWaiting())
         return;
     setPasses(passes() + 1);
     m_refreshRate = refreshRate();
@@ -318,17 +325,26 @@ void MXTwitterTab::sendSelfFeed(qint32 type, MXListController *list)
 
 void MXTwitterTab::updateMentions()
 {
+    // Asked for by the first home refresh after the wait.
+    if (isWaiting()) {
+        m_mentionsDue = true;
+        return;
+    }
     m_mentionsDue = false;
     sendSelfFeed(Type::Mentions, m_freshMentions ? m_freshMentions.get() : m_otherTimeline.get());
 }
 
 void MXTwitterTab::updateMessages()
 {
+    if (isWaiting())
+        return;
     sendSelfFeed(Type::DirectMessages, m_messageTimeline.get());
 }
 
 void MXTwitterTab::updateIndexes()
 {
+    if (isWaiting())
+        return;
     if (MXTabHost *host = MXTabHost::current()) {
         host->updateBookmarks(std::nullopt, 0);
         host->updateBookmarks(std::nullopt, 1);
@@ -440,6 +456,10 @@ void MXTwitterTab::userChanged()
 {
     if (contentView())
         contentView()->setTab(this);
+    // Another account: what the service said of the last one is past.
+    m_waitUntil = QDateTime();
+    if (contentView())
+        contentView()->setNotice(QString());
     setPasses(0);
     rebuildMainTabLists();
     setActiveArray(activeArray());
@@ -625,11 +645,87 @@ void MXTwitterTab::requestSucceeded(const std::shared_ptr<MXTwitterRequest> &req
     // the list shown now may still be on its way.
     if (isCurrent(request))
         setIsProcessing(false);
+    clearNotice();
 }
 
 bool MXTwitterTab::isRetried(const MXError &error)
 {
     return error.description.contains(QLatin1String("timed out")) || error.description.contains(QLatin1String("503"));
+}
+
+bool MXTwitterTab::isRefusal(const MXError &error)
+{
+    return error.domain == QLatin1String("HTTP") && error.code == kUnauthorized;
+}
+
+bool MXTwitterTab::isTooManyRequests(const MXError &error)
+{
+    return error.domain == QLatin1String("HTTP") && (error.code == kTooManyRequests || error.code == kEnhanceYourCalm);
+}
+
+QString MXTwitterTab::refusalNotice(const QString &account)
+{
+    const QString name = MXPlainText::withoutDirectionControls(account).simplified();
+    const QString who = name.isEmpty() ? QStringLiteral("the signed-in account") : QStringLiteral("the account %1").arg(name);
+    return QStringLiteral("Twitter refused %1: its sign-in has expired or was revoked. Sign in again in Preferences ▸ "
+                          "Accounts.")
+        .arg(who);
+}
+
+QString MXTwitterTab::waitNotice(const QDateTime &until, const QDateTime &now)
+{
+    if (!until.isValid())
+        return QStringLiteral("Twitter has had too many requests from this account and asks to wait. This tab asks "
+                              "again at its next refresh.");
+    const QDateTime local = until.toLocalTime();
+    QString when = QLocale::c().toString(local.time(), QStringLiteral("HH:mm"));
+    if (local.date() != now.toLocalTime().date())
+        when += QLocale::c().toString(local.date(), QStringLiteral(" 'on' d MMM"));
+    return QStringLiteral("Twitter has had too many requests from this account and asks to wait until %1. This tab "
+                          "asks nothing more until then.")
+        .arg(when);
+}
+
+// Shown in the tab, not only in the log: a refused account leaves the tab
+// empty, and nothing else would say why.
+void MXTwitterTab::tellRefusal()
+{
+    MXTwitterEngine *engine = twitterEngine();
+    tell(refusalNotice(engine ? engine->username() : QString()));
+}
+
+// The home timeline, messages and mentions fail together: the log gets one
+// line for what they all say.
+void MXTwitterTab::tell(const QString &notice)
+{
+    if (contentView() && contentView()->notice() == notice)
+        return;
+    MXLogController::writeError(QStringLiteral("**Error: ") + notice);
+    if (contentView())
+        contentView()->setNotice(notice);
+}
+
+void MXTwitterTab::tellWait(const QDateTime &until)
+{
+    if (!isWaiting())
+        m_waitUntil = QDateTime();
+    if (until.isValid() && (!m_waitUntil.isValid() || until > m_waitUntil))
+        m_waitUntil = until;
+    tell(waitNotice(m_waitUntil, QDateTime::currentDateTime()));
+}
+
+bool MXTwitterTab::isWaiting() const
+{
+    return m_waitUntil.isValid() && QDateTime::currentDateTimeUtc() < m_waitUntil;
+}
+
+void MXTwitterTab::clearNotice()
+{
+    if (isWaiting())
+        return;
+    m_waitUntil = QDateTime();
+    if (contentView())
+        contentView()->setNotice(QString());
 }
 
 void MXTwitterTab::requestFailed(const std::shared_ptr<MXTwitterRequest> &request, const MXError &error)
@@ -642,10 +738,15 @@ void MXTwitterTab::requestFailed(const std::shared_ptr<MXTwitterRequest> &reques
     } else if (isRetried(error)) {
         MXLogController::write(QStringLiteral("Connection timed out. Retrying.."));
         runLater(kRetryDelayMs, [this, request] {
-            // Asked again only for a list still shown.
-            if (isCurrent(request))
+            // Asked again only for a list still shown, and not while the
+            // service asks to wait.
+            if (isCurrent(request) && !isWaiting())
                 newMXTRequest(request);
         });
+    } else if (isRefusal(error)) {
+        tellRefusal();
+    } else if (isTooManyRequests(error)) {
+        tellWait(error.retryAt);
     } else if (text.contains(QLatin1String("HTTP error 400"))) {
         MXLogController::writeError(QStringLiteral("**Error: Twitter hourly request limit reached."));
     } else {

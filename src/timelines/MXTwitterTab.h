@@ -3,6 +3,7 @@
 #include "MXTab.h"
 #include "net/KPTwitterEngineDelegate.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QTimer>
 
@@ -53,6 +54,15 @@ public:
     const QTimer &timelineTimer() const { return m_timelineTimer; }
     const QTimer &messagesTimer() const { return m_messagesTimer; }
     const QTimer &trendsTimer() const { return m_trendsTimer; }
+    // Until when the service asked the tab to keep away (in UTC); invalid
+    // when it did not. The tab's refreshes ask nothing before then.
+    QDateTime waitUntil() const { return m_waitUntil; }
+
+    // What the tab tells the user when the service refuses the account, and
+    // when it asks to wait (until a local time; an invalid time when it
+    // named none).
+    static QString refusalNotice(const QString &account);
+    static QString waitNotice(const QDateTime &until, const QDateTime &now);
 
     void updateTimeline() override;
     void updateMessages();
@@ -119,6 +129,17 @@ private:
     void installFreshMentions();
     // A time-out or a 503: the same request goes again after kRetryDelayMs.
     static bool isRetried(const MXError &error);
+    // The account's sign-in no longer holds: it was revoked or has expired.
+    static bool isRefusal(const MXError &error);
+    // Too many requests: the service asks to wait.
+    static bool isTooManyRequests(const MXError &error);
+    void tellRefusal();
+    void tellWait(const QDateTime &until);
+    // Shows the notice in the tab, and logs it when it is new there.
+    void tell(const QString &notice);
+    bool isWaiting() const;
+    // A feed came: what the tab said of a failure no longer holds.
+    void clearNotice();
 
     QString m_selfID;
     bool m_userInformationLoaded = false;
@@ -129,6 +150,7 @@ private:
     std::unique_ptr<MXListController> m_freshMentions;
     // A mentions fetch failed: the next home refresh asks again.
     bool m_mentionsDue = false;
+    QDateTime m_waitUntil;
     QTimer m_timelineTimer;
     QTimer m_messagesTimer;
     QTimer m_trendsTimer;

@@ -637,6 +637,7 @@ void MXPostWindow::sendToFacebook(const QString &text)
     }
     engine->sendRequest(request);
     m_statusText->setText(kSendingText);
+    m_statusTellsShortening = false;
 }
 
 void MXPostWindow::reportPostFailure(const QString &consoleText)
@@ -644,6 +645,7 @@ void MXPostWindow::reportPostFailure(const QString &consoleText)
     MXLogController::writeError(consoleText);
     if (m_statusText)
         m_statusText->setText(kErrorText);
+    m_statusTellsShortening = false;
 }
 
 void MXPostWindow::requestSucceeded(const std::shared_ptr<MXTwitterRequest> &)
@@ -812,6 +814,10 @@ void MXPostWindow::shortenURL()
     request.request = QNetworkRequest(url);
     request.request.setTransferTimeout(MXTimelineDelays::scaled(kShortenTimeoutMs));
     showShortenFeedback(QString());
+    // Asked again while the same link is still being shortened (a slow
+    // shortener, a time-out being tried again): one attempt goes on, so the
+    // short link comes once.
+    closeConnections(longURL);
     startConnection(request, longURL);
 }
 
@@ -828,7 +834,18 @@ void MXPostWindow::shortenFinished(const QByteArray &answer, int status)
         return;
     }
     showShortenFeedback(QString());
-    addToEditField(text);
+    // An error an earlier attempt showed no longer holds.
+    if (m_statusTellsShortening && m_statusText->text() == kErrorText)
+        m_statusText->clear();
+    m_statusTellsShortening = false;
+    addLink(text);
+}
+
+void MXPostWindow::addLink(const QString &link)
+{
+    const QString text = m_editTextView->toPlainText();
+    const bool glued = !text.isEmpty() && !text.back().isSpace();
+    addToEditField(glued ? QLatin1Char(' ') + link : link);
 }
 
 void MXPostWindow::showShortenFeedback(const QString &text)
@@ -840,6 +857,7 @@ void MXPostWindow::showShortenError(const QString &feedback, const QString &cons
 {
     MXLogController::writeError(consoleText);
     m_statusText->setText(kErrorText);
+    m_statusTellsShortening = true;
     showShortenFeedback(feedback);
 }
 
@@ -996,6 +1014,9 @@ void MXPostWindow::uploadImage()
     request.method = "POST";
     const QString fileName = m_picturePath.mid(m_picturePath.lastIndexOf(QLatin1Char('/')) + 1);
     request.body = uploadBody(*target, m_captionField->text(), fileName, *bytes);
+    // A new upload takes the place of one still going: its address would
+    // come as well.
+    closeConnections(kImageIdentifier);
     startConnection(request, kImageIdentifier);
 }
 
@@ -1018,10 +1039,10 @@ void MXPostWindow::uploadFinished(const QByteArray &answer, int status)
     }
     const bool hasAddress = isLink(address);
     if (hasAddress)
-        addToEditField(address);
+        addLink(address);
     if (text.contains(QLatin1String("error"))) {
         showUploadError(failureText(answer, kUploadErrorText),
-                        QStringLiteral("**Error: The image host answered with an error: %1").arg(text.simplified()));
+                        QStringLiteral("**Error: The image host answered with an error: %1").arg(MXRedaction::excerpt(text)));
     } else if (!hasAddress) {
         showUploadError(kNoPictureAddressText, QStringLiteral("**Error: The image host's answer holds no picture address."));
     } else {
@@ -1087,6 +1108,15 @@ void MXPostWindow::showUploadError(const QString &feedback, const QString &conso
 void MXPostWindow::startConnection(const MXURLRequest &request, const QString &identifier)
 {
     m_connections.append(MXURLConnection::start(request, this, identifier));
+}
+
+void MXPostWindow::closeConnections(const QString &identifier)
+{
+    const QList<QPointer<MXURLConnection>> running = m_connections;
+    for (const QPointer<MXURLConnection> &connection : running) {
+        if (connection && connection->identifier() == identifier)
+            forgetConnection(connection);
+    }
 }
 
 void MXPostWindow::forgetConnection(MXURLConnection *connection)

@@ -254,6 +254,11 @@ private:
 
     void startConnection(const MXURLRequest &request, const QString &identifier);
     void forgetConnection(MXURLConnection *connection);
+    // Stops the shortening of that long URL, or the upload, still going.
+    void closeConnections(const QString &identifier);
+    // A short link or a picture's address goes at the end of the post, apart
+    // from the word before it.
+    void addLink(const QString &link);
     void shortenFinished(const QByteArray &answer, int status);
     void uploadFinished(const QByteArray &answer, int status);
     void showFeedback(const QString &text, bool error);
@@ -276,6 +281,8 @@ private:
     // the user had not typed.
     QString m_programText;
     bool m_discardConfirmed = false;
+    // The status field shows a shortening's error, not the post's.
+    bool m_statusTellsShortening = false;
     QPointer<QMessageBox> m_discardQuestion;
 
     // The picture accepted by the last good drop; a bad drop keeps it.

@@ -280,6 +280,8 @@ void TestLogController::redactsSecrets()
     else
         QCOMPARE(redacted, text);
     QVERIFY2(redacted.contains(kept), qPrintable(redacted));
+    // Texts are redacted again on their way to the log: nothing changes.
+    QCOMPARE(MXLogController::redact(redacted), redacted);
 }
 
 void TestLogController::logLinesAreRedacted()

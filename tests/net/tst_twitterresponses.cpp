@@ -2,6 +2,7 @@
 
 #include "core/MXLogController.h"
 #include "net/MXEndpoints.h"
+#include "net/MXRetryAfter.h"
 #include "net/MXStringValue.h"
 #include "net/MXTwitterAnswer.h"
 #include "net/MXTwitterEngine.h"
@@ -117,6 +118,10 @@ private Q_SLOTS:
     void unreadableResetTimeLeavesTheLabel();
     void clockText_data();
     void clockText();
+    void tooManyRequestsNameWhenToAskAgain_data();
+    void tooManyRequestsNameWhenToAskAgain();
+    void retryAfterReading_data();
+    void retryAfterReading();
     void stalledAnswerTimesOut();
     void refusedConnectionFails();
     void answerCutShortFails();
@@ -525,6 +530,81 @@ void TestTwitterResponses::clockText()
     QFETCH(QTime, time);
     QFETCH(QString, expected);
     QCOMPARE(MXTwitterEngine::clockText(QDateTime(QDate(2024, 3, 1), time)), expected);
+}
+
+void TestTwitterResponses::tooManyRequestsNameWhenToAskAgain_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("retryAfter");
+    QTest::addColumn<qint64>("waitSecs");   // -1: no time
+    QTest::newRow("429 with seconds") << 429 << QByteArray("90") << qint64(90);
+    QTest::newRow("429, the reset time") << 429 << QByteArray() << qint64(600);
+    QTest::newRow("420 with seconds") << 420 << QByteArray("30") << qint64(30);
+    // Only a request to wait names a time; the meter's reset is no such thing.
+    QTest::newRow("503 with seconds") << 503 << QByteArray("90") << qint64(-1);
+    QTest::newRow("401") << 401 << QByteArray() << qint64(-1);
+}
+
+void TestTwitterResponses::tooManyRequestsNameWhenToAskAgain()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, retryAfter);
+    QFETCH(qint64, waitSecs);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    FakeResponse answer = FakeResponse::json(R"({"error":"Rate limit exceeded"})", status);
+    answer = withHeader(answer, "X-RateLimit-Reset", QByteArray::number(now.addSecs(600).toSecsSinceEpoch()));
+    if (!retryAfter.isEmpty())
+        answer = withHeader(answer, "Retry-After", retryAfter);
+    m_service->setResponse("GET", pathFor(1), answer);
+    QVERIFY(sendAndFinish(filledRequest(1, m_delegate.get())));
+    QCOMPARE(m_delegate->names(), QStringList{"requestFailed"});
+    const MXError error = m_delegate->events.first().error;
+    QCOMPARE(error.code, status);
+    QVERIFY(error.description.contains(QStringLiteral("HTTP error %1").arg(status)));
+    if (waitSecs < 0) {
+        QVERIFY(!error.retryAt.isValid());
+        return;
+    }
+    QVERIFY2(qAbs(now.secsTo(error.retryAt) - waitSecs) <= 2, qPrintable(error.retryAt.toString(Qt::ISODate)));
+}
+
+void TestTwitterResponses::retryAfterReading_data()
+{
+    const QDateTime now(QDate(2026, 12, 15), QTime(10, 0), Qt::UTC);
+    QTest::addColumn<QByteArray>("retryAfter");
+    QTest::addColumn<QByteArray>("reset");
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QDateTime>("expected");
+    const QByteArray reset = QByteArray::number(now.addSecs(900).toSecsSinceEpoch());
+    QTest::newRow("seconds") << QByteArray("120") << reset << now << now.addSecs(120);
+    QTest::newRow("seconds with blanks") << QByteArray(" 5 ") << QByteArray() << now << now.addSecs(5);
+    QTest::newRow("HTTP date") << QByteArray("Tue, 15 Dec 2026 10:07:30 GMT") << reset << now
+                               << QDateTime(QDate(2026, 12, 15), QTime(10, 7, 30), Qt::UTC);
+    QTest::newRow("reset time when no Retry-After") << QByteArray() << reset << now << now.addSecs(900);
+    QTest::newRow("reset time when Retry-After is unreadable") << QByteArray("soon") << reset << now << now.addSecs(900);
+    QTest::newRow("date with the wrong weekday") << QByteArray("Mon, 15 Dec 2026 10:07:30 GMT") << QByteArray() << now
+                                                 << QDateTime();
+    QTest::newRow("date in another zone") << QByteArray("Tue, 15 Dec 2026 10:07:30 +0100") << QByteArray() << now
+                                          << QDateTime();
+    QTest::newRow("negative seconds") << QByteArray("-30") << QByteArray() << now << QDateTime();
+    QTest::newRow("zero") << QByteArray("0") << QByteArray() << now << QDateTime();
+    QTest::newRow("date already past") << QByteArray("Tue, 15 Dec 2026 09:59:00 GMT") << QByteArray() << now
+                                       << QDateTime();
+    QTest::newRow("reset time already past") << QByteArray() << QByteArray::number(now.addSecs(-1).toSecsSinceEpoch())
+                                             << now << QDateTime();
+    QTest::newRow("nothing") << QByteArray() << QByteArray() << now << QDateTime();
+    QTest::newRow("a year is a day") << QByteArray("31536000") << QByteArray() << now
+                                     << now.addSecs(MXRetryAfter::kLongestWaitSecs);
+    QTest::newRow("past any number") << QByteArray("99999999999999999999999") << reset << now << now.addSecs(900);
+}
+
+void TestTwitterResponses::retryAfterReading()
+{
+    QFETCH(QByteArray, retryAfter);
+    QFETCH(QByteArray, reset);
+    QFETCH(QDateTime, now);
+    QFETCH(QDateTime, expected);
+    QCOMPARE(MXRetryAfter::until(retryAfter, reset, now), expected);
 }
 
 void TestTwitterResponses::stalledAnswerTimesOut()

@@ -66,11 +66,15 @@ private Q_SLOTS:
     void picturesAndPagesAnswer_data();
     void picturesAndPagesAnswer();
     void delayHoldsBackTheNextAnswerOnly();
+    void busyAsksToWaitWithRetryAfter();
+    // Last: no token works after it.
+    void revokedTokensAreRefusedByBothServices();
 
 private:
     TwitterEngineRecorder::Event send(const std::shared_ptr<MXTwitterRequest> &request);
     std::shared_ptr<MXTwitterRequest> request(qint32 type);
     QNetworkReply *get(const QString &url);
+    int control(const QString &pathAndQuery);
 
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<LocalSandbox> m_sandbox;
@@ -542,6 +546,51 @@ void TestSandboxMicroblog::delayHoldsBackTheNextAnswerOnly()
     clock.restart();
     QCOMPARE(send(timeline).answer.toArray(), slow);
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+}
+
+int TestSandboxMicroblog::control(const QString &pathAndQuery)
+{
+    QNetworkReply *reply = m_network.post(QNetworkRequest(QUrl(m_sandbox->url(QStringLiteral("/_sandbox") + pathAndQuery))),
+                                          QByteArray());
+    TestWait::waitFor([reply] { return reply->isFinished(); }, 10000);
+    reply->deleteLater();
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+void TestSandboxMicroblog::busyAsksToWaitWithRetryAfter()
+{
+    QCOMPARE(control(QStringLiteral("/busy?seconds=soon")), 400);
+    QCOMPARE(control(QStringLiteral("/busy?seconds=2")), 200);
+    auto timeline = request(MXTwitterEngine::HomeTimeline);
+    const TwitterEngineRecorder::Event refused = send(timeline);
+    QCOMPARE(refused.name, QStringLiteral("requestFailed"));
+    QCOMPARE(refused.error.code, 429);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QVERIFY2(refused.error.retryAt > now && refused.error.retryAt <= now.addSecs(3),
+             qPrintable(refused.error.retryAt.toString(Qt::ISODate)));
+    QVERIFY(TestWait::waitFor([&] { return QDateTime::currentDateTimeUtc() >= refused.error.retryAt; }, 5000));
+    const TwitterEngineRecorder::Event after = send(timeline);
+    QVERIFY2(after.name == QLatin1String("statusesReceived"), qPrintable(QString::number(after.error.code)));
+}
+
+void TestSandboxMicroblog::revokedTokensAreRefusedByBothServices()
+{
+    const QString feed = MXEndpoints::url(MXEndpoints::Rest)
+                         + QStringLiteral("/method/events.get?format=json&access_token=sbx-100001%7Cc3d4e5f6a7b8");
+    QNetworkReply *before = get(feed);
+    QVERIFY(!before->readAll().contains("error_code"));
+    before->deleteLater();
+    QCOMPARE(send(request(MXTwitterEngine::HomeTimeline)).name, QStringLiteral("statusesReceived"));
+
+    QCOMPARE(control(QStringLiteral("/revoke")), 200);
+    const TwitterEngineRecorder::Event refused = send(request(MXTwitterEngine::HomeTimeline));
+    QCOMPARE(refused.name, QStringLiteral("requestFailed"));
+    QCOMPARE(refused.error.code, 401);
+    QNetworkReply *after = get(feed);
+    const QJsonObject answer = QJsonDocument::fromJson(after->readAll()).object();
+    after->deleteLater();
+    QCOMPARE(answer.value(QLatin1String("error_code")).toInt(), 190);
+    QCOMPARE(answer.value(QLatin1String("error_msg")).toString(), QStringLiteral("Invalid OAuth 2.0 Access Token"));
 }
 
 QTEST_MAIN(TestSandboxMicroblog)

@@ -17,6 +17,7 @@
 #include "support/TestFixtures.h"
 #include "support/TestHub.h"
 #include "support/TestWait.h"
+#include "controls/MXNoticeBar.h"
 #include "timelines/MXFacebookExpandItemTab.h"
 #include "timelines/MXFacebookTab.h"
 #include "timelines/MXImagesView.h"
@@ -38,6 +39,8 @@
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QTest>
+
+Q_DECLARE_METATYPE(FakeResponse)
 
 namespace {
 
@@ -113,6 +116,8 @@ private Q_SLOTS:
     void moreCommentsOpensTheCommentsTab();
     void commentsTabKeepsThePostOnAnErrorAnswer();
     void closedTabDoesNotRetry();
+    void refusedAccountIsToldInTheTab_data();
+    void refusedAccountIsToldInTheTab();
     void mainTabRebuildsByRefreshRate_data();
     void mainTabRebuildsByRefreshRate();
     void refreshRunsEvery190SecondsTimesTheRate_data();
@@ -598,6 +603,59 @@ void TestFacebookTab::closedTabDoesNotRetry()
     tab->close();
     TestWait::settle(400);
     QCOMPARE(streamRequests().size(), 1);
+}
+
+void TestFacebookTab::refusedAccountIsToldInTheTab_data()
+{
+    QTest::addColumn<FakeResponse>("answer");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<bool>("retried");
+    QTest::newRow("401, method API")
+        << FakeResponse::json(R"({"error_code":190,"error_msg":"Invalid OAuth 2.0 Access Token","request_args":[]})", 401)
+        << true << true;
+    QTest::newRow("401, Graph API")
+        << FakeResponse::json(R"({"error":{"message":"Error validating access token: Session has expired.",)"
+                              R"("type":"OAuthException","code":190}})",
+                              401)
+        << true << false;
+    QTest::newRow("session no longer valid")
+        << FakeResponse::json(R"({"error_code":102,"error_msg":"Session key invalid or no longer valid"})") << true
+        << false;
+    QTest::newRow("other error") << FakeResponse::json(R"({"error_code":606,"error_msg":"Not allowed"})") << false
+                                 << false;
+}
+
+// An expired or revoked token: the tab says so where the posts would be,
+// and keeps asking as it always has.
+void TestFacebookTab::refusedAccountIsToldInTheTab()
+{
+    QFETCH(FakeResponse, answer);
+    QFETCH(bool, refused);
+    QFETCH(bool, retried);
+    m_service->setHandler("GET", kMultiQuery, [answer](const RecordedRequest &) { return answer; });
+    m_hub->networkController()->facebookEngine()->setUsername(QStringLiteral("carol"));
+    MXFacebookTab *tab = openWall(QStringLiteral("4242"));
+    QVERIFY(TestWait::waitFor([&] { return streamRequests().size() == 1; }));
+    const QString expected = QStringLiteral("Facebook refused the account carol: its sign-in has expired or was "
+                                            "revoked. Sign in again in Preferences ▸ Accounts.");
+    if (!refused) {
+        QVERIFY(TestWait::waitFor([&] { return !logLines().filter(QStringLiteral("**Unknown Facebook error.")).isEmpty(); }));
+        QCOMPARE(tab->contentView()->notice(), QString());
+        return;
+    }
+    QVERIFY(TestWait::waitFor([&] { return tab->contentView()->notice() == expected; }));
+    QVERIFY(!tab->contentView()->noticeBar()->isHidden());
+    QCOMPARE(logLines().filter(QStringLiteral("**Error: ") + expected).size(), 1);
+    serveFeed(m_feed);
+    if (retried) {
+        // Asked again 15 s later (shortened), as ever.
+        QVERIFY(TestWait::waitFor([&] { return streamRequests().size() >= 2; }));
+    } else {
+        tab->updateTimeline();
+    }
+    QVERIFY(TestWait::waitFor([&] { return ids(tab->list()).size() == 3; }));
+    QCOMPARE(tab->contentView()->notice(), QString());
+    QVERIFY(tab->contentView()->noticeBar()->isHidden());
 }
 
 void TestFacebookTab::mainTabRebuildsByRefreshRate_data()

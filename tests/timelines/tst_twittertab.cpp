@@ -14,6 +14,7 @@
 #include "support/TestFixtures.h"
 #include "support/TestHub.h"
 #include "support/TestWait.h"
+#include "controls/MXNoticeBar.h"
 #include "timelines/MXListController.h"
 #include "timelines/MXListObjectController.h"
 #include "timelines/MXTabContentView.h"
@@ -24,6 +25,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTest>
@@ -47,6 +49,18 @@ FakeWebService::Handler feed(const QByteArray &statuses)
             return FakeResponse::json("[]");
         return FakeResponse::json(statuses);
     };
+}
+
+FakeResponse withHeaders(FakeResponse response, const QList<QPair<QByteArray, QByteArray>> &headers)
+{
+    response.headers.append(headers);
+    return response;
+}
+
+// An HTTP date as servers write it, for the moment given.
+QByteArray httpDate(const QDateTime &moment)
+{
+    return QLocale::c().toString(moment.toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")).toLatin1();
 }
 
 QDateTime utc(const char *iso)
@@ -81,6 +95,13 @@ private Q_SLOTS:
     void failures_data();
     void failures();
     void closedTabDoesNotRetry();
+    void refusedAccountIsToldInTheTab_data();
+    void refusedAccountIsToldInTheTab();
+    void tooManyRequestsWaitUntilTheServiceSays_data();
+    void tooManyRequestsWaitUntilTheServiceSays();
+    void askedAgainOnceTheWaitIsOver();
+    void waitNoticeNamesTheLocalTime_data();
+    void waitNoticeNamesTheLocalTime();
     void unreadableDateIsKeptAsReadAndCountsReachTheHub();
     void refreshWithoutUserSendsNothing();
     void listsAreRebuiltByRefreshRate_data();
@@ -300,6 +321,148 @@ void TestTwitterTab::closedTabDoesNotRetry()
     QCOMPARE(m_service->requestsTo("GET", kUserTimeline).size(), 1);
     QVERIFY(!m_tab->mainTimeline());
     QVERIFY(!m_tab->timelineTimer().isActive());
+}
+
+void TestTwitterTab::refusedAccountIsToldInTheTab_data()
+{
+    QTest::addColumn<qint32>("code");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("main tab") << MXTwitterTab::kMainTabCode << QString() << kHome;
+    QTest::newRow("user tab") << qint32(MXTwitterEngine::UserTimeline) << QStringLiteral("bob") << kUserTimeline;
+}
+
+// A revoked or expired sign-in: the service answers 401 to everything. The
+// tab says so where the posts would be, not only in the log.
+void TestTwitterTab::refusedAccountIsToldInTheTab()
+{
+    QFETCH(qint32, code);
+    QFETCH(QString, query);
+    QFETCH(QString, path);
+    const FakeResponse refused = FakeResponse::json(R"({"request":"/1/x.json","error":"Could not authenticate you."})", 401);
+    for (const QString &path : {kHome, kMessages, kMentions, kUserTimeline}) {
+        m_service->removeResponse("GET", path);
+        m_service->setResponse("GET", path, refused);
+    }
+    m_hub->networkController()->twitterEngine()->setUsername(QStringLiteral("alice"));
+    openTab(query, code);
+    signIn();
+    QVERIFY(TestWait::waitFor([&] { return !m_tab->contentView()->notice().isEmpty(); }));
+    const QString notice = m_tab->contentView()->notice();
+    QCOMPARE(notice, QStringLiteral("Twitter refused the account alice: its sign-in has expired or was revoked. Sign in "
+                                    "again in Preferences ▸ Accounts."));
+    QVERIFY(!m_tab->contentView()->noticeBar()->isHidden());
+    QCOMPARE(m_tab->contentView()->noticeBar()->textFormat(), Qt::PlainText);
+    // Once, though every feed of the tab was refused.
+    TestWait::settle(100);
+    QCOMPARE(logLines().filter(QStringLiteral("**Error: ") + notice).size(), 1);
+    QVERIFY(!m_tab->isProcessing());
+
+    // Signed in again: the next answer takes the notice away.
+    m_service->setResponse("GET", kMentions, FakeResponse::json("[]"));
+    m_service->setResponse("GET", kMessages, FakeResponse::json("[]"));
+    m_service->setResponse("GET", path, FakeResponse::json(TestFixtures::read(QStringLiteral("home_timeline.json"))));
+    m_tab->updateTimeline();
+    QVERIFY(TestWait::waitFor([&] { return m_tab->mainTimeline()->count() == 3; }));
+    QCOMPARE(m_tab->contentView()->notice(), QString());
+    QVERIFY(m_tab->contentView()->noticeBar()->isHidden());
+}
+
+void TestTwitterTab::tooManyRequestsWaitUntilTheServiceSays_data()
+{
+    // Times are counted from the answer: "+120" is 120 seconds on, as a
+    // number of seconds, "date+600" as an HTTP date.
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("retryAfter");
+    QTest::addColumn<QString>("reset");
+    QTest::addColumn<qint64>("waitSecs");
+    QTest::newRow("seconds") << 429 << "+120" << "+900" << qint64(120);
+    QTest::newRow("date") << 429 << "date+600" << "" << qint64(600);
+    QTest::newRow("reset time only") << 429 << "" << "+900" << qint64(900);
+    QTest::newRow("search's 420") << 420 << "+300" << "" << qint64(300);
+}
+
+// A 429 says until when the service asks to wait, in local time, and the
+// tab asks nothing before then: no refresh, no forced reload.
+void TestTwitterTab::tooManyRequestsWaitUntilTheServiceSays()
+{
+    QFETCH(int, status);
+    QFETCH(QString, retryAfter);
+    QFETCH(QString, reset);
+    QFETCH(qint64, waitSecs);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto seconds = [](const QString &text) { return text.mid(text.indexOf(QLatin1Char('+')) + 1).toLongLong(); };
+    FakeResponse answer = FakeResponse::json(R"({"error":"Rate limit exceeded"})", status);
+    if (retryAfter.startsWith(QLatin1String("date")))
+        answer.headers.append({"Retry-After", httpDate(now.addSecs(seconds(retryAfter)))});
+    else if (!retryAfter.isEmpty())
+        answer.headers.append({"Retry-After", QByteArray::number(seconds(retryAfter))});
+    if (!reset.isEmpty())
+        answer.headers.append({"X-RateLimit-Reset", QByteArray::number(now.addSecs(seconds(reset)).toSecsSinceEpoch())});
+    m_service->setResponse("GET", kUserTimeline, answer);
+    openTab(QStringLiteral("bob"), MXTwitterEngine::UserTimeline);
+    QVERIFY(TestWait::waitFor([&] { return !m_tab->contentView()->notice().isEmpty(); }));
+    QVERIFY2(qAbs(now.secsTo(m_tab->waitUntil()) - waitSecs) <= 2, qPrintable(m_tab->waitUntil().toString(Qt::ISODate)));
+    const QString clock = QLocale::c().toString(m_tab->waitUntil().toLocalTime().time(), QStringLiteral("HH:mm"));
+    const QString notice = m_tab->contentView()->notice();
+    QVERIFY2(notice.startsWith(QStringLiteral("Twitter has had too many requests from this account and asks to wait "
+                                              "until %1")
+                                   .arg(clock)),
+             qPrintable(notice));
+    QVERIFY(notice.endsWith(QStringLiteral("This tab asks nothing more until then.")));
+    QVERIFY(!m_tab->contentView()->noticeBar()->isHidden());
+    QVERIFY(logLines().join(QLatin1Char('\n')).contains(QStringLiteral("**Error: ") + notice));
+    QVERIFY(!logLines().join(QLatin1Char('\n')).contains(QStringLiteral("HTTP error")));
+
+    m_service->setResponse("GET", kUserTimeline, FakeResponse::json(TestFixtures::read(QStringLiteral("home_timeline.json"))));
+    m_tab->updateTimeline();
+    m_tab->forceReload();
+    TestWait::settle(1500);   // past the timeline timer's interval here
+    QCOMPARE(m_service->requestsTo("GET", kUserTimeline).size(), 1);
+    QVERIFY(!m_tab->isProcessing());
+    QCOMPARE(m_tab->contentView()->notice(), notice);
+}
+
+void TestTwitterTab::askedAgainOnceTheWaitIsOver()
+{
+    m_service->enqueueResponse("GET", kUserTimeline,
+                               withHeaders(FakeResponse::json("{}", 429), {{"Retry-After", "1"}}));
+    m_service->setResponse("GET", kUserTimeline, FakeResponse::json(TestFixtures::read(QStringLiteral("home_timeline.json"))));
+    openTab(QStringLiteral("bob"), MXTwitterEngine::UserTimeline);
+    QVERIFY(TestWait::waitFor([&] { return !m_tab->contentView()->notice().isEmpty(); }));
+    m_tab->updateTimeline();
+    TestWait::settle(50);
+    QCOMPARE(m_service->requestsTo("GET", kUserTimeline).size(), 1);
+    QVERIFY(TestWait::waitFor([&] { return QDateTime::currentDateTimeUtc() >= m_tab->waitUntil(); }, 3000));
+    m_tab->updateTimeline();
+    QVERIFY(TestWait::waitFor([&] { return m_tab->mainTimeline()->count() == 3; }));
+    QCOMPARE(m_service->requestsTo("GET", kUserTimeline).size(), 2);
+    QCOMPARE(m_tab->contentView()->notice(), QString());
+}
+
+void TestTwitterTab::waitNoticeNamesTheLocalTime_data()
+{
+    const QDateTime now(QDate(2026, 3, 14), QTime(13, 50));
+    QTest::addColumn<QDateTime>("until");
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("later today") << QDateTime(QDate(2026, 3, 14), QTime(14, 5, 30)) << now
+                                 << "Twitter has had too many requests from this account and asks to wait until 14:05. "
+                                    "This tab asks nothing more until then.";
+    QTest::newRow("tomorrow") << QDateTime(QDate(2026, 3, 15), QTime(0, 20)) << now
+                              << "Twitter has had too many requests from this account and asks to wait until 00:20 on "
+                                 "15 Mar. This tab asks nothing more until then.";
+    QTest::newRow("no time named") << QDateTime() << now
+                                   << "Twitter has had too many requests from this account and asks to wait. This tab "
+                                      "asks again at its next refresh.";
+}
+
+void TestTwitterTab::waitNoticeNamesTheLocalTime()
+{
+    QFETCH(QDateTime, until);
+    QFETCH(QDateTime, now);
+    QFETCH(QString, expected);
+    QCOMPARE(MXTwitterTab::waitNotice(until.toUTC(), now), expected);
 }
 
 void TestTwitterTab::unreadableDateIsKeptAsReadAndCountsReachTheHub()

@@ -8,7 +8,9 @@
 #include "controls/MXProgressIndicator.h"
 #include "support/MessageCapture.h"
 #include "support/OAuthVerifier.h"
+#include "support/TestShots.h"
 #include "support/TestWait.h"
+#include "window/MXLogView.h"
 
 #include <QComboBox>
 #include <QDropEvent>
@@ -102,6 +104,11 @@ private Q_SLOTS:
     void shortenerFailuresKeepTheText();
     void shortenerTimeOutIsTriedAgain();
     void noShortenerSelectedSendsNothing();
+    void addedLinksStandApart_data();
+    void addedLinksStandApart();
+    void linkComesOnceWithTheLastOutcome_data();
+    void linkComesOnceWithTheLastOutcome();
+    void failedUploadLogsAShortExcerpt();
     void captionFromTheFileName_data();
     void captionFromTheFileName();
     void uploadBodyAndEchoHeader_data();
@@ -287,6 +294,123 @@ void TestPostWindowDrawers::noShortenerSelectedSendsNothing()
     composer->shortenURL();
     TestWait::settle(50);
     QCOMPARE(m_env->service->requestCount(), 0);
+}
+
+void TestPostWindowDrawers::addedLinksStandApart_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("additions");
+    QTest::addColumn<QString>("expected");
+    const QString link = QStringLiteral("http://sho.rt/x7");
+    const QString picture = QStringLiteral("http://img1.example/b");
+    QTest::newRow("short link after a word") << "Read" << QStringList{"shorten"} << "Read " + link;
+    QTest::newRow("short link after a blank") << "Read " << QStringList{"shorten"} << "Read " + link;
+    QTest::newRow("short link after a line break") << "Read\n" << QStringList{"shorten"} << "Read\n" + link;
+    QTest::newRow("short link into an empty post") << "" << QStringList{"shorten"} << link;
+    QTest::newRow("picture after a word") << "Look" << QStringList{"upload"} << "Look " + picture;
+    QTest::newRow("short link, then a picture") << "Read" << QStringList{"shorten", "upload"}
+                                                << "Read " + link + " " + picture;
+}
+
+// A short link or a picture's address is a word of its own: glued to the
+// word before it, the post would carry one broken link.
+void TestPostWindowDrawers::addedLinksStandApart()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, additions);
+    QFETCH(QString, expected);
+    m_env->service->setResponse("GET", kShorten, FakeResponse::text("http://sho.rt/x7"));
+    m_env->service->setResponse("POST", QStringLiteral("/2/upload.json"), FakeResponse::json(R"({"url":"http://img1.example/b"})"));
+    MXPostWindow *composer = composerWithPicture();
+    composer->editTextView()->setPlainText(typed);
+    for (const QString &addition : additions) {
+        const QString before = composer->editTextView()->toPlainText();
+        if (addition == QLatin1String("upload")) {
+            composer->uploadImage();
+        } else {
+            composer->shortenField()->setText(QStringLiteral("example.com/long"));
+            composer->shortenURL();
+        }
+        QVERIFY(TestWait::waitFor([&] { return composer->editTextView()->toPlainText() != before; }));
+    }
+    QCOMPARE(composer->editTextView()->toPlainText(), expected);
+    if (additions.size() == 2) {
+        composer->updateLayout();
+        TestShots::save(composer->grab().toImage(), QStringLiteral("refusals-composer-links-apart"));
+    }
+}
+
+void TestPostWindowDrawers::linkComesOnceWithTheLastOutcome_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<bool>("askedAgain");
+    QTest::newRow("shortening timed out, tried again") << false << false;
+    QTest::newRow("shortening asked again while slow") << false << true;
+    QTest::newRow("upload timed out, tried again") << true << false;
+    QTest::newRow("upload asked again while slow") << true << true;
+}
+
+// However often the answer was waited for, a link comes once, and what the
+// composer shows is the outcome of the attempt that answered.
+void TestPostWindowDrawers::linkComesOnceWithTheLastOutcome()
+{
+    QFETCH(bool, upload);
+    QFETCH(bool, askedAgain);
+    const QByteArray method = upload ? "POST" : "GET";
+    const QString path = upload ? QStringLiteral("/2/upload.json") : kShorten;
+    const QString link = upload ? QStringLiteral("http://img1.example/late") : QStringLiteral("http://sho.rt/ok");
+    m_env->service->enqueueResponse(method, path, stalled(upload ? "{\"url\":\"http://img1.example/late\"}" : "http://sho.rt/ok", 3000));
+    m_env->service->setResponse(method, path, upload ? FakeResponse::json(R"({"url":"http://img1.example/late"})")
+                                                     : FakeResponse::text("http://sho.rt/ok"));
+    MXPostWindow *composer = composerWithPicture();
+    composer->editTextView()->setPlainText(QStringLiteral("See"));
+    composer->shortenField()->setText(QStringLiteral("example.com/slow"));
+    const auto start = [&] {
+        if (upload)
+            composer->uploadImage();
+        else
+            composer->shortenURL();
+    };
+    start();
+    QVERIFY(TestWait::waitFor([&] { return m_env->service->requestCount() == 1; }));
+    if (askedAgain) {
+        TestWait::settle(100);
+        start();
+    }
+    QVERIFY(TestWait::waitFor([&] { return composer->editTextView()->toPlainText().contains(link); }));
+    // Long enough for a second copy: past the time-out (1.5 s here) of a
+    // first attempt left running.
+    TestWait::settle(2000);
+    QCOMPARE(composer->editTextView()->toPlainText(), QStringLiteral("See ") + link);
+    QCOMPARE(composer->statusText()->text(), QString());
+    QCOMPARE(upload ? composer->dragAndFeedbackText()->text() : composer->shortenFeedbackText()->text(), QString());
+    QVERIFY(!composer->spinner()->isAnimating());
+}
+
+// The log gets the start of a failed upload's answer, not a page of it.
+void TestPostWindowDrawers::failedUploadLogsAShortExcerpt()
+{
+    const QByteArray secret = "s3cr3tTokenValue";
+    const QByteArray answer = R"({"error":"Upload refused","debug":"access_token=)" + secret + R"(","page":")"
+                              + QByteArray(5000, 'x') + R"("})";
+    m_env->service->setResponse("POST", QStringLiteral("/2/upload.json"), FakeResponse::json(answer, 200));
+    MXPostWindow *composer = composerWithPicture();
+    composer->uploadImage();
+    QVERIFY(TestWait::waitFor([&] { return !composer->dragAndFeedbackText()->text().isEmpty(); }));
+    const QString prefix = QStringLiteral("**Error: The image host answered with an error: ");
+    const QStringList lines = m_env->hub->logController()->lines().filter(prefix);
+    QCOMPARE(lines.size(), 1);
+    const QString excerpt = lines.first().mid(lines.first().indexOf(prefix) + prefix.size());
+    QVERIFY2(excerpt.size() <= 120, qPrintable(excerpt));
+    const QString start = QStringLiteral("{\"error\":\"Upload refused\",\"debug\":\"access_token=");
+    QVERIFY2(excerpt.startsWith(start), qPrintable(excerpt));
+    QVERIFY(excerpt.endsWith(QChar(0x2026)));
+    QVERIFY(!m_env->logText().contains(QString::fromLatin1(secret)));
+    MXLogView log(m_env->hub->logController());
+    log.resize(560, 260);
+    TestShots::save(log.grab().toImage(), QStringLiteral("refusals-upload-excerpt-log"));
+    TestShots::save(composer->grab().toImage(), QStringLiteral("refusals-upload-excerpt-composer"));
+    QVERIFY(!m_env->logText().contains(QStringLiteral("xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx")));
 }
 
 void TestPostWindowDrawers::captionFromTheFileName_data()

@@ -289,6 +289,14 @@ FakeResponse MicroblogService::api(const SandboxCall &call)
               qPrintable(reason));
         return withAllowance(error(call, 401, kAuthenticationError), QString());
     }
+    if (const QDateTime now = QDateTime::currentDateTimeUtc(); m_busyUntil.isValid() && now < m_busyUntil) {
+        FakeResponse busy = withAllowance(error(call, 429, QStringLiteral("Rate limit exceeded")), *viewer);
+        // Whole seconds, rounded up: a client that waits that long finds
+        // the service answering again.
+        const qint64 seconds = (now.msecsTo(m_busyUntil) + 999) / 1000;
+        busy.headers.emplaceBack(QByteArray("Retry-After"), QByteArray::number(seconds));
+        return busy;
+    }
     int &used = m_used[*viewer];
     ++used;
     if (used > kHourlyAllowance) {

@@ -5,6 +5,7 @@
 #include "SandboxCall.h"
 #include "SandboxWorld.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
 
@@ -30,6 +31,10 @@ public:
 
     static QString createdAt(const QDateTime &time);
     static QString searchCreatedAt(const QDateTime &time);
+
+    // Until then the REST API answers every call with 429 and a Retry-After,
+    // as the service does when it gets too many requests.
+    void setBusyUntil(const QDateTime &until) { m_busyUntil = until; }
 
 private:
     FakeResponse api(const SandboxCall &call);
@@ -57,6 +62,7 @@ private:
     QString plainText(const SandboxWorld::Status &status) const;
 
     SandboxWorld &m_world;
+    QDateTime m_busyUntil;
     // Requests each token made in the current hour, for the allowance headers.
     QHash<QString, int> m_used;
     qint64 m_usedHour = -1;

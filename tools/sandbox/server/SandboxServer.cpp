@@ -1,5 +1,6 @@
 #include "SandboxServer.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -11,6 +12,8 @@ namespace {
 constexpr int kServedKept = 2000;
 // A delayed answer waits at most this long.
 constexpr int kLongestDelayMs = 60000;
+// The microblogging API asks to wait at most this long.
+constexpr int kLongestBusySecs = 3600;
 
 // The error code of a method API answer that refuses the call, or 0.
 int restErrorOf(const FakeResponse &response)
@@ -196,6 +199,24 @@ FakeResponse SandboxServer::control(const SandboxCall &call)
                                 400);
         m_delays.insert(path, ms);
         return Answer::json(QJsonObject{{QStringLiteral("path"), path}, {QStringLiteral("ms"), ms}});
+    }
+    if (call.path == QLatin1String("/revoke") && call.isPost()) {
+        // Every stored account is refused from now on: 401 from the
+        // microblogging API, error 190 from the social network.
+        m_world.revokeAccessTokens();
+        return Answer::json(QJsonObject{{QStringLiteral("revoked"), true}});
+    }
+    if (call.path == QLatin1String("/busy") && call.isPost()) {
+        // For that many seconds the microblogging API asks to wait (429).
+        bool ok = false;
+        const int seconds = call.query(QStringLiteral("seconds")).toInt(&ok);
+        if (!ok || seconds < 0 || seconds > kLongestBusySecs)
+            return Answer::json(QJsonObject{{QStringLiteral("error"),
+                                             QStringLiteral("seconds (0 to %1) are needed").arg(kLongestBusySecs)}},
+                                400);
+        const QDateTime until = QDateTime::currentDateTimeUtc().addSecs(seconds);
+        m_microblog.setBusyUntil(until);
+        return Answer::json(QJsonObject{{QStringLiteral("until"), until.toString(Qt::ISODate)}});
     }
     return Answer::notFound(call);
 }

@@ -659,6 +659,13 @@ std::optional<qint64> SandboxWorld::socialUserOfToken(const QString &token) cons
     return *it;
 }
 
+void SandboxWorld::revokeAccessTokens()
+{
+    m_accessTokens.clear();
+    m_socialTokens.clear();
+    noteChange(QStringLiteral("revoke"), {});
+}
+
 QString SandboxWorld::issueSocialToken(qint64 user)
 {
     // The user's id stands between the first "-" and the "%7C" after it,

@@ -270,6 +270,10 @@ public:
     QDateTime now() const;
     // Moves the sandbox's clock, for tests of posts that arrive later.
     void setClockOffset(qint64 seconds) { m_clockOffset = seconds; }
+    // Every access token given out so far stops working, as when the user
+    // revokes the application or the sign-in expires: each account must
+    // sign in again.
+    void revokeAccessTokens();
 
     const App &app() const { return m_app; }
 
