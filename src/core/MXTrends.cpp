@@ -6,6 +6,7 @@
 #include "MXSharedMurmex.h"
 #include "net/MXEndpoints.h"
 #include "net/MXURLConnection.h"
+#include "platform/MXPlainText.h"
 #include "platform/MXTimelineDelays.h"
 
 #include <QDateTime>
@@ -68,8 +69,10 @@ void MXTrends::connectionDidReceiveData(MXURLConnection *connection, const QByte
 void MXTrends::connectionDidFinishLoading(MXURLConnection *connection)
 {
     connection->close();
-    // Read as UTF-8: a trend may hold any letter.
-    const QJsonObject answer = QJsonDocument::fromJson(m_connectionData).object();
+    // Read as UTF-8: a trend may hold any letter, but no direction control
+    // that would turn the search menu's text around.
+    const QString text = MXPlainText::answerWithoutDirectionControls(QString::fromUtf8(m_connectionData));
+    const QJsonObject answer = QJsonDocument::fromJson(text.toUtf8()).object();
     m_connectionData.fill('\0');
     m_connectionData = QByteArray();
     const QJsonObject trends = answer.value(QLatin1String("trends")).toObject();
