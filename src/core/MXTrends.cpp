@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QLocale>
 #include <QNetworkRequest>
+#include <QStringDecoder>
 #include <QTimer>
 
 namespace {
@@ -70,9 +71,13 @@ void MXTrends::connectionDidFinishLoading(MXURLConnection *connection)
 {
     connection->close();
     // Read as UTF-8: a trend may hold any letter, but no direction control
-    // that would turn the search menu's text around.
-    const QString text = MXPlainText::answerWithoutDirectionControls(QString::fromUtf8(m_connectionData));
-    const QJsonObject answer = QJsonDocument::fromJson(text.toUtf8()).object();
+    // that would turn the search menu's text around. Bytes that are not
+    // UTF-8 go to the reader as they came, which refuses them.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(m_connectionData);
+    const QByteArray json =
+        utf8.hasError() ? m_connectionData : MXPlainText::answerWithoutDirectionControls(text).toUtf8();
+    const QJsonObject answer = QJsonDocument::fromJson(json).object();
     m_connectionData.fill('\0');
     m_connectionData = QByteArray();
     const QJsonObject trends = answer.value(QLatin1String("trends")).toObject();

@@ -4,13 +4,14 @@
 // a search or clicked as a link, and every place it reaches is read back as
 // the user sees it: the notifications panel's entries, events and messages,
 // album names and captions, tab labels, the window title, the tab headers
-// and a profile's fields.
+// and a profile's fields, and the trends in the search menu.
 #include "controls/MXHyperlinkButton.h"
 #include "controls/MXInsetTextField.h"
 #include "core/MXCollectionController.h"
 #include "core/MXMurmex.h"
 #include "core/MXNetworkController.h"
 #include "core/MXPreferencesController.h"
+#include "core/MXTrends.h"
 #include "net/MXEndpoints.h"
 #include "net/MXFacebookEngine.h"
 #include "net/MXTwitterEngine.h"
@@ -31,11 +32,13 @@
 #include "window/MXWindowController.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QDateTime>
 #include <QLabel>
 #include <QListView>
 #include <QLoggingCategory>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPointer>
 #include <QTest>
 
@@ -44,7 +47,7 @@
 namespace {
 
 // Where the text comes from; each source reaches several places.
-enum Source { SocialPanel, Albums, SearchField, SearchLink, Profile };
+enum Source { SocialPanel, Albums, SearchField, SearchLink, Profile, Trends };
 
 const QString kToken = QStringLiteral("123456789012345%7C2.AbCdEf-12345%7Cs3cr3t");
 const QString kAlbumUser = QStringLiteral("100001");
@@ -83,6 +86,7 @@ private:
     Shown albums(TestHub &world, const QByteArray &wire);
     Shown searchTab(TestHub &world, const QString &text, bool fromLink);
     Shown profile(TestHub &world, const QByteArray &wire);
+    Shown trends(TestHub &world, const QByteArray &wire);
 };
 
 void TestDirectionControls::initTestCase()
@@ -112,7 +116,7 @@ void TestDirectionControls::textFromOutsideShowsInItsOwnOrder_data()
     };
     const std::pair<Source, const char *> sources[] = {
         {SocialPanel, "notifications panel"}, {Albums, "album viewer"}, {SearchField, "search field"},
-        {SearchLink, "search link"},          {Profile, "user tab"},
+        {SearchLink, "search link"},          {Profile, "user tab"},              {Trends, "trends"},
     };
     for (const auto &[source, sourceName] : sources) {
         for (const Control &control : controls) {
@@ -155,6 +159,9 @@ void TestDirectionControls::textFromOutsideShowsInItsOwnOrder()
         break;
     case Profile:
         shown = profile(world, sent);
+        break;
+    case Trends:
+        shown = trends(world, sent);
         break;
     }
     QVERIFY(!shown.isEmpty());
@@ -284,6 +291,24 @@ Shown TestDirectionControls::profile(TestHub &world, const QByteArray &wire)
             {QStringLiteral("description"), content->drawerField(QStringLiteral("description"))->text()},
             {QStringLiteral("location"), content->drawerField(QStringLiteral("location"))->text()},
             {QStringLiteral("web site"), content->website()->text()}};
+}
+
+// The current trends, in the window's search menu.
+Shown TestDirectionControls::trends(TestHub &world, const QByteArray &wire)
+{
+    FakeWebService &service = world.service();
+    const QByteArray none = R"({"trends":{}})";
+    service.setResponse("GET", QStringLiteral("/trends/weekly.json"), FakeResponse::json(none));
+    service.setResponse("GET", QStringLiteral("/trends/daily.json"), FakeResponse::json(none));
+    service.setResponse("GET", QStringLiteral("/trends/current.json"),
+                        FakeResponse::json(withText(R"({"trends":{"2026-03-08 16:20:00":[{"name":"@@TEXT@@",
+                                                        "query":"@@TEXT@@"}]}})", wire)));
+    MXWindowController *window = world.hub()->mainController();
+    new MXTrends;
+    if (!TestWait::waitFor([window] { return !window->trendsArray().isEmpty(); }))
+        return {};
+    const QList<QAction *> items = window->searchCellMenu()->actions();
+    return {{QStringLiteral("search menu"), items.isEmpty() ? QString() : items.last()->text()}};
 }
 
 // What enters through the services' answers, as the engines hand it on:
