@@ -6,6 +6,7 @@
 #include "MXSharedMurmex.h"
 #include "net/MXEndpoints.h"
 #include "net/MXURLConnection.h"
+#include "platform/MXPlainText.h"
 #include "platform/MXTimelineDelays.h"
 
 #include <QDateTime>
@@ -13,6 +14,7 @@
 #include <QJsonDocument>
 #include <QLocale>
 #include <QNetworkRequest>
+#include <QStringDecoder>
 #include <QTimer>
 
 namespace {
@@ -68,8 +70,14 @@ void MXTrends::connectionDidReceiveData(MXURLConnection *connection, const QByte
 void MXTrends::connectionDidFinishLoading(MXURLConnection *connection)
 {
     connection->close();
-    // Read as UTF-8: a trend may hold any letter.
-    const QJsonObject answer = QJsonDocument::fromJson(m_connectionData).object();
+    // Read as UTF-8: a trend may hold any letter, but no direction control
+    // that would turn the search menu's text around. Bytes that are not
+    // UTF-8 go to the reader as they came, which refuses them.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(m_connectionData);
+    const QByteArray json =
+        utf8.hasError() ? m_connectionData : MXPlainText::answerWithoutDirectionControls(text).toUtf8();
+    const QJsonObject answer = QJsonDocument::fromJson(json).object();
     m_connectionData.fill('\0');
     m_connectionData = QByteArray();
     const QJsonObject trends = answer.value(QLatin1String("trends")).toObject();

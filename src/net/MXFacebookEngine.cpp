@@ -8,6 +8,7 @@
 #include "MXRedaction.h"
 #include "MXURLConnection.h"
 #include "MXURLEscaping.h"
+#include "platform/MXPlainText.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -173,14 +174,15 @@ void MXFacebookEngine::connectionDidFailWithError(MXURLConnection *connection, c
 // An empty answer, one that is not UTF-8 or the server's error page means
 // the service is in trouble rather than that the call is wrong. Error
 // statuses with a body of their own are answers: delegates read the error
-// codes in them.
+// codes in them. Every answer's text enters here, so direction controls
+// leave it here, before any delegate reads a name or a title from it.
 std::optional<QString> MXFacebookEngine::usableAnswer(const QByteArray &body)
 {
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder(body);
     if (decoder.hasError() || text.isEmpty() || text.contains(QLatin1String("500 Internal Server Error")))
         return std::nullopt;
-    return text;
+    return MXPlainText::answerWithoutDirectionControls(text);
 }
 
 void MXFacebookEngine::deliver(const QString &identifier, const QString &text)

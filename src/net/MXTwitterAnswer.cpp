@@ -1,6 +1,7 @@
 #include "MXTwitterAnswer.h"
 
 #include "MXTwitterEngine.h"
+#include "platform/MXPlainText.h"
 
 #include <QByteArrayView>
 #include <QJsonArray>
@@ -79,17 +80,19 @@ QByteArray MXTwitterAnswer::inflated(const QByteArray &bytes, bool *tooLarge)
     return out;
 }
 
+// Every answer's text enters here, so direction controls leave it here:
+// what is read from it later cannot turn a line around.
 MXTwitterAnswer::Text MXTwitterAnswer::text(const QByteArray &body)
 {
     if (auto text = utf8Text(body))
-        return {*text};
+        return {MXPlainText::answerWithoutDirectionControls(*text)};
     bool tooLarge = false;
     const QByteArray unpacked = inflated(body, &tooLarge);
     if (tooLarge)
         return {QString(), true};
     if (!unpacked.isEmpty()) {
         if (auto text = utf8Text(unpacked))
-            return {*text};
+            return {MXPlainText::answerWithoutDirectionControls(*text)};
     }
     return {};
 }

@@ -19,6 +19,49 @@ QString MXPlainText::withoutDirectionControls(const QString &text)
     return out;
 }
 
+namespace {
+
+constexpr qsizetype kEscapeLength = 6; // \uXXXX
+
+// The text at i, a backslash, starts an escape "\uXXXX" of a direction
+// control.
+bool escapesDirectionControl(QStringView text, qsizetype i)
+{
+    if (i + kEscapeLength > text.size() || text.at(i + 1) != QLatin1Char('u'))
+        return false;
+    bool ok = false;
+    const uint code = text.mid(i + 2, 4).toUInt(&ok, 16);
+    return ok && code <= 0xFFFF && MXPlainText::isDirectionControl(QChar(char16_t(code)));
+}
+
+} // namespace
+
+QString MXPlainText::answerWithoutDirectionControls(const QString &text)
+{
+    if (!text.contains(QLatin1Char('\\')))
+        return withoutDirectionControls(text);
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (isDirectionControl(c))
+            continue;
+        if (c != QLatin1Char('\\') || i + 1 >= text.size()) {
+            out.append(c);
+            continue;
+        }
+        if (escapesDirectionControl(text, i)) {
+            i += kEscapeLength - 1;
+            continue;
+        }
+        // Any other escape is kept whole, so that its second character is
+        // never taken for the start of one.
+        out.append(c);
+        out.append(text.at(++i));
+    }
+    return out;
+}
+
 QString MXPlainText::toolTip(const QString &text)
 {
     const QString plain = withoutDirectionControls(text);

@@ -17,6 +17,12 @@ public:
     static QString withoutDirectionControls(const QString &text);
     static bool isDirectionControl(QChar c);
 
+    // An answer's text as it arrives, before anything reads it: the same
+    // characters dropped, whether they stand as themselves or as JSON
+    // escapes ("\u202E"), so that no name, post, caption or title taken
+    // from it carries one. An escaped backslash ("\\u202E") stays text.
+    static QString answerWithoutDirectionControls(const QString &text);
+
     // A tool tip that shows the text as it is. Qt shows a tool tip as rich
     // text when it looks like HTML; such a text is escaped here, so that a
     // "<b>" shows as "<b>" and a "<img src=file:...>" loads nothing.

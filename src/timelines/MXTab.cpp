@@ -10,6 +10,7 @@
 #include "core/MXMinerFeed.h"
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
+#include "platform/MXPlainText.h"
 #include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
 
@@ -27,7 +28,7 @@ constexpr qint64 kMaximumRefreshRate = 10000;
 MXTab::MXTab(const QString &title, QObject *parent)
     : QObject(parent)
     , m_pendingCalls(std::make_unique<QObject>())
-    , m_title(title)
+    , m_title(MXPlainText::withoutDirectionControls(title))
 {
 }
 
@@ -58,9 +59,14 @@ void MXTab::setListController(MXListController *list)
     m_listController = list;
 }
 
+void MXTab::setQuery(const QString &query)
+{
+    m_query = MXPlainText::withoutDirectionControls(query);
+}
+
 void MXTab::setTitle(const QString &title)
 {
-    m_title = title;
+    m_title = MXPlainText::withoutDirectionControls(title);
 }
 
 void MXTab::setObjectCount(qint32 count)

@@ -67,8 +67,11 @@ public:
     void setRequest(qint32 request) { m_request = request; }
     qint32 passes() const { return m_passes; }
     void setPasses(qint32 passes) { m_passes = passes; }
+    // The query and the title come from links, searches and answers, and
+    // show in the tab bar, the window title and the header: a tab keeps
+    // them without direction controls.
     QString query() const { return m_query; }
-    void setQuery(const QString &query) { m_query = query; }
+    void setQuery(const QString &query);
     QString title() const { return m_title; }
     virtual void setTitle(const QString &title);
     bool mainTab() const { return m_mainTab; }

@@ -394,7 +394,7 @@ void MXTwitterTab::setTitle(const QString &title)
 {
     MXTab::setTitle(title);
     if (request() == Type::ListStatuses && contentView())
-        contentView()->setString(QStringLiteral("Displaying List (%1)").arg(title));
+        contentView()->setString(QStringLiteral("Displaying List (%1)").arg(MXTab::title()));
 }
 
 void MXTwitterTab::forceReload()

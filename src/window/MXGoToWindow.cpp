@@ -28,6 +28,15 @@ MXGoToWindow::MXGoToWindow(QWidget *parent)
     connect(m_field, &QLineEdit::returnPressed, m_go, &QPushButton::click);
 }
 
+// The last address stays at hand, selected, so that what is typed next
+// replaces it rather than being added to it.
+void MXGoToWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_field->selectAll();
+    m_field->setFocus(Qt::OtherFocusReason);
+}
+
 QString MXGoToWindow::helpText()
 {
     return QStringLiteral("(Type @ first to go to a user)");

@@ -21,6 +21,9 @@ public:
     static QString helpText();
     static QString errorText();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QLineEdit *m_field;
     QLabel *m_help;

@@ -10,6 +10,7 @@
 #include "net/MXStringValue.h"
 #include "net/MXURLConnection.h"
 #include "net/MXURLEscaping.h"
+#include "platform/MXPlainText.h"
 #include "platform/MXTimelineDelays.h"
 
 #include <QEvent>
@@ -668,7 +669,8 @@ void MXMinerController::readExpansion(const QByteArray &reply)
     const QString text = utf8.decode(reply);
     if (utf8.hasError())
         return;
-    const QJsonObject answer = QJsonDocument::fromJson(text.toUtf8()).object();
+    const QJsonObject answer =
+        QJsonDocument::fromJson(MXPlainText::answerWithoutDirectionControls(text).toUtf8()).object();
     const QJsonValue status = answer.value(QLatin1String("status_code"));
     if (stringValue(status).toLongLong() != 200) {
         MXLogController::write(QStringLiteral("%1 : %2").arg(

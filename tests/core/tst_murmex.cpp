@@ -66,6 +66,8 @@ private Q_SLOTS:
     void goTo_data();
     void goTo();
     void goToFromMenuItemUsesItsTitle();
+    void goToReopensReadyForANewText_data();
+    void goToReopensReadyForANewText();
     void updateCountWritesReadDatesEveryTime();
     void failedSavesKeepTheFilesAndAreToldOnce();
     void updateBookmarks_data();
@@ -215,6 +217,36 @@ void TestMurmex::goTo()
         QCOMPARE(window->help()->text(), QStringLiteral("(Type @ first to go to a user)"));
         QVERIFY(!window->isVisible());
     }
+}
+
+// What was typed before, gone or refused, is replaced by what is typed
+// after the window opens again, not added to.
+void TestMurmex::goToReopensReadyForANewText_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("closedByHand");
+    QTest::newRow("after going") << "@alice" << false;
+    QTest::newRow("after a refusal") << "a b" << true;
+}
+
+void TestMurmex::goToReopensReadyForANewText()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, closedByHand);
+    makeHub();
+    MXGoToWindow *window = m_hub->goToWin();
+    m_hub->showGoWin();
+    QTest::keyClicks(window->field(), before);
+    window->goButton()->click();
+    if (closedByHand)
+        window->close();
+    QVERIFY(!window->isVisible());
+    m_hub->showGoWin();
+    QVERIFY(window->isVisible());
+    QTest::keyClicks(window->field(), QStringLiteral("@bob"));
+    QCOMPARE(window->field()->text(), QStringLiteral("@bob"));
+    window->goButton()->click();
+    QCOMPARE(whatOpened(), QStringLiteral("user tab bob"));
 }
 
 void TestMurmex::goToFromMenuItemUsesItsTitle()

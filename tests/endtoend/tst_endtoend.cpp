@@ -635,7 +635,7 @@ MXTab *TestEndToEnd::goToUser(const QString &name)
     MXGoToWindow *goTo = m_session.hub()->goToWin();
     if (!TestWait::waitFor([goTo] { return goTo->isVisible(); }))
         return nullptr;
-    goTo->field()->clear();
+    // Typed over whatever an earlier use left, as a user types.
     QTest::keyClicks(goTo->field(), QLatin1Char('@') + name);
     QTest::mouseClick(goTo->goButton(), Qt::LeftButton);
     MXTab *found = nullptr;
@@ -676,13 +676,16 @@ void TestEndToEnd::segmentSwitchDuringASlowAnswerShowsOnlyTheNewSegment()
 void TestEndToEnd::secondStartBringsTheRunningWindowForward()
 {
     QVERIFY(m_session.ownsTheBusName());
-    // A bookmark made in the running program.
+    // A bookmark made in the running program, of a tab opened here.
+    MXTab *tab = goToUser(QStringLiteral("dalia"));
+    QVERIFY(tab);
+    QVERIFY(TestWait::waitFor([&] { return m_session.window()->tabArray().value(m_session.window()->lastTab()) == tab; }));
     MXCollectionController *collection = m_session.hub()->collectionController();
     const qsizetype bookmarks = collection->bookmarks().size();
     QVERIFY(m_session.chooseMenuItem(QStringLiteral("Bookmarks"), QStringLiteral("Bookmark This Tab")));
     QVERIFY(TestWait::waitFor([&] { return collection->bookmarks().size() == bookmarks + 1; }));
     const QString title = collection->bookmarks().constLast().title();
-    QCOMPARE(title, QStringLiteral("dalia's favorites"));
+    QCOMPARE(title, QStringLiteral("dalia's timeline"));
 
     // Another window of the program is in front.
     QVERIFY(m_session.chooseMenuItem(QStringLiteral("Murmex"), QStringLiteral("About Murmex")));

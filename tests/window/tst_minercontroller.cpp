@@ -90,6 +90,8 @@ private Q_SLOTS:
 
     void linksAreFiledByWhatTheyPointAt_data();
     void linksAreFiledByWhatTheyPointAt();
+    void expandedLinksLoseDirectionControls_data();
+    void expandedLinksLoseDirectionControls();
     void postsAreGroupedCountedAndSorted();
     void fiveShortLinksGoAtOnceEscaped();
     void oneShortLinkWaitsForMore();
@@ -189,6 +191,32 @@ void TestMinerController::linksAreFiledByWhatTheyPointAt()
     QCOMPARE(miner()->expansionQueue().size(), queued ? 1 : 0);
     for (int other = MXMinerController::LinksSegment; other <= MXMinerController::TagsSegment; ++other)
         QCOMPARE(showing(other), other == segment ? QStringList{QStringLiteral("ann|") + address} : QStringList{});
+}
+
+// An expanded address that would turn its end around ("...\u202Egpj.exe"
+// showing "...exe.jpg") is listed in its own order.
+void TestMinerController::expandedLinksLoseDirectionControls_data()
+{
+    QTest::addColumn<QByteArray>("longUrl");   // as the answer carries it
+    QTest::newRow("as itself") << QStringLiteral("http://long.test/photo\u202Egpj.exe").toUtf8();
+    QTest::newRow("escaped") << QByteArray("http://long.test/photo\\u202Egpj.exe");
+}
+
+void TestMinerController::expandedLinksLoseDirectionControls()
+{
+    QFETCH(QByteArray, longUrl);
+    QByteArray answer = QJsonDocument(QJsonObject{
+        {QStringLiteral("status_code"), 200},
+        {QStringLiteral("data"), QJsonObject{{QStringLiteral("expand"),
+                                              QJsonArray{QJsonObject{{QStringLiteral("short_url"), QStringLiteral("http://s1.test/x1")},
+                                                                     {QStringLiteral("long_url"), QStringLiteral("@@")}}}}}}})
+                            .toJson();
+    m_service->setResponse("GET", kBatchExpand, FakeResponse::json(answer.replace("@@", longUrl)));
+    MXListObjectController item(nullptr, status("1", "ann", "See http://s1.test/x1"));
+    miner()->sortContents();
+    QVERIFY(TestWait::waitFor([&] { return miner()->runningExpansions() == 0 && !m_service->requests().isEmpty(); }));
+    TestWait::settle(60);
+    QCOMPARE(showing(MXMinerController::LinksSegment), (QStringList{"ann|http://long.test/photogpj.exe"}));
 }
 
 // From the items' texts through the linkifier into the outline, sorted.

@@ -9,6 +9,8 @@
 #include "window/MXTabBarControl.h"
 
 #include <QDir>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
@@ -69,39 +71,51 @@ private Q_SLOTS:
     void removingCellsKeepsTheSelection();
 };
 
+// The widths the bar asks for, worked out here from the bar's own numbers:
+// 6 on the left; the close image (14 wide) with 4 before and 6 after it
+// when it shows, else 6; 18 for an icon; the title; 4 and a badge at least
+// 20 wide for a count above 0; 20 for the busy indicator. The minimum puts
+// 30 in place of the title.
 void TestTabBarStyle::desiredAndMinimumWidths_data()
 {
+    QTest::addColumn<QString>("label");
     QTest::addColumn<bool>("close");
     QTest::addColumn<bool>("suppressed");
     QTest::addColumn<bool>("icon");
     QTest::addColumn<int>("count");
     QTest::addColumn<bool>("busy");
-    QTest::addColumn<double>("extra");   // all but the title, badge and close image
-    QTest::newRow("close and icon") << true << false << true << 0 << false << 6.0 + 4 + 6 + 18;
-    QTest::newRow("close suppressed") << true << true << true << 0 << false << 6.0 + 6 + 18;
-    QTest::newRow("bare") << false << false << false << 0 << false << 6.0 + 6;
-    QTest::newRow("busy") << false << false << false << 0 << true << 6.0 + 6 + 20;
-    QTest::newRow("count") << false << false << false << 7 << false << 6.0 + 6 + 4;
-    QTest::newRow("negative count takes no badge") << false << false << false << -2 << false << 6.0 + 6;
+    QTest::addColumn<double>("allButTitle");
+    const QString favorites = QStringLiteral("Favorites");
+    QTest::newRow("close and icon") << favorites << true << false << true << 0 << false << 6.0 + 24 + 18;
+    QTest::newRow("close suppressed") << favorites << true << true << true << 0 << false << 6.0 + 6 + 18;
+    QTest::newRow("bare") << favorites << false << false << false << 0 << false << 6.0 + 6;
+    QTest::newRow("busy") << favorites << false << false << false << 0 << true << 6.0 + 6 + 20;
+    QTest::newRow("count") << favorites << false << false << false << 7 << false << 6.0 + 6 + 4 + 20;
+    QTest::newRow("negative count takes no badge") << favorites << false << false << false << -2 << false << 6.0 + 6;
+    QTest::newRow("everything") << favorites << true << false << true << 3 << true << 6.0 + 24 + 18 + 24 + 20;
+    QTest::newRow("no title") << QString() << true << false << true << 3 << true << 6.0 + 24 + 18 + 24 + 20;
 }
 
 void TestTabBarStyle::desiredAndMinimumWidths()
 {
+    QFETCH(QString, label);
     QFETCH(bool, close);
     QFETCH(bool, suppressed);
     QFETCH(bool, icon);
     QFETCH(int, count);
     QFETCH(bool, busy);
-    QFETCH(double, extra);
+    QFETCH(double, allButTitle);
     MXCustomTabStyle style;
-    MXTabBarCell c = cell(QStringLiteral("Favorites"), close, icon, count, busy);
+    MXTabBarCell c = cell(label, close, icon, count, busy);
     c.closeButtonSuppressed = suppressed;
-    const double title = style.attributedStringValueForTabCell(c).size.width();
-    QVERIFY(title > 20);
-    const double closeImage = close && !suppressed ? style.closeButtonImage().deviceIndependentSize().width() : 0.0;
-    const double badge = count > 0 ? style.objectCounterRectForTabCell(c).width() : 0.0;
-    QCOMPARE(style.desiredWidthOfTabCell(c), std::ceil(extra + closeImage + badge + title));
-    QCOMPARE(style.minimumWidthOfTabCell(c), std::ceil(extra + closeImage + badge + 30.0));
+    // The title in the bar's bold font, measured here.
+    QFont bold;
+    bold.setPixelSize(MXCustomTabStyle::kTextPixelSize);
+    bold.setBold(true);
+    const double title = QFontMetricsF(bold).horizontalAdvance(label);
+    QVERIFY(label.isEmpty() || title > 20);
+    QCOMPARE(style.desiredWidthOfTabCell(c), std::ceil(allButTitle + title));
+    QCOMPARE(style.minimumWidthOfTabCell(c), allButTitle + 30.0);
 }
 
 void TestTabBarStyle::rectanglesFollowTheCell_data()

@@ -3,6 +3,7 @@
 // count, and read marking, theme changes and resizes handed to every tab.
 #include "controls/MXNotificationsButton.h"
 #include "controls/MXResizeInformer.h"
+#include "controls/MXSearchFieldCell.h"
 #include "controls/MXTextView.h"
 #include "core/MXCollectionController.h"
 #include "core/MXMurmex.h"
@@ -26,8 +27,10 @@
 #include "window/MXStatusBarController.h"
 #include "window/MXTabBarControl.h"
 #include "window/MXWindowController.h"
+#include "window/MXWindowToolbar.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QDesktopServices>
 #include <QLayout>
@@ -35,6 +38,7 @@
 #include <QMainWindow>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QToolButton>
 #include <QTest>
 
 namespace {
@@ -85,6 +89,8 @@ private Q_SLOTS:
     void resizingTheWindowEndsInDoneSizing();
     void shownTabsListStandsInTheListArea();
     void rowLinksGoToTheWindow();
+    void tabKeysReachTheSearchField_data();
+    void tabKeysReachTheSearchField();
 
 private:
     MXWindowController *makeWindow(bool twitter = true, bool facebook = true);
@@ -394,4 +400,70 @@ void TestWindowController::rowLinksGoToTheWindow()
 }
 
 QTEST_MAIN(TestWindowController)
+// The keyboard goes round every control of the window that takes it, the
+// search field among them, forwards with Tab and back with Shift+Tab: from
+// the list, and after a search made from the field.
+void TestWindowController::tabKeysReachTheSearchField_data()
+{
+    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<bool>("afterASearch");
+    QTest::addColumn<bool>("fromNothing");   // no control has the keyboard
+    QTest::newRow("Tab from the list") << false << false << false;
+    QTest::newRow("Shift+Tab from the list") << true << false << false;
+    QTest::newRow("Tab after a search") << false << true << false;
+    QTest::newRow("Shift+Tab after a search") << true << true << false;
+    QTest::newRow("Tab with no control focused") << false << false << true;
+    QTest::newRow("Shift+Tab with no control focused") << true << false << true;
+}
+
+void TestWindowController::tabKeysReachTheSearchField()
+{
+    QFETCH(bool, backwards);
+    QFETCH(bool, afterASearch);
+    QFETCH(bool, fromNothing);
+    MXWindowController *controller = makeWindow();
+    QMainWindow *window = controller->window();
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    MXSearchFieldCell *field = controller->searchField();
+    if (afterASearch) {
+        field->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(field, QStringLiteral("qt"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(TestWait::waitFor([&] { return controller->tabArray().size() == 3; }));
+    }
+    MXTab *shown = controller->tabArray().value(controller->lastTab());
+    QWidget *list = shown && shown->contentView() ? shown->contentView()->scrollView() : nullptr;
+    QVERIFY(list);
+    QVERIFY(TestWait::waitFor([&] { return list->isVisible(); }));
+    list->setFocus(Qt::MouseFocusReason);
+    QVERIFY(list->hasFocus());
+    if (fromNothing)
+        list->clearFocus();
+    const auto pressTab = [backwards, window] {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : static_cast<QWidget *>(window), Qt::Key_Tab,
+                        backwards ? Qt::ShiftModifier : Qt::NoModifier);
+    };
+
+    const QList<QWidget *> expected{static_cast<QWidget *>(controller->toolbar()->usersMenu()),
+                                    controller->toolbar()->bookmarkButton(), field, controller->notificationsButton()};
+    QList<QWidget *> reached;
+    for (int i = 0; i < 12; ++i) {
+        pressTab();
+        reached.append(QApplication::focusWidget());
+    }
+    for (QWidget *control : expected) {
+        QVERIFY(control);
+        QVERIFY2(reached.contains(control), qPrintable(control->objectName()));
+    }
+    QVERIFY(reached.contains(list));
+    // Typed after the keys, the text goes into the field.
+    while (QApplication::focusWidget() != field)
+        pressTab();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("tram"));
+    QVERIFY(field->text().endsWith(QLatin1String("tram")));
+}
+
 #include "tst_windowcontroller.moc"
