@@ -4,13 +4,18 @@
 
 #include <QUrl>
 
+#include <algorithm>
 #include <optional>
 
 namespace MXLinkifier {
 
 namespace {
 
-const QString kScheme = QStringLiteral("http://");
+// "http" then "://" or "s://": one search finds both schemes.
+const QString kHttp = QStringLiteral("http");
+const QLatin1String kPlainRest("://");
+const QLatin1String kSecureRest("s://");
+const QString kWww = QStringLiteral("www.");
 const QLatin1String kDelimiters("-:;!\",.'?!/>)");
 const QLatin1String kURLCharacters("-._~:/?#[]@!$&'()*+,;=%");
 
@@ -62,8 +67,8 @@ QString sitePageOrEmpty(const QString &base, const QString &path)
     return isAcceptedURL(page) ? page : QString();
 }
 
-// From the start up to the first white space or the end of the text.
-qsizetype runEnd(const QString &text, qsizetype from)
+// From the position up to the first white space or the end of the text.
+qsizetype blankOrEnd(const QString &text, qsizetype from)
 {
     qsizetype end = from;
     while (end < text.size() && !text.at(end).isSpace())
@@ -71,22 +76,70 @@ qsizetype runEnd(const QString &text, qsizetype from)
     return end;
 }
 
-// Each scan goes on just behind the marker it found, so a marker inside a
-// run that was found (a URL in a URL's query) is found again.
-template<typename Candidate>
-QList<Match> scan(const QString &text, const QString &marker, Candidate candidate)
+// Where a marker was found: start -1 when there is none.
+struct Marker
 {
-    QList<Match> found;
-    qsizetype position = 0;
-    while (true) {
-        const qsizetype start = text.indexOf(marker, position);
-        if (start < 0)
-            break;
-        position = start + marker.size();
-        if (std::optional<Match> match = candidate(start, runEnd(text, position)))
-            found.append(*match);
+    qsizetype start = -1;
+    qsizetype length = 0;
+};
+
+Marker nextScheme(const QString &text, qsizetype from)
+{
+    for (qsizetype at = text.indexOf(kHttp, from); at >= 0; at = text.indexOf(kHttp, at + 1)) {
+        const QStringView rest = QStringView(text).mid(at + kHttp.size());
+        if (rest.startsWith(kPlainRest))
+            return {at, kHttp.size() + kPlainRest.size()};
+        if (rest.startsWith(kSecureRest))
+            return {at, kHttp.size() + kSecureRest.size()};
     }
-    return found;
+    return {};
+}
+
+Marker nextWww(const QString &text, qsizetype from)
+{
+    return {text.indexOf(kWww, from), kWww.size()};
+}
+
+Marker nextCharacter(const QString &text, qsizetype from, QChar marker)
+{
+    return {text.indexOf(marker, from), 1};
+}
+
+// One sweep over the markers from the position on: each run goes from its
+// marker to the next white space or the next marker, whichever comes first.
+// With nesting, the first marker of a stretch without white space runs to
+// the white space instead, so a link in a link's query is found inside it.
+// Every run lies within its stretch, and all but one per stretch end where
+// the next begins: the runs add up to at most twice the text. The visitor
+// returns false to end the sweep.
+template<typename Next, typename Visit>
+void sweep(const QString &text, qsizetype from, bool nesting, Next next, Visit visit)
+{
+    qsizetype stretchEnd = -1;
+    Marker marker = next(text, from);
+    while (marker.start >= 0) {
+        const Marker following = next(text, marker.start + marker.length);
+        const bool opensStretch = marker.start >= stretchEnd;
+        if (opensStretch)
+            stretchEnd = blankOrEnd(text, marker.start + marker.length);
+        qsizetype end = stretchEnd;
+        if (!(nesting && opensStretch) && following.start >= 0)
+            end = std::min(end, following.start);
+        if (!visit(Run{marker.start, end}))
+            return;
+        marker = following;
+    }
+}
+
+template<typename Next>
+QList<Run> linkRuns(const QString &text, qsizetype from, Next next)
+{
+    QList<Run> runs;
+    sweep(text, from, true, next, [&runs](const Run &run) {
+        runs.append(run);
+        return runs.size() < kMaxMatches;
+    });
+    return runs;
 }
 
 Match matchAt(const QString &text, qsizetype start, qsizetype length)
@@ -96,6 +149,20 @@ Match matchAt(const QString &text, qsizetype start, qsizetype length)
     match.length = length;
     match.text = text.mid(start, length);
     return match;
+}
+
+// Mentions and tags: one run per marker, the candidate cut from it.
+template<typename Candidate>
+QList<Match> findWords(const QString &text, QChar marker, Candidate candidate)
+{
+    QList<Match> found;
+    const auto next = [marker](const QString &in, qsizetype from) { return nextCharacter(in, from, marker); };
+    sweep(text, 0, false, next, [&found, &candidate](const Run &run) {
+        if (std::optional<Match> match = candidate(run))
+            found.append(*match);
+        return found.size() < kMaxMatches;
+    });
+    return found;
 }
 
 } // namespace
@@ -113,20 +180,38 @@ bool isAcceptedURL(const QString &text)
     return hasURLShape(text) && QUrl(text, QUrl::StrictMode).isValid();
 }
 
+QList<Run> schemeRuns(const QString &text, qsizetype from)
+{
+    return linkRuns(text, from, nextScheme);
+}
+
+QList<Run> wwwRuns(const QString &text, qsizetype from)
+{
+    return linkRuns(text, from, nextWww);
+}
+
+qsizetype linkLength(const QString &text, const Run &run)
+{
+    qsizetype length = 0;
+    while (run.start + length < run.end && text.at(run.start + length) != QLatin1Char('"'))
+        ++length;
+    while (length > 0 && isDelimiter(text.at(run.start + length - 1)))
+        --length;
+    return length;
+}
+
 QList<Match> findURLs(const QString &text)
 {
-    return scan(text, kScheme, [&text](qsizetype start, qsizetype end) -> std::optional<Match> {
-        qsizetype length = 0;
-        while (start + length < end && text.at(start + length) != QLatin1Char('"'))
-            ++length;
-        while (length > 0 && isDelimiter(text.at(start + length - 1)))
-            --length;
-        Match match = matchAt(text, start, length);
-        if (!isAcceptedURL(match.text))
-            return std::nullopt;
-        match.target = match.text;
-        return match;
+    QList<Match> found;
+    sweep(text, 0, true, nextScheme, [&text, &found](const Run &run) {
+        Match match = matchAt(text, run.start, linkLength(text, run));
+        if (isAcceptedURL(match.text)) {
+            match.target = match.text;
+            found.append(match);
+        }
+        return found.size() < kMaxMatches;
     });
+    return found;
 }
 
 QList<Match> findMentions(const QString &text)
@@ -134,13 +219,13 @@ QList<Match> findMentions(const QString &text)
     if (!text.contains(QLatin1Char('@')))
         return {};
     const QString profiles = MXEndpoints::url(MXEndpoints::Web) + QLatin1Char('/');
-    return scan(text, QStringLiteral("@"), [&text, &profiles](qsizetype start, qsizetype end) -> std::optional<Match> {
+    return findWords(text, QLatin1Char('@'), [&text, &profiles](const Run &run) -> std::optional<Match> {
         qsizetype length = 0;
-        while (start + length < end && !isDelimiter(text.at(start + length)))
+        while (run.start + length < run.end && !isDelimiter(text.at(run.start + length)))
             ++length;
         if (length <= 1)
             return std::nullopt;
-        Match match = matchAt(text, start, length);
+        Match match = matchAt(text, run.start, length);
         match.toolTip = match.text.mid(1);
         match.target = sitePageOrEmpty(profiles, match.toolTip);
         return match;
@@ -152,13 +237,13 @@ QList<Match> findTags(const QString &text)
     if (!text.contains(QLatin1Char('#')))
         return {};
     const QString search = MXEndpoints::url(MXEndpoints::Web) + QStringLiteral("/search?q=");
-    return scan(text, QStringLiteral("#"), [&text, &search](qsizetype start, qsizetype end) -> std::optional<Match> {
-        qsizetype length = end - start;
-        if (isDelimiter(text.at(start + length - 1)))
+    return findWords(text, QLatin1Char('#'), [&text, &search](const Run &run) -> std::optional<Match> {
+        qsizetype length = run.end - run.start;
+        if (isDelimiter(text.at(run.end - 1)))
             --length;
         if (length < 2)
             return std::nullopt;
-        Match match = matchAt(text, start, length);
+        Match match = matchAt(text, run.start, length);
         match.toolTip = match.text;
         match.target = sitePageOrEmpty(search, match.text);
         return match;

@@ -25,6 +25,21 @@ struct Match
     bool operator==(const Match &other) const = default;
 };
 
+// The most matches of one kind a text gives. Real posts hold a handful; a
+// text made of nothing but markers ("@a@a@a...") stops being linked there,
+// so that one post cannot fill the row, the miner and the memory with them.
+inline constexpr qsizetype kMaxMatches = 200;
+
+// Where a link candidate starts (its "http://", "https://" or "www.") and
+// where its run ends, before the cut at a double quote and the trimming.
+struct Run
+{
+    qsizetype start = 0;
+    qsizetype end = 0;
+
+    bool operator==(const Run &other) const = default;
+};
+
 // The characters that end a mention and that are trimmed off links and tags:
 // - : ; ! " , . ' ? / > )
 bool isDelimiter(QChar c);
@@ -34,17 +49,34 @@ bool isDelimiter(QChar c);
 // one "#", and a valid URL to Qt's strict parser.
 bool isAcceptedURL(const QString &text);
 
-// Every "http://" link, in text order. A link ends at white space, is cut
-// before a double quote, and loses its trailing delimiters one by one. Links
-// the URL rule refuses are left out.
+// The runs of the links that start with "http://" or "https://" from the
+// position on, in text order, at most kMaxMatches of them. A run ends at white
+// space; it also ends at the next scheme, except for the first link of a
+// stretch without white space, which may hold further links in its query. So
+// every character is looked at a bounded number of times, however many
+// schemes a text strings together.
+QList<Run> schemeRuns(const QString &text, qsizetype from = 0);
+
+// The same for links that start with "www.".
+QList<Run> wwwRuns(const QString &text, qsizetype from = 0);
+
+// The length of a link run cut before its first double quote and without its
+// trailing delimiters. "http://" alone keeps "http".
+qsizetype linkLength(const QString &text, const Run &run);
+
+// Every "http://" and "https://" link, in text order. A link ends as its run
+// (see schemeRuns), is cut before a double quote, and loses its trailing
+// delimiters one by one. Links the URL rule refuses are left out.
 QList<Match> findURLs(const QString &text);
 
-// Every "@name", in text order, cut before its first delimiter; a lone "@"
-// is no mention. The target is the profile page on the microblogging site.
+// Every "@name", in text order, cut before its first delimiter and before the
+// next "@"; a lone "@" is no mention. The target is the profile page on the
+// microblogging site.
 QList<Match> findMentions(const QString &text);
 
-// Every "#tag", in text order, with one trailing delimiter dropped; a lone
-// "#" is no tag. The target is the site's search for the tag, "#" included.
+// Every "#tag", in text order, ending before the next "#", with one trailing
+// delimiter dropped; a lone "#" is no tag. The target is the site's search for
+// the tag, "#" included.
 QList<Match> findTags(const QString &text);
 
 // The text with "&gt;", "&lt;", "<b>", "</b>", doubled line breaks and

@@ -242,7 +242,8 @@ MXLinkRouter::Route MXLinkRouter::socialRoute(const QString &s)
 MXLinkRouter::Route MXLinkRouter::browserRoute(const QString &s, bool fallback)
 {
     Route route;
-    if (s.contains(QLatin1String("http://")) || s.contains(QLatin1String("www."))) {
+    if (s.contains(QLatin1String("http://")) || s.contains(QLatin1String("https://"))
+        || s.contains(QLatin1String("www."))) {
         QUrl url(s, QUrl::StrictMode);
         // "www.example.com/x" means a web page.
         if (url.scheme().isEmpty() && s.startsWith(QLatin1String("www.")))

@@ -2,6 +2,7 @@
 
 #include "MXPictureDownload.h"
 #include "core/MXBuiltInImages.h"
+#include "core/MXLogController.h"
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
 #include "net/MXRedaction.h"
@@ -125,6 +126,15 @@ void MXNotificationObject::showImage(const QImage &image)
 void MXNotificationObject::goTo()
 {
     MXMurmex *hub = murmex();
+    // The target comes from the service's answer: anything but a web page
+    // ("javascript:", "file:", "data:" ...) would reach the link router as
+    // a user's name to look up, or worse.
+    if (!MXWebAddress::isWebAddress(m_href)) {
+        const QString scheme = m_href.scheme().isEmpty() ? QStringLiteral("schemeless") : m_href.scheme().left(16);
+        MXLogSink::logTo(hub ? hub->logController() : nullptr,
+                         QStringLiteral("Notification link not followed: a %1 address is not a web page.").arg(scheme));
+        return;
+    }
     if (MXWindowController *window = hub ? hub->mainController() : nullptr)
         window->linkClicked(m_href);
 }

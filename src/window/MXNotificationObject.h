@@ -69,8 +69,9 @@ public:
     bool isDownloading() const;
     bool isWaitingForCache() const { return !m_cacheKey.isEmpty(); }
 
-    // The grid item's action: the link goes to the main window's link router,
-    // which decides how it opens.
+    // The grid item's action: a web address goes to the main window's link
+    // router, which decides how it opens; any other target opens nothing and
+    // leaves one line on the log.
     void goTo();
 
 Q_SIGNALS:

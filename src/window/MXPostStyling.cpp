@@ -6,8 +6,8 @@ namespace MXPostStyling {
 
 namespace {
 
-const QString kScheme = QStringLiteral("http://");
-const QString kWww = QStringLiteral("www.");
+const QLatin1String kPlainScheme("http://");
+const QLatin1String kSecureScheme("https://");
 
 Span fromMatch(Span::Kind kind, const MXLinkifier::Match &match)
 {
@@ -22,33 +22,16 @@ Span fromMatch(Span::Kind kind, const MXLinkifier::Match &match)
     return span;
 }
 
-qsizetype linkLength(const QString &text, qsizetype start)
+void appendLink(QList<Span> &found, const QString &text, const MXLinkifier::Run &run)
 {
-    qsizetype end = start;
-    while (end < text.size() && !text.at(end).isSpace() && text.at(end) != QLatin1Char('"'))
-        ++end;
-    while (end > start && MXLinkifier::isDelimiter(text.at(end - 1)))
-        --end;
-    return end - start;
-}
-
-// Every run that starts with the marker from the position on; returns where
-// the last marker was found, or -1.
-qsizetype collectLinks(const QString &text, const QString &marker, qsizetype from, QList<Span> &found)
-{
-    qsizetype last = -1;
-    for (qsizetype start = text.indexOf(marker, from); start >= 0; start = text.indexOf(marker, start + marker.size())) {
-        last = start;
-        const qsizetype length = linkLength(text, start);
-        if (length <= 0)
-            continue;
-        Span span;
-        span.kind = Span::Link;
-        span.start = start;
-        span.length = length;
-        found.append(span);
-    }
-    return last;
+    const qsizetype length = MXLinkifier::linkLength(text, run);
+    if (length <= 0)
+        return;
+    Span span;
+    span.kind = Span::Link;
+    span.start = run.start;
+    span.length = length;
+    found.append(span);
 }
 
 } // namespace
@@ -56,8 +39,15 @@ qsizetype collectLinks(const QString &text, const QString &marker, qsizetype fro
 QList<Span> links(const QString &text)
 {
     QList<Span> found;
-    const qsizetype lastScheme = collectLinks(text, kScheme, 0, found);
-    collectLinks(text, kWww, lastScheme < 0 ? 0 : lastScheme + kScheme.size(), found);
+    // "www." links are looked for from just behind the last scheme on.
+    qsizetype wwwFrom = 0;
+    for (const MXLinkifier::Run &run : MXLinkifier::schemeRuns(text)) {
+        appendLink(found, text, run);
+        wwwFrom = run.start + (QStringView(text).mid(run.start).startsWith(kSecureScheme) ? kSecureScheme.size()
+                                                                                          : kPlainScheme.size());
+    }
+    for (const MXLinkifier::Run &run : MXLinkifier::wwwRuns(text, wwwFrom))
+        appendLink(found, text, run);
     return found;
 }
 

@@ -52,6 +52,7 @@ private Q_SLOTS:
     void defaultBookmarkOpensTheUserItNames();
     void readsGiveWhatItemsShow_data();
     void readsGiveWhatItemsShow();
+    void textsCarrySecureAddressesOfTheSites();
     void indexesNameListsAndSearches_data();
     void indexesNameListsAndSearches();
     void sinceIdGivesOnlyNewer();
@@ -239,6 +240,29 @@ void TestSandboxMicroblog::readsGiveWhatItemsShow()
         held = held || item.textContent().string().contains(mustHold);
     }
     QVERIFY2(held, qPrintable(mustHold));
+}
+
+// "{https:name}" in the sample data is the site's own address written with
+// "https://": the program links it and follows it to the same site.
+void TestSandboxMicroblog::textsCarrySecureAddressesOfTheSites()
+{
+    auto sent = request(MXTwitterEngine::UserTimeline);
+    sent->setUserID(QStringLiteral("chen"));
+    QString text;
+    for (const QJsonValue &value : send(sent).answer.toArray()) {
+        const QString one = value.toObject().value(QLatin1String("text")).toString();
+        if (one.contains(QLatin1String("staircase again")))
+            text = one;
+    }
+    const auto secure = [](MXEndpoints::Host host) {
+        const QString plain = MXEndpoints::url(host);   // the sandbox answers on http
+        return QStringLiteral("https") + plain.mid(plain.indexOf(QLatin1Char(':')));
+    };
+    QVERIFY2(text.contains(secure(MXEndpoints::Image3) + QStringLiteral("/k9dd ")), qPrintable(text));
+    QVERIFY2(text.contains(secure(MXEndpoints::Shortener1) + QStringLiteral("/m4ps)")), qPrintable(text));
+    MXListObjectController item(m_list.get(), QJsonObject{{QStringLiteral("text"), text}});
+    QCOMPARE(item.textContent().anchorAt(text.indexOf(QLatin1String("https://"))),
+             secure(MXEndpoints::Image3) + QStringLiteral("/k9dd"));
 }
 
 void TestSandboxMicroblog::indexesNameListsAndSearches_data()

@@ -111,6 +111,7 @@ private Q_SLOTS:
     void badAnswersLeaveTheRows_data();
     void badAnswersLeaveTheRows();
     void oddMembersOfAPostLoadWithoutThem();
+    void linksOfAPostsOwnText();
     void pictureStripOfAListNeverShown();
     void oneAnswerGivesAtMostAPage();
     void moreCommentsOpensTheCommentsTab();
@@ -480,6 +481,24 @@ void TestFacebookTab::oddMembersOfAPostLoadWithoutThem()
     QVERIFY(second->children().first()->name().isEmpty());
     QVERIFY(second->extra());
     QCOMPARE(second->extra()->myString(), QStringLiteral("1"));
+}
+
+// Besides the attachment's link, every address written in the text is a
+// link, "https://" as "http://"; mentions and tags are not.
+void TestFacebookTab::linksOfAPostsOwnText()
+{
+    serveFeed(R"J([{"name":"user_stream","fql_result_set":[
+        {"post_id":"1_1","actor_id":12,"created_time":"1300000000",
+         "message":"Old http://a.example/x, new (https://b.example/y). @carl #lake"}]}])J");
+    MXFacebookTab *tab = openWall(QStringLiteral("4242"));
+    QVERIFY(TestWait::waitFor([&] { return ids(tab->list()).size() == 1; }));
+    const MXAttributedText &text = tab->list()->controllerArray().first()->textContent();
+    const QString plain = text.string();
+    QCOMPARE(text.anchorAt(plain.indexOf(QLatin1String("a.example"))), QStringLiteral("http://a.example/x"));
+    QCOMPARE(text.anchorAt(plain.indexOf(QLatin1String("b.example"))), QStringLiteral("https://b.example/y"));
+    QVERIFY(text.anchorAt(plain.indexOf(QLatin1String(")."))).isEmpty());
+    QVERIFY(text.anchorAt(plain.indexOf(QLatin1String("carl"))).isEmpty());
+    QVERIFY(text.anchorAt(plain.indexOf(QLatin1String("lake"))).isEmpty());
 }
 
 // The tab is not in a window, so its list is never shown and the post has

@@ -186,6 +186,7 @@ private Q_SLOTS:
     void arrowsOnAnEmptyListDoNothing();
     void doubleClicks();
     void hover();
+    void linksGoToTheRouterOrExpand_data();
     void linksGoToTheRouterOrExpand();
     void mentionsShowTheirToolTips();
     void filterHighlightsAndDims();
@@ -917,15 +918,24 @@ void TestItemActions::hover()
     QVERIFY(!qobject_cast<MXListView *>(loose.view())->backgroundColor().isValid());
 }
 
+void TestItemActions::linksGoToTheRouterOrExpand_data()
+{
+    QTest::addColumn<QString>("scheme");
+    QTest::newRow("http") << "http://";
+    QTest::newRow("https") << "https://";
+}
+
 void TestItemActions::linksGoToTheRouterOrExpand()
 {
+    QFETCH(QString, scheme);
     MXListController *list = makeList(0);
+    const QString shortLink = scheme + QStringLiteral("sho.rt/abc");
+    const QString page = scheme + QStringLiteral("example.com/x");
     const QList<MXListObjectController *> items =
-        add(list, {status(1, "a", "see http://sho.rt/abc and http://example.com/x", utc("2021-03-02T09:00:00Z")),
+        add(list, {status(1, "a", "see " + shortLink + " and " + page, utc("2021-03-02T09:00:00Z")),
                    status(2, "b", "newest", utc("2021-03-02T09:01:00Z"))});
     list->positionViews();
     MXTextView *text = items[0]->viewController()->mainTextView();
-    const QString shortLink = QStringLiteral("http://sho.rt/abc");
     // Shift on the left Shift key alone: the short link is expanded in
     // place, not followed.
     MXModifierKeys::setOverride([] { return held(Qt::ShiftModifier, true); });
@@ -936,10 +946,10 @@ void TestItemActions::linksGoToTheRouterOrExpand()
     QCOMPARE(items[0]->textContent().anchorAt(6), shortLink);
     // Any other modifiers: followed.
     MXModifierKeys::setOverride([] { return held(Qt::ShiftModifier | Qt::ControlModifier, true); });
-    const QPoint at = linkPoint(text, QStringLiteral("http://example.com/x"));
+    const QPoint at = linkPoint(text, page);
     QVERIFY(at.x() >= 0);
     QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, at);
-    QTRY_COMPARE(m_browser->opened, QList<QUrl>{QUrl(QStringLiteral("http://example.com/x"))});
+    QTRY_COMPARE(m_browser->opened, QList<QUrl>{QUrl(page)});
 }
 
 void TestItemActions::mentionsShowTheirToolTips()

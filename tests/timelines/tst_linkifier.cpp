@@ -34,6 +34,8 @@ private Q_SLOTS:
     void tags_data();
     void tags();
     void tagTargetsSearchWithHashUnescaped();
+    void matchesPerTextAreBounded_data();
+    void matchesPerTextAreBounded();
     void acceptedURL_data();
     void acceptedURL();
     void formatIt_data();
@@ -56,7 +58,7 @@ void TestLinkifier::urls_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("none") << "no links here, just https://secure.example" << QStringList();
+    QTest::newRow("none") << "no links here, just a.com and www.b.com" << QStringList();
     QTest::newRow("plain") << "see http://a.com/x now" << QStringList{"4:http://a.com/x"};
     QTest::newRow("closing paren and comma") << "(http://a.com/x), ok" << QStringList{"1:http://a.com/x"};
     QTest::newRow("trailing slash dropped") << "http://a.com/" << QStringList{"0:http://a.com"};
@@ -76,6 +78,42 @@ void TestLinkifier::urls_data()
     QTest::newRow("host label over 63 refused")
         << "http://" + QString(64, QLatin1Char('a')) + ".com/ and http://b.com" << QStringList{"81:http://b.com"};
     QTest::newRow("apostrophe in the host refused") << "see http://it's.example/ now" << QStringList();
+
+    // The same with "https://".
+    QTest::newRow("https plain") << "see https://a.com/x now" << QStringList{"4:https://a.com/x"};
+    QTest::newRow("https closing paren and comma") << "(https://a.com/x), ok" << QStringList{"1:https://a.com/x"};
+    QTest::newRow("https trailing slash dropped") << "https://a.com/" << QStringList{"0:https://a.com"};
+    QTest::newRow("https many delimiters dropped") << "go https://a.com/p?!.'\"" << QStringList{"3:https://a.com/p"};
+    QTest::newRow("https double quote inside") << "<a href=\"https://a.com/q\">x</a>"
+                                               << QStringList{"9:https://a.com/q"};
+    QTest::newRow("https quote mid-link") << "https://a.com/?b=\"c\"" << QStringList{"0:https://a.com/?b="};
+    QTest::newRow("https bare scheme") << "https:// next" << QStringList{"0:https"};
+    QTest::newRow("https url inside https url")
+        << "https://r.com/?u=https://in.com/z" << QStringList{"0:https://r.com/?u=https://in.com/z", "17:https://in.com/z"};
+    QTest::newRow("https url inside http url")
+        << "http://r.com/?u=https://in.com/z" << QStringList{"0:http://r.com/?u=https://in.com/z", "16:https://in.com/z"};
+    QTest::newRow("https capital scheme ignored") << "HTTPS://A.COM Https://a.com" << QStringList();
+    QTest::newRow("https non-ASCII around") << "Café https://a.com/é ünd https://b.com/ok."
+                                            << QStringList{"25:https://b.com/ok"};
+    QTest::newRow("https emoji before") << "😀 https://a.com" << QStringList{"3:https://a.com"};
+    QTest::newRow("https line break ends") << "https://a.com/x\nnext" << QStringList{"0:https://a.com/x"};
+    QTest::newRow("https bad escape refused") << "https://a.com/%zz" << QStringList();
+    QTest::newRow("https two hashes refused") << "https://a.com/#a#b" << QStringList();
+    QTest::newRow("https host label over 63 refused")
+        << "https://" + QString(64, QLatin1Char('a')) + ".com/ and https://b.com" << QStringList{"82:https://b.com"};
+    QTest::newRow("https apostrophe in the host refused") << "see https://it's.example/ now" << QStringList();
+    QTest::newRow("https after a word") << "xhttps://a.com" << QStringList{"1:https://a.com"};
+    QTest::newRow("httpss is no scheme") << "httpss://a.com http:/a.com" << QStringList();
+
+    // Without white space, a link after the first of a stretch ends where
+    // the next begins; the first may still hold the others in its query.
+    QTest::newRow("links joined by a comma") << "http://a.com/x,https://b.com"
+                                             << QStringList{"0:http://a.com/x,https://b.com", "15:https://b.com"};
+    QTest::newRow("a host that no URL can have, then a link") << "http://a.com,https://b.com"
+                                                               << QStringList{"13:https://b.com"};
+    QTest::newRow("links in links in links")
+        << "http://a.com/?u=https://b.com/?v=http://c.com"
+        << QStringList{"0:http://a.com/?u=https://b.com/?v=http://c.com", "16:https://b.com/?v=", "33:http://c.com"};
 }
 
 void TestLinkifier::urls()
@@ -108,6 +146,8 @@ void TestLinkifier::mentions_data()
     QTest::newRow("at then delimiter") << "@: hi" << QStringList();
     QTest::newRow("non-ASCII around") << "Grüße @jörg und @ann." << QStringList{"6:@jörg", "16:@ann"};
     QTest::newRow("underscore kept") << "@a_b!" << QStringList{"0:@a_b"};
+    QTest::newRow("next @ ends a mention") << "@ann@bob: hi" << QStringList{"0:@ann", "4:@bob"};
+    QTest::newRow("lone @ before a mention") << "@@bob" << QStringList{"1:@bob"};
 }
 
 void TestLinkifier::mentions()
@@ -141,6 +181,8 @@ void TestLinkifier::tags_data()
     QTest::newRow("hash then delimiter") << "#. x" << QStringList();
     QTest::newRow("two tags") << "#one #two" << QStringList{"0:#one", "5:#two"};
     QTest::newRow("non-ASCII") << "über #café!" << QStringList{"5:#café"};
+    QTest::newRow("next # ends a tag") << "#one#two." << QStringList{"0:#one", "4:#two"};
+    QTest::newRow("tag, stop, tag") << "#one.#two" << QStringList{"0:#one", "5:#two"};
 }
 
 void TestLinkifier::tags()
@@ -157,6 +199,41 @@ void TestLinkifier::tagTargetsSearchWithHashUnescaped()
     QCOMPARE(found.at(0).target, QStringLiteral("http://web.test/search?q=#qt"));
     QCOMPARE(found.at(0).toolTip, QStringLiteral("#qt"));
     QVERIFY(found.at(1).target.isEmpty());
+}
+
+void TestLinkifier::matchesPerTextAreBounded_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<int>("kind");   // 0 links, 1 mentions, 2 tags
+    QTest::newRow("tags without blanks") << "#a" << 2;
+    QTest::newRow("tags with blanks") << "#a " << 2;
+    QTest::newRow("mentions without blanks") << "@a" << 1;
+    QTest::newRow("mentions with blanks") << "@a " << 1;
+    QTest::newRow("links without blanks") << "http://a" << 0;
+    QTest::newRow("https links without blanks") << "https://a" << 0;
+    QTest::newRow("links with blanks") << "https://a.com/ " << 0;
+}
+
+// However many markers a text holds, it gives at most the bound of each kind,
+// and the runs found add up to no more than twice the text.
+void TestLinkifier::matchesPerTextAreBounded()
+{
+    QFETCH(QString, unit);
+    QFETCH(int, kind);
+    const QString text = unit.repeated(1000);
+    const QList<Match> found = kind == 0   ? MXLinkifier::findURLs(text)
+                               : kind == 1 ? MXLinkifier::findMentions(text)
+                                           : MXLinkifier::findTags(text);
+    QCOMPARE(found.size(), MXLinkifier::kMaxMatches);
+    qsizetype covered = 0;
+    for (const Match &match : found) {
+        QCOMPARE(match.text, text.mid(match.start, match.length));
+        covered += match.length;
+    }
+    QVERIFY2(covered <= 2 * text.size(), qPrintable(QString::number(covered)));
+    // The first matches are those of an unbounded scan.
+    QCOMPARE(found.first().start, 0);
+    QCOMPARE(found.at(1).start, unit.size());
 }
 
 void TestLinkifier::acceptedURL_data()

@@ -214,11 +214,13 @@ void TestListPreviewController::extraLine()
 
 void TestListPreviewController::linksCarryTheirOwnValues()
 {
-    MXListPreviewController row(this, parse("{'user': {'name': 'A'}, 'text': 'See http://example.com/a @bob #qt'}"));
+    MXListPreviewController row(
+        this, parse("{'user': {'name': 'A'}, 'text': 'See http://example.com/a @bob #qt https://secure.example/b.'}"));
     row.loadView();
     const MXAttributedText &text = row.storage();
     const QString plain = text.string();
     QCOMPARE(text.anchorAt(plain.indexOf(QLatin1String("example"))), QStringLiteral("http://example.com/a"));
+    QCOMPARE(text.anchorAt(plain.indexOf(QLatin1String("secure"))), QStringLiteral("https://secure.example/b"));
     QCOMPARE(text.anchorAt(plain.indexOf(QLatin1String("@bob")) + 1), QStringLiteral("bob"));
     QCOMPARE(text.anchorAt(plain.indexOf(QLatin1String("#qt")) + 1), QStringLiteral("#qt"));
     QCOMPARE(text.anchorAt(0), QString());

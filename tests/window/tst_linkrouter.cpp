@@ -134,12 +134,19 @@ void TestLinkRouter::routes_data()
     QTest::newRow("search text unescaped") << "http://twitter.test/search?q=caf%C3%A9%20au%20lait"
                                            << tab(1, QString::fromUtf8("café au lait"));
     QTest::newRow("go-to search of another site") << "http://other.example/search?q=x" << tab(1, "x");
+    // The same links with "https://".
+    QTest::newRow("https tag") << "https://twitter.test/search?q=#qt6" << tab(1, "#qt6");
+    QTest::newRow("https mention") << "https://twitter.test/anna" << tab(0, "anna");
+    QTest::newRow("https reply line") << "https://twitter.test/convo/anna/bob" << tab(10, "anna/bob");
+    QTest::newRow("https search elsewhere") << "https://other.example/search?q=x" << tab(1, "x");
     // Image hosts never reach the browser.
     QTest::newRow("first image host") << "http://img1.com/abc123?size=big" << preview(0, "abc123");
     QTest::newRow("first image host without an id") << "https://img1.com" << Route();
     QTest::newRow("second image host, whole address") << "https://img2.test/p/9" << preview(1, "https://img2.test/p/9");
     QTest::newRow("third image host") << "http://img3.ly/xY7#top" << preview(2, "xY7");
     QTest::newRow("first image host, www") << "https://www.img1.com/q1" << preview(0, "q1");
+    QTest::newRow("first image host, https") << "https://img1.com/abc123?size=big" << preview(0, "abc123");
+    QTest::newRow("third image host, https") << "https://img3.ly/xY7#top" << preview(2, "xY7");
     // A preview only for a web address on the image host itself.
     QTest::newRow("an image host's name in a local file") << "file:///home/u/img2.test/x.png" << Route();
     QTest::newRow("an image host's name in a script") << "javascript:fetch('http://img2.test/p')" << Route();
@@ -150,6 +157,8 @@ void TestLinkRouter::routes_data()
     QTest::newRow("an image host's name in another host's name")
         << "http://img2.test.elsewhere.example/p" << browser("http://img2.test.elsewhere.example/p");
     QTest::newRow("an image host on another port") << "http://img1.com:8081/abc" << browser("http://img1.com:8081/abc");
+    QTest::newRow("an image host's name in another site's https address")
+        << "https://elsewhere.example/img2.test/p" << browser("https://elsewhere.example/img2.test/p");
     // The social network's pages.
     QTest::newRow("all photos of a user") << "http://www.social.test/album.php?aid=-3&id=42" << albums("42");
     QTest::newRow("one album, id cut at &") << "http://social.test/album.php?aid=77&id=42&ref=nf"
@@ -160,15 +169,23 @@ void TestLinkRouter::routes_data()
                                                 << browser("http://social.test/album.php?aid=x1&id=42");
     QTest::newRow("photo without owner, http") << "http://social.test/photo.php?fbid=5"
                                                << browser("http://social.test/photo.php?fbid=5");
-    QTest::newRow("photo without owner, https") << "https://social.test/photo.php?fbid=5" << Route();
+    QTest::newRow("photo without owner, https") << "https://social.test/photo.php?fbid=5"
+                                                << browser("https://social.test/photo.php?fbid=5");
+    QTest::newRow("photo without owner, no scheme") << "social.test/photo.php?fbid=5" << Route();
     QTest::newRow("a numbered user's wall") << "http://www.social.test/12345" << tab(2, "12345");
+    QTest::newRow("all photos of a user, https") << "https://www.social.test/album.php?aid=-3&id=42" << albums("42");
+    QTest::newRow("user id that is no number, https") << "https://social.test/photo.php?fbid=1&id=42x"
+                                                      << browser("https://social.test/photo.php?fbid=1&id=42x");
+    QTest::newRow("a numbered user's wall, https") << "https://social.test/12345" << tab(2, "12345");
     QTest::newRow("a named page opens in the browser") << "https://social.test/annlee"
                                                        << browser("https://social.test/annlee");
     // Everything else.
     QTest::newRow("plain link") << "http://example.com/a?b=1" << browser("http://example.com/a?b=1");
     QTest::newRow("www without scheme") << "www.example.com/x" << browser("http://www.example.com/x");
-    QTest::newRow("https elsewhere is a screen name") << "https://example.com/x" << tab(0, "https://example.com/x");
+    QTest::newRow("https link") << "https://example.com/a?b=1" << browser("https://example.com/a?b=1");
+    QTest::newRow("a bare name is a screen name") << "anna_b" << tab(0, "anna_b");
     QTest::newRow("a script never runs") << "javascript:alert('http://x')" << Route();
+    QTest::newRow("a script never runs, https") << "javascript:alert('https://x')" << Route();
     QTest::newRow("a local file never opens") << "file:///etc/passwd?http://x" << Route();
     // Links that name no search and no user open nothing.
     QTest::newRow("empty search") << "http://twitter.test/search?q=" << Route();
@@ -240,6 +257,12 @@ void TestLinkRouter::windowCarriesTheRoutesOut()
 
     window->linkClicked(QUrl(QStringLiteral("http://example.com/page")));
     QTRY_COMPARE(browserStandIn.opened, QList<QUrl>{QUrl(QStringLiteral("http://example.com/page"))});
+    // An https page elsewhere goes to the browser too, and opens no tab.
+    const qsizetype before = window->tabArray().size();
+    window->linkClicked(QUrl(QStringLiteral("https://example.com/secure")));
+    QTRY_COMPARE(browserStandIn.opened.size(), 2);
+    QCOMPARE(browserStandIn.opened.last(), QUrl(QStringLiteral("https://example.com/secure")));
+    QCOMPARE(window->tabArray().size(), before);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

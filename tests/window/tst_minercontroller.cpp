@@ -103,6 +103,7 @@ private Q_SLOTS:
     void recordedLinksAreFiledOnceAndLate();
     void otherDigsGoToMentionsAndTags();
     void sampleRowReportsWhatItLinks();
+    void httpsLinksOfPostsAreFiledAndExpanded();
     void trendsGroupByTimeSlot();
     void openingEntriesFollowsTheirLinks();
     void contextFollowsTheSelectedLeaf();
@@ -432,6 +433,26 @@ void TestMinerController::sampleRowReportsWhatItLinks()
     row.awakeFromNib();
     QCOMPARE(showing(MXMinerController::MentionsSegment), QStringList{"Test User|@replies"});
     QCOMPARE(showing(MXMinerController::TagsSegment), QStringList{"Test User|#tags"});
+}
+
+// "https://" links of posts reach the miner as "http://" ones do: filed by
+// what they point at, short ones expanded.
+void TestMinerController::httpsLinksOfPostsAreFiledAndExpanded()
+{
+    const QUrl shortLink = link("https://s1.test/x1");
+    m_service->setResponse("GET", kBatchExpand, expansion({{shortLink.toString(), QStringLiteral("https://long.test/story")}}));
+    std::vector<std::unique_ptr<MXListObjectController>> items;
+    items.push_back(std::make_unique<MXListObjectController>(
+        nullptr, status("1", "ann", "Read https://example.com/a and https://s1.test/x1.")));
+    items.push_back(std::make_unique<MXListObjectController>(
+        nullptr, status("2", "bob", "Pics https://img1.test/p1 and (https://vid.test/watch?v=1)")));
+    QVERIFY(TestWait::waitFor([&] { return miner()->bigSize(shortLink) != shortLink; }));
+    QVERIFY(m_service->requestsTo("GET", kBatchExpand).first().rawQuery.contains("shortUrl=https://s1.test/x1&"));
+    QCOMPARE(miner()->bigSize(shortLink), link("https://long.test/story"));
+    QCOMPARE(showing(MXMinerController::LinksSegment),
+             (QStringList{"[ann|2 links]", "  ann|https://long.test/story", "  ann|https://example.com/a"}));
+    QCOMPARE(showing(MXMinerController::PicturesSegment), QStringList{"bob|https://img1.test/p1"});
+    QCOMPARE(showing(MXMinerController::VideosSegment), QStringList{"bob|https://vid.test/watch?v=1"});
 }
 
 void TestMinerController::trendsGroupByTimeSlot()

@@ -22,6 +22,7 @@
 #include "support/TestShots.h"
 #include "support/TestWait.h"
 #include "support/UrlCatcher.h"
+#include "timelines/MXTab.h"
 #include "window/MXNotificationObject.h"
 #include "window/MXNotificationsController.h"
 #include "window/MXNotificationsModel.h"
@@ -107,6 +108,8 @@ private Q_SLOTS:
     void mailboxCounts();
     void screenshotsOfEveryKind();
     void theProgramsPanel();
+    void onlyWebTargetsAreFollowed_data();
+    void onlyWebTargetsAreFollowed();
 
 private:
     QByteArray fixture(const QString &name) const;
@@ -760,6 +763,68 @@ void TestNotificationsPanel::theProgramsPanel()
     QTest::mouseClick(panel->markButton(), Qt::LeftButton);
     QVERIFY(waitForRequests(kMarkReadPath, 1));
     QVERIFY(TestWait::waitFor([&] { return hub->mainController()->notificationsButton()->title() == QLatin1String("0"); }));
+}
+
+void TestNotificationsPanel::onlyWebTargetsAreFollowed_data()
+{
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<QString>("browser");   // what the browser is handed; empty: nothing
+    QTest::addColumn<QString>("tab");       // the query of a tab that opens; empty: none
+    QTest::newRow("script") << "javascript:alert(1)" << QString() << QString();
+    QTest::newRow("script in capitals") << "JavaScript:alert(document.cookie)" << QString() << QString();
+    QTest::newRow("local file") << "file:///etc/passwd" << QString() << QString();
+    QTest::newRow("data") << "data:text/html,<script>alert(1)</script>" << QString() << QString();
+    QTest::newRow("a bare name") << "anna" << QString() << QString();
+    QTest::newRow("a page elsewhere") << "https://example.com/event/7" << "https://example.com/event/7" << QString();
+    QTest::newRow("the site's page of a user") << kWeb + QStringLiteral("/12345") << QString() << "12345";
+}
+
+// A notification's target comes from the service: only a web address is
+// followed, through the link router; anything else opens nothing, asks the
+// service for nothing, and leaves one line on the log.
+void TestNotificationsPanel::onlyWebTargetsAreFollowed()
+{
+    QFETCH(QString, href);
+    QFETCH(QString, browser);
+    QFETCH(QString, tab);
+    m_panel.reset();
+    MXUserDefaults *defaults = MXUserDefaults::standard();
+    defaults->setObject(QStringLiteral("twitterTab"), 0);
+    defaults->setObject(QStringLiteral("facebookTab"), 0);
+    defaults->synchronize();
+    auto hub = std::make_unique<MXMurmex>();
+    MXNotificationsController *panel = hub->notificationsController();
+    MXWindowController *window = hub->mainController();
+    const qsizetype tabs = window->tabArray().size();
+    const qsizetype requests = m_service->requests().size();
+
+    QJsonObject row = notification(1, true);
+    row.insert(QStringLiteral("href"), href);
+    panel->newNotifications(QJsonObject{{QStringLiteral("notifications"), QJsonArray{row}}});
+    panel->view()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel->view()));
+    QListView *grid = panel->collectionView();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      grid->visualRect(grid->model()->index(0, 0)).center());
+
+    const QStringList refusals = hub->logController()->lines().filter(QStringLiteral("Notification link not followed"));
+    if (browser.isEmpty() && tab.isEmpty()) {
+        QCOMPARE(refusals.size(), 1);
+        QCOMPARE(window->tabArray().size(), tabs);
+        QTest::qWait(100);
+        QVERIFY(m_browser->opened.isEmpty());
+        QCOMPARE(m_service->requests().size(), requests);
+        return;
+    }
+    QVERIFY2(refusals.isEmpty(), qPrintable(refusals.join(QLatin1Char('\n'))));
+    if (!browser.isEmpty()) {
+        QVERIFY(TestWait::waitFor([&] { return !m_browser->opened.isEmpty(); }));
+        QCOMPARE(m_browser->opened, QList<QUrl>{QUrl(browser)});
+        QCOMPARE(window->tabArray().size(), tabs);
+    } else {
+        QCOMPARE(window->tabArray().size(), tabs + 1);
+        QCOMPARE(window->tabArray().last()->query(), tab);
+    }
 }
 
 QTEST_MAIN(TestNotificationsPanel)

@@ -50,10 +50,25 @@ void TestPostStyling::runs_data()
     QTest::newRow("www inside a link") << "http://www.qt.io" << QStringList{"link@0+16", "link@7+9"};
     // The "www." runs are looked for behind the last "http://" only.
     QTest::newRow("www before a link") << "www.a.io http://b.io" << QStringList{"link@9+11"};
+    // "https://" links are styled as "http://" ones.
+    QTest::newRow("https link loses parenthesis and full stop")
+        << "(see https://qt.io/a)." << QStringList{"link@5+15"};
+    QTest::newRow("https link cut at a double quote") << "https://a.b/\"x\"" << QStringList{"link@0+11"};
+    QTest::newRow("https link that is no valid URL") << "go https://a%zz b" << QStringList{"link@3+12"};
+    QTest::newRow("www inside an https link") << "https://www.qt.io" << QStringList{"link@0+17", "link@8+9"};
+    QTest::newRow("www before an https link") << "www.a.io https://b.io" << QStringList{"link@9+12"};
+    QTest::newRow("capital scheme not styled") << "HTTPS://A.IO" << QStringList{};
+    // Without blanks, a link after the first ends where the next begins.
+    QTest::newRow("links in links") << "http://a.io/?u=https://b.io/?v=http://c.io"
+                                    << QStringList{"link@0+42", "link@15+16", "link@31+11"};
+    QTest::newRow("www in www") << "www.a.io/?u=www.b.io/?v=www.c.io"
+                                << QStringList{"link@0+32", "link@12+12", "link@24+8"};
     QTest::newRow("positions in the text as typed") << "50% off #deal" << QStringList{"tag@8+5"};
     QTest::newRow("emoji counts two") << "\U0001F642 #tag @al" << QStringList{"tag@3+4", "mention@8+3"};
     QTest::newRow("runs end at a line end") << "#one\n@two\nhttp://x.io\nend"
                                             << QStringList{"tag@0+4", "link@10+11", "mention@5+4"};
+    QTest::newRow("https runs end at a line end") << "#one\n@two\nhttps://x.io\nend"
+                                                  << QStringList{"tag@0+4", "link@10+12", "mention@5+4"};
 }
 
 void TestPostStyling::runs()

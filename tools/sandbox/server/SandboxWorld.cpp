@@ -109,11 +109,15 @@ QDateTime SandboxWorld::ago(const QString &age) const
 
 QString SandboxWorld::expand(QString text) const
 {
-    static const QRegularExpression placeholder(QStringLiteral("\\{([a-z0-9]+)\\}"));
+    // "{https:name}" is the site's address written with "https://", as the
+    // services write most links; the program follows it to the same site.
+    static const QRegularExpression placeholder(QStringLiteral("\\{(https:)?([a-z0-9]+)\\}"));
     QRegularExpressionMatch match;
     qsizetype from = 0;
     while ((match = placeholder.match(text, from)).hasMatch()) {
-        const QString address = m_addresses ? m_addresses(match.captured(1)) : QString();
+        QString address = m_addresses ? m_addresses(match.captured(2)) : QString();
+        if (match.hasCaptured(1) && address.startsWith(QLatin1String("http://")))
+            address.insert(4, QLatin1Char('s'));
         if (address.isEmpty()) {
             from = match.capturedEnd();
             continue;
