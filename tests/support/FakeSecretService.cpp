@@ -81,6 +81,8 @@ FakeSecretService::FakeSecretService(const QByteArray &busAddress)
     qDBusRegisterMetaType<Secrets>();
     if (!m_connection.isConnected())
         return;
+    m_thread.start();
+    moveToThread(&m_thread);
     m_running = m_connection.registerVirtualObject(kRoot, this, QDBusConnection::SubPath)
         && m_connection.registerService(kServiceName);
 }
@@ -90,6 +92,8 @@ FakeSecretService::~FakeSecretService()
     m_connection.unregisterService(kServiceName);
     m_connection.unregisterObject(kRoot, QDBusConnection::UnregisterTree);
     QDBusConnection::disconnectFromBus(QStringLiteral("fake-secret-service"));
+    m_thread.quit();
+    m_thread.wait();
 }
 
 void FakeSecretService::setLocked(bool locked)

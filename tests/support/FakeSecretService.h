@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
 #include <optional>
 
@@ -16,8 +17,8 @@
 // on a test's own bus (PrivateSessionBus): one collection behind the alias
 // "default", items with attributes and plain-text secrets, and prompts that
 // the "user" answers as the test says. It speaks the plain session algorithm
-// only, as a keyring may. Calls are answered on QtDBus's own thread, so a
-// test may meanwhile wait for the keyring synchronously.
+// only, as a keyring may. Calls are answered on a thread of its own, as by
+// another process, so a test may meanwhile wait for the keyring synchronously.
 class FakeSecretService : public QDBusVirtualObject
 {
 public:
@@ -81,6 +82,7 @@ private:
     int itemIndex(const QString &path) const;
     QString itemPath(int index) const;
 
+    QThread m_thread;
     QDBusConnection m_connection;
     bool m_running = false;
     mutable QMutex m_mutex;
