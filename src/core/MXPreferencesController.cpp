@@ -251,7 +251,7 @@ void MXPreferencesController::setKeychainStore(std::shared_ptr<MXKeychainStore> 
     m_keychainStore = std::move(store);
     m_keychainService = service;
     // What a read of the earlier keychain answers no longer counts.
-    if (m_keychainReader && !m_keychainReader->finished())
+    if (isReadingKeychain())
         m_keychainReader.reset();
 }
 
@@ -337,6 +337,11 @@ void MXPreferencesController::reload()
     // The lists stay as they are until the keychain answers, then are
     // replaced at once (keychainRead).
     m_keychainReader = std::make_unique<MXKeychain>(keychainStore(), m_keychainService, this);
+}
+
+bool MXPreferencesController::isReadingKeychain() const
+{
+    return m_keychainReader && !m_keychainReader->finished();
 }
 
 void MXPreferencesController::keychainRead(const MXKeychainStore::Result &result)

@@ -99,6 +99,8 @@ public:
     // The last account a sign-in produced could not be stored: which, why
     // and what to do. Empty once an account is stored.
     QString storeProblem() const { return m_storeProblem; }
+    // A read has been started and the keyring has not answered yet.
+    bool isReadingKeychain() const;
     // Called by the keychain reader with the keyring's answer: the lists are
     // emptied and refilled from it.
     void keychainRead(const MXKeychainStore::Result &result);

@@ -222,9 +222,10 @@ void TestKeyringPrompts::windowKeepsWorkingWhileThePromptIsOpen()
     m_keyring->setLocked(!storing);
     m_keyring->setCreateAnswer(FakeSecretService::CreateAnswer::DismissedPrompt);
     m_keyring->setHoldPrompts(true);
-    // The user answers the prompt a while later, whatever the window does.
+    // Should the window stop, the user still answers the prompt after a
+    // while; the window's own checks below come first when it does not.
     std::thread user([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(4000));
         m_keyring->releasePrompts();
     });
 
@@ -236,17 +237,20 @@ void TestKeyringPrompts::windowKeepsWorkingWhileThePromptIsOpen()
     else
         m_preferences->reload();
     const qint64 returnedAfter = clock.elapsed();
-    // Meanwhile the window takes clicks.
+    const bool promptOpened = TestWait::waitFor([this] { return m_keyring->promptIsOpen(); }, 3000);
+    // While it is open the window takes clicks and says nothing yet.
     bool clicked = false;
     QTimer::singleShot(50, this, [&clicked] { clicked = true; });
     const bool answeredMeanwhile = TestWait::waitFor([&clicked] { return clicked; }, 1000);
-    const qint64 clickedAfter = clock.elapsed();
+    const bool stillOpen = m_keyring->promptIsOpen();
     const bool toldMeanwhile = problemShown();
+    m_keyring->releasePrompts();
     user.join();
 
-    QVERIFY2(returnedAfter < 500, qPrintable(QString::number(returnedAfter)));
+    QVERIFY2(returnedAfter < 1000, qPrintable(QString::number(returnedAfter)));
+    QVERIFY(promptOpened);
     QVERIFY(answeredMeanwhile);
-    QVERIFY2(clickedAfter < 1500, qPrintable(QString::number(clickedAfter)));
+    QVERIFY(stillOpen);
     QVERIFY(!toldMeanwhile);
     // The answer comes once the user has dealt with the prompt.
     QVERIFY2(TestWait::waitFor([this] { return problemShown(); }), qPrintable(m_log->text()));

@@ -125,6 +125,12 @@ QList<FakeSecretService::Item> FakeSecretService::items() const
     return held;
 }
 
+bool FakeSecretService::promptIsOpen() const
+{
+    QMutexLocker lock(&m_mutex);
+    return !m_heldPrompts.isEmpty();
+}
+
 QStringList FakeSecretService::calls() const
 {
     QMutexLocker lock(&m_mutex);
@@ -167,6 +173,7 @@ void FakeSecretService::setHoldPrompts(bool hold)
 void FakeSecretService::releasePrompts()
 {
     QMutexLocker lock(&m_mutex);
+    m_holdPrompts = false;
     for (const QString &path : std::as_const(m_heldPrompts))
         dismissPrompt(path);
     m_heldPrompts.clear();

@@ -53,9 +53,11 @@ public:
     void setLocked(bool locked);
     void setCreateAnswer(CreateAnswer answer);
     // While held, a prompt stays open (the user has not answered yet) until
-    // releasePrompts(), which may be called from any thread.
+    // releasePrompts(), which may be called from any thread; prompts after
+    // that are dismissed at once.
     void setHoldPrompts(bool hold);
     void releasePrompts();
+    bool promptIsOpen() const;
     // Back to an empty, unlocked keyring that stores what it is given.
     void clear();
     void addItem(const Item &item);
