@@ -321,12 +321,13 @@ bool MXPreferencesController::deleteKeychainItem(const QString &account, const Q
             reload();
             logKeychainError(QStringLiteral("**Error deleting item: %1").arg(found.error));
         } else {
-            keychainStore().removeLater(found.items.last(), this, [this, answered](const MXKeychainStore::Result &gone) {
+            const auto removed = [this, answered](const MXKeychainStore::Result &gone) {
                 *answered = gone.ok;
                 reload();
                 if (!gone.ok)
                     logKeychainError(QStringLiteral("**Error deleting item: %1").arg(gone.error));
-            });
+            };
+            keychainStore().removeLater(found.items.last(), this, removed);
         }
     });
     return answered->value_or(true);

@@ -62,7 +62,8 @@ void TestNoSessionBus::keyringThatCannotBeReachedIsExplained()
         MXMurmex hub;
         // The keyring answers on the main loop, once the console exists.
         const auto log = [&hub] { return hub.logController()->text(); };
-        QVERIFY(TestWait::waitFor([&] { return log().contains(QLatin1String("**Error: The keyring cannot be reached")); }));
+        QVERIFY(TestWait::waitFor(
+            [&] { return log().contains(QLatin1String("**Error: The keyring cannot be reached")); }));
         QVERIFY2(log().contains(QLatin1String("**Error: The keyring cannot be reached (") + error), qPrintable(log()));
         QCOMPARE(log().count(QLatin1String("The keyring cannot be reached")), 1);
         QVERIFY(log().contains(QLatin1String("start or unlock it")));

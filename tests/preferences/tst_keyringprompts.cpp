@@ -186,7 +186,8 @@ void TestKeyringPrompts::refusedStoreIsToldInTheAccountsPane()
 
     QVERIFY2(TestWait::waitFor([this] { return problemShown(); }), qPrintable(m_log->text()));
     // The read that follows every store has been applied too.
-    QVERIFY(TestWait::waitFor([this] { return m_keyring->calls().filter(QStringLiteral("SearchItems ")).size() >= 1; }));
+    QVERIFY(TestWait::waitFor(
+        [this] { return m_keyring->calls().filter(QStringLiteral("SearchItems ")).size() >= 1; }));
     TestWait::settle(100);
     TestShots::save(m_windowController->window()->grab().toImage(), shot);
     const QString told = problemLabel()->text();

@@ -312,7 +312,8 @@ QDBusMessage FakeSecretService::createItem(const QDBusMessage &message)
     const Secret secret = qdbus_cast<Secret>(message.arguments().value(1));
     const bool replace = message.arguments().value(2).toBool();
     Item item;
-    item.attributes = qdbus_cast<Attributes>(properties.value(QStringLiteral("org.freedesktop.Secret.Item.Attributes")));
+    const QVariant attributes = properties.value(QStringLiteral("org.freedesktop.Secret.Item.Attributes"));
+    item.attributes = qdbus_cast<Attributes>(attributes);
     item.label = properties.value(QStringLiteral("org.freedesktop.Secret.Item.Label")).toString();
     item.secret = secret.value;
     item.created = QDateTime::currentSecsSinceEpoch();
@@ -320,8 +321,8 @@ QDBusMessage FakeSecretService::createItem(const QDBusMessage &message)
         if (m_items.at(index) && m_items.at(index)->attributes == item.attributes) {
             m_items[index]->secret = item.secret;
             m_items[index]->label = item.label;
-            return message.createReply(
-                {QVariant::fromValue(QDBusObjectPath(itemPath(index))), QVariant::fromValue(QDBusObjectPath(kNoPrompt))});
+            return message.createReply({QVariant::fromValue(QDBusObjectPath(itemPath(index))),
+                                        QVariant::fromValue(QDBusObjectPath(kNoPrompt))});
         }
     }
     m_items.append(item);
