@@ -16,14 +16,17 @@ void putAttribute(MXAccountRecord &dictionary, const QString &key, const QString
 } // namespace
 
 MXKeychain::MXKeychain(MXKeychainStore &store, const QString &service, MXPreferencesController *preferences)
+    : m_preferences(preferences)
 {
-    QList<MXKeychainStore::Item> items;
-    QString error;
-    if (!store.search(service, QString(), &items, &error))
-        preferences->keychainUnreachable(error);
-    for (const MXKeychainStore::Item &item : std::as_const(items))
-        preferences->foundUser(dictionaryFor(item));
-    QTimer::singleShot(preferences->doneLoadingDelay(), preferences, &MXPreferencesController::doneLoading);
+    store.searchLater(service, QString(), m_alive.get(),
+                      [this](const MXKeychainStore::Result &result) { handOn(result); });
+}
+
+void MXKeychain::handOn(const MXKeychainStore::Result &result)
+{
+    m_finished = true;
+    m_preferences->keychainRead(result);
+    QTimer::singleShot(m_preferences->doneLoadingDelay(), m_preferences, &MXPreferencesController::doneLoading);
 }
 
 MXAccountRecord MXKeychain::dictionaryFor(const MXKeychainStore::Item &item)

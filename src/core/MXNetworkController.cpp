@@ -120,6 +120,14 @@ QList<MXAccountRecord> MXNetworkController::facebookUsers() const
 
 void MXNetworkController::loginUsers()
 {
+    // The accounts come from a keychain read that may still wait for the
+    // keyring (its unlock prompt, say): they are signed in once it answers.
+    MXPreferencesController *prefs = preferences();
+    if (prefs && prefs->isReadingKeychain()) {
+        connect(prefs, &MXPreferencesController::accountsReloaded, this, &MXNetworkController::loginUsers,
+                Qt::ConnectionType(Qt::SingleShotConnection | Qt::UniqueConnection));
+        return;
+    }
     MXUserDefaults *defaults = MXUserDefaults::standard();
     if (defaults->integerForKey(QStringLiteral("twitterTab")) == 1)
         finishTwitterUser(kDefaultAccount);

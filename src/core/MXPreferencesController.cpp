@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <optional>
+
 MXPreferencesController::MXPreferencesController(QObject *parent)
     : QObject(parent)
 {
@@ -248,6 +250,9 @@ void MXPreferencesController::setKeychainStore(std::shared_ptr<MXKeychainStore> 
 {
     m_keychainStore = std::move(store);
     m_keychainService = service;
+    // What a read of the earlier keychain answers no longer counts.
+    if (isReadingKeychain())
+        m_keychainReader.reset();
 }
 
 MXKeychainStore &MXPreferencesController::keychainStore()
@@ -273,42 +278,97 @@ void MXPreferencesController::logKeychainError(const QString &consoleText, const
 
 bool MXPreferencesController::addKeychainItem(const QString &name, const QString &password, const QString &service)
 {
-    QString error;
-    const bool stored =
-        keychainStore().store(m_keychainService, accountAttribute(name, service), service, password.toUtf8(), &error);
+    const QString account = accountAttribute(name, service);
+    // Set when the keyring answers before the call returns.
+    auto answered = std::make_shared<std::optional<bool>>();
+    keychainStore().storeLater(m_keychainService, account, service, password.toUtf8(), this,
+                               [this, name, service, answered](const MXKeychainStore::Result &result) {
+                                   *answered = result.ok;
+                                   itemStored(name, service, result);
+                               });
+    return answered->value_or(true);
+}
+
+void MXPreferencesController::itemStored(const QString &name, const QString &service,
+                                         const MXKeychainStore::Result &result)
+{
+    const QString problem = result.ok
+        ? QString()
+        : tr("The %1 account \"%2\" could not be stored in the keyring, so it is not listed. The keyring said: "
+             "%3 Sign in again, and when the keyring asks for its password (to unlock it, or to make a new "
+             "keyring) give it instead of cancelling.")
+              .arg(service, name, keyringReason(result.error));
+    if (problem != m_storeProblem) {
+        m_storeProblem = problem;
+        Q_EMIT keychainProblemChanged();
+    }
     reload();
-    if (!stored)
-        logKeychainError(QStringLiteral("**Error creating item: %1").arg(error));
-    return stored;
+    if (!result.ok)
+        logKeychainError(QStringLiteral("**Error creating item: %1").arg(result.error));
 }
 
 bool MXPreferencesController::deleteKeychainItem(const QString &account, const QString &service)
 {
-    QList<MXKeychainStore::Item> matches;
-    QString error;
-    const bool searched = keychainStore().search(service, account, &matches, &error);
-    if (searched && matches.isEmpty()) {
-        reload();
-        logKeychainError(QStringLiteral("**Error deleting item: no matching keychain items found."),
-                         QStringLiteral("Cannot delete: no matching keychain items found."));
-        return false;
-    }
-    const bool deleted = searched && keychainStore().remove(matches.last(), &error);
-    reload();
-    if (!deleted)
-        logKeychainError(QStringLiteral("**Error deleting item: %1").arg(error));
-    return deleted;
+    auto answered = std::make_shared<std::optional<bool>>();
+    keychainStore().searchLater(service, account, this, [this, answered](const MXKeychainStore::Result &found) {
+        if (found.ok && found.items.isEmpty()) {
+            *answered = false;
+            reload();
+            logKeychainError(QStringLiteral("**Error deleting item: no matching keychain items found."),
+                             QStringLiteral("Cannot delete: no matching keychain items found."));
+        } else if (!found.ok) {
+            *answered = false;
+            reload();
+            logKeychainError(QStringLiteral("**Error deleting item: %1").arg(found.error));
+        } else {
+            const auto removed = [this, answered](const MXKeychainStore::Result &gone) {
+                *answered = gone.ok;
+                reload();
+                if (!gone.ok)
+                    logKeychainError(QStringLiteral("**Error deleting item: %1").arg(gone.error));
+            };
+            keychainStore().removeLater(found.items.last(), this, removed);
+        }
+    });
+    return answered->value_or(true);
 }
 
 void MXPreferencesController::reload()
 {
+    // The lists stay as they are until the keychain answers, then are
+    // replaced at once (keychainRead).
+    m_keychainReader = std::make_unique<MXKeychain>(keychainStore(), m_keychainService, this);
+}
+
+bool MXPreferencesController::isReadingKeychain() const
+{
+    return m_keychainReader && !m_keychainReader->finished();
+}
+
+void MXPreferencesController::keychainRead(const MXKeychainStore::Result &result)
+{
     // Views of the lists are told before the lists change and after the new
-    // ones are read, so that none paints a row of the old lists meanwhile.
+    // ones are filled, so that none paints a row of the old lists meanwhile.
     Q_EMIT accountsAboutToReload();
     m_twitterUsers.clear();
     m_facebookUsers.clear();
+    const QString before = m_keychainProblem;
     m_keychainProblem.clear();
-    m_keychainReader = std::make_unique<MXKeychain>(keychainStore(), m_keychainService, this);
+    if (!result.ok)
+        keychainUnreachable(result.error);
+    bool locked = false;
+    for (const MXKeychainStore::Item &item : result.items) {
+        // A locked item shows nothing true of itself: it is neither listed
+        // nor reported as unusable.
+        if (item.locked)
+            locked = true;
+        else
+            foundUser(MXKeychain::dictionaryFor(item));
+    }
+    if (locked)
+        keychainLocked();
+    if (m_keychainProblem != before)
+        Q_EMIT keychainProblemChanged();
     Q_EMIT accountsReloaded();
 }
 
@@ -321,38 +381,73 @@ void MXPreferencesController::keychainUnreachable(const QString &error)
     logKeychainError(QStringLiteral("**Error: ") + m_keychainProblem);
 }
 
+void MXPreferencesController::keychainLocked()
+{
+    m_keychainProblem =
+        tr("The keyring is locked: its unlock prompt was dismissed, so the accounts stored in it cannot be read. "
+           "They are kept as they are. Unlock the keyring (with its password, for example in Passwords and Keys), "
+           "then quit Murmex and start it again.");
+    logKeychainError(QStringLiteral("**Error: ") + m_keychainProblem);
+}
+
+QString MXPreferencesController::keyringReason(const QString &error)
+{
+    return error.endsWith(QLatin1Char('.')) ? error : error + QLatin1Char('.');
+}
+
+void MXPreferencesController::reportUnusableItem(const QString &stored, const QString &why)
+{
+    const QString line = stored.isEmpty()
+        ? QStringLiteral("**Error: a keychain item has no account name (%1); it is not listed.").arg(why)
+        : QStringLiteral("**Error: keychain item %1 %2; it is not listed.").arg(stored, why);
+    if (m_reportedItems.contains(line))
+        return;
+    m_reportedItems.insert(line);
+    logKeychainError(line);
+}
+
 void MXPreferencesController::foundUser(const MXAccountRecord &item)
 {
     const QString stored = item.value(QStringLiteral("username"));
+    const QString protocol = item.value(QStringLiteral("protocol"));
     // An item without an account has nothing to sign in with.
     if (stored.isEmpty())
-        return;
+        return reportUnusableItem(QString(), protocol.isEmpty() ? QStringLiteral("no kind word either")
+                                                                : QStringLiteral("kind %1").arg(protocol));
     const QString name = accountName(stored);
-    const QString protocol = item.value(QStringLiteral("protocol"));
     const QString password = item.value(QStringLiteral("password"));
     if (protocol == QLatin1String("Twitter")) {
         addTwitterUser(stored, name, password);
-    } else if (protocol == QLatin1String("Facebook") && !password.contains(QLatin1Char(','))) {
+    } else if (protocol == QLatin1String("Facebook")) {
+        if (password.isEmpty())
+            return reportUnusableItem(stored, QStringLiteral("holds an empty token"));
+        // A token never holds a comma; such an item is not the program's.
+        if (password.contains(QLatin1Char(',')))
+            return reportUnusableItem(stored, QStringLiteral("holds a comma, which no social-network token does"));
         MXAccountRecord record = item;
         record.insert(QStringLiteral("account"), stored);
         record.insert(QStringLiteral("username"), name);
         record.insert(QStringLiteral("comment"), item.value(QStringLiteral("comment")));
         m_facebookUsers.append(record);
+    } else {
+        reportUnusableItem(stored, protocol.isEmpty() ? QStringLiteral("names no service (no kind word)")
+                                                      : QStringLiteral("names an unknown service, %1").arg(protocol));
     }
 }
 
 void MXPreferencesController::addTwitterUser(const QString &stored, const QString &name, const QString &password)
 {
     // Without a comma there is no token secret, and a half token signs nothing.
-    if (!password.contains(QLatin1Char(','))) {
-        logKeychainError(
-            QStringLiteral("**Error: keychain item %1 holds no token secret; it is not listed.").arg(stored));
-        return;
-    }
+    if (!password.contains(QLatin1Char(',')))
+        return reportUnusableItem(stored, QStringLiteral("holds no token secret"));
+    const QString key = password.section(QLatin1Char(','), 0, 0);
+    const QString secret = password.section(QLatin1Char(','), 1);
+    if (key.isEmpty() || secret.isEmpty())
+        return reportUnusableItem(stored, QStringLiteral("holds an empty token or token secret"));
     m_twitterUsers.append({
         {QStringLiteral("username"), name},
-        {QStringLiteral("key"), password.section(QLatin1Char(','), 0, 0)},
-        {QStringLiteral("secret"), password.section(QLatin1Char(','), 1)},
+        {QStringLiteral("key"), key},
+        {QStringLiteral("secret"), secret},
         {QStringLiteral("account"), stored},
         {QStringLiteral("protocol"), QStringLiteral("Twitter")},
     });
@@ -366,7 +461,9 @@ void MXPreferencesController::doneLoading()
         relogOnlyAccounts();
     Q_EMIT accountsChanged();
     m_alreadyLoaded = true;
-    m_keychainReader.reset();
+    // Only a reader that has answered: a newer read may be under way.
+    if (m_keychainReader && m_keychainReader->finished())
+        m_keychainReader.reset();
     // The menu's indexes point into the lists just read.
     if (MXNetworkController *network = murmex() ? murmex()->networkController() : nullptr)
         network->updateMenu();

@@ -2,10 +2,12 @@
 
 #include "MXAccountRecord.h"
 #include "net/MXAccountStore.h"
+#include "platform/MXKeychainStore.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVariantMap>
 
@@ -13,7 +15,6 @@
 #include <optional>
 
 class MXKeychain;
-class MXKeychainStore;
 class MXLogController;
 class MXTheme;
 
@@ -74,19 +75,36 @@ public:
 
     // Files the password under "tw-" or "fa-" and the name, by the service
     // word ("Twitter", "Facebook"), replacing the account's earlier item,
-    // then reload(). False, with a log line, when the keychain refused.
+    // then reload(). The keyring answers later (it may first ask the user
+    // something): false when it has already refused, true when it stored the
+    // item or is still at it. A refusal, now or later, is logged and told in
+    // storeProblem().
     bool addKeychainItem(const QString &name, const QString &password, const QString &service) override;
     // Deletes the newest item of the account attribute in the keychain
-    // service; then reload(). False, with a log line, when nothing went.
+    // service; then reload(). False, with a log line, when the keyring has
+    // already answered that nothing went (a later failure is logged).
     bool deleteKeychainItem(const QString &account, const QString &service);
-    // Sorts one item dictionary of the keychain reader into its list.
+    // Sorts one item dictionary of the keychain reader into its list. An
+    // item that cannot sign in (no account, no kind word, an empty token or
+    // secret, a social-network token with a comma) is left out and named in
+    // the log once per run, without its secret.
     void foundUser(const MXAccountRecord &item);
-    // Empties both lists and reads the keychain again; doneLoading() follows.
+    // Reads the keychain again; the lists are refilled when it answers, and
+    // doneLoading() follows. A read started again drops the earlier one.
     void reload();
-    // The keyring could not be read: why, and what the user can do about it.
-    // Empty when the last read went through.
+    // The keyring could not be read (unreachable, or locked with its unlock
+    // prompt dismissed): why, and what the user can do about it. Empty when
+    // the last read went through.
     QString keychainProblem() const { return m_keychainProblem; }
-    // Called by the keychain reader when the keyring cannot be searched.
+    // The last account a sign-in produced could not be stored: which, why
+    // and what to do. Empty once an account is stored.
+    QString storeProblem() const { return m_storeProblem; }
+    // A read has been started and the keyring has not answered yet.
+    bool isReadingKeychain() const;
+    // Called by the keychain reader with the keyring's answer: the lists are
+    // emptied and refilled from it.
+    void keychainRead(const MXKeychainStore::Result &result);
+    // Called when the keyring cannot be searched.
     void keychainUnreachable(const QString &error);
     // After each read: asks for the preferences when no account exists, and
     // signs in the only account of a service after a sign-in in this run.
@@ -119,6 +137,8 @@ Q_SIGNALS:
     void accountsReloaded();
     // The lists were read again or a default changed: account views reload.
     void accountsChanged();
+    // keychainProblem() or storeProblem() has changed.
+    void keychainProblemChanged();
     // A read found no account of either service: the hub opens the
     // preferences so that the user can add one.
     void noAccountsFound();
@@ -126,6 +146,11 @@ Q_SIGNALS:
 private:
     MXKeychainStore &keychainStore();
     void addTwitterUser(const QString &stored, const QString &name, const QString &password);
+    void itemStored(const QString &name, const QString &service, const MXKeychainStore::Result &result);
+    void keychainLocked();
+    static QString keyringReason(const QString &error);
+    // Names an item that cannot be used in the log, once per run.
+    void reportUnusableItem(const QString &stored, const QString &why);
     void relogOnlyAccounts();
 
     std::shared_ptr<MXKeychainStore> m_keychainStore;
@@ -134,6 +159,8 @@ private:
     QList<MXAccountRecord> m_twitterUsers;
     QList<MXAccountRecord> m_facebookUsers;
     QString m_keychainProblem;
+    QString m_storeProblem;
+    QSet<QString> m_reportedItems;
     QPointer<MXLogController> m_logController;
     int m_doneLoadingDelayMs = kDoneLoadingDelayMs;
     bool m_alreadyLoaded = false;

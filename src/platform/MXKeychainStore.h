@@ -2,12 +2,17 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
+
+#include <functional>
 
 // The desktop keyring as the program uses it: generic-password items, each
 // filed under a service and an account, with a kind word ("generic") and an
-// optional comment. Every call is synchronous; a keyring that has to ask the
-// user for access blocks until the user answers.
+// optional comment. The plain calls wait for the keyring; the *Later calls
+// hand their result to a callback on the main loop, so that a keyring that
+// asks the user something (unlock it, make a new one) never stops a window.
 class MXKeychainStore
 {
 public:
@@ -21,7 +26,19 @@ public:
         QString comment;    // empty when the item carries none
         QByteArray secret;  // always whole, however long
         qint64 created = 0; // seconds since the Unix epoch
+        // Still locked after the keyring was asked to unlock it (its prompt
+        // was dismissed): nothing but its handle can be trusted.
+        bool locked = false;
     };
+
+    // The outcome of a call made with a *Later function.
+    struct Result
+    {
+        bool ok = false;
+        QString error;      // the keyring's own words when !ok
+        QList<Item> items;  // searchLater only
+    };
+    using Done = std::function<void(const Result &)>;
 
     virtual ~MXKeychainStore() = default;
 
@@ -34,9 +51,18 @@ public:
 
     // Every item of the service, or only the account's items when an account
     // is given, oldest first: the order stays the same from one search to the
-    // next, so index 0 names the same item until it is deleted.
+    // next, so index 0 names the same item until it is deleted. Locked items
+    // are unlocked first; those the user leaves locked come back marked.
     virtual bool search(const QString &service, const QString &account, QList<Item> *items, QString *error) = 0;
 
     // Deletes the item that search() returned.
     virtual bool remove(const Item &item, QString *error) = 0;
+
+    // The same three without waiting: done runs once, unless context is gone
+    // by then. Unless a store overrides them they run the plain call and
+    // answer before they return.
+    virtual void storeLater(const QString &service, const QString &account, const QString &generic,
+                            const QByteArray &secret, QObject *context, Done done);
+    virtual void searchLater(const QString &service, const QString &account, QObject *context, Done done);
+    virtual void removeLater(const Item &item, QObject *context, Done done);
 };

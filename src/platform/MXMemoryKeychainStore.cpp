@@ -1,5 +1,7 @@
 #include "MXMemoryKeychainStore.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 bool MXMemoryKeychainStore::failed(QString *error) const
@@ -68,4 +70,35 @@ void MXMemoryKeychainStore::insert(const Item &item)
     held.created = m_nextId;
     ++m_nextId;
     m_items.append(held);
+}
+
+namespace {
+
+// Runs the call when the answer is due: at once, or later on the main loop.
+void answerAfter(int delayMs, QObject *context, std::function<void()> call)
+{
+    if (delayMs < 0)
+        call();
+    else
+        QTimer::singleShot(delayMs, context, std::move(call));
+}
+
+} // namespace
+
+void MXMemoryKeychainStore::storeLater(const QString &service, const QString &account, const QString &generic,
+                                       const QByteArray &secret, QObject *context, Done done)
+{
+    answerAfter(m_answerDelayMs, context, [=, this] {
+        MXKeychainStore::storeLater(service, account, generic, secret, context, done);
+    });
+}
+
+void MXMemoryKeychainStore::searchLater(const QString &service, const QString &account, QObject *context, Done done)
+{
+    answerAfter(m_answerDelayMs, context, [=, this] { MXKeychainStore::searchLater(service, account, context, done); });
+}
+
+void MXMemoryKeychainStore::removeLater(const Item &item, QObject *context, Done done)
+{
+    answerAfter(m_answerDelayMs, context, [=, this] { MXKeychainStore::removeLater(item, context, done); });
 }

@@ -5,6 +5,8 @@
 // them.
 #include <libsecret/secret.h>
 
+#include <QPointer>
+
 #include <algorithm>
 #include <initializer_list>
 #include <memory>
@@ -97,6 +99,7 @@ MXKeychainStore::Item itemFrom(SecretItem *secretItem)
     item.generic = attributeValue(attributes.get(), "generic");
     item.comment = attributeValue(attributes.get(), "comment");
     item.created = qint64(secret_item_get_created(secretItem));
+    item.locked = secret_item_get_locked(secretItem);
     if (const ValuePtr value{secret_item_get_secret(secretItem)}) {
         gsize length = 0;
         const gchar *data = secret_value_get(value.get(), &length);
@@ -217,4 +220,265 @@ bool MXSecretKeychainStore::remove(const Item &item, QString *error)
     if (!secret_item_delete_sync(held->get(), nullptr, &raw))
         return failWith(raw, error);
     return true;
+}
+
+// ---- Without waiting ----
+//
+// Each call is a chain of libsecret's asynchronous steps, whose callbacks run
+// on the main loop (Qt's event loop here is GLib's). A Call travels from step
+// to step, owned by whichever callback runs, and answers once at the end.
+
+namespace {
+
+using Result = MXKeychainStore::Result;
+
+struct Call
+{
+    QPointer<QObject> context;
+    MXKeychainStore::Done done;
+    QString service;
+    QString account;
+    QString generic;
+    QByteArray secret;
+    QString itemId;
+    ServicePtr connection;
+    TablePtr attributes;
+    ValuePtr value;
+    // Items to delete, the last one first.
+    std::vector<ItemPtr> doomed;
+
+    void answer(const Result &result) const
+    {
+        if (context)
+            done(result);
+    }
+    void fail(GError *raw) const
+    {
+        Result result;
+        failWith(raw, &result.error);
+        answer(result);
+    }
+    void fail(const QString &error) const
+    {
+        Result result;
+        result.error = error;
+        answer(result);
+    }
+    void succeed() const
+    {
+        Result result;
+        result.ok = true;
+        answer(result);
+    }
+};
+
+using CallPtr = std::unique_ptr<Call>;
+
+CallPtr takeCall(gpointer data)
+{
+    return CallPtr(static_cast<Call *>(data));
+}
+
+CallPtr newCall(QObject *context, MXKeychainStore::Done done)
+{
+    auto call = std::make_unique<Call>();
+    call->context = context;
+    call->done = std::move(done);
+    return call;
+}
+
+// The first step of every chain: the connection to the Secret Service.
+void withService(CallPtr call, GAsyncReadyCallback next)
+{
+    secret_service_get(SECRET_SERVICE_OPEN_SESSION, nullptr, next, call.release());
+}
+
+bool takeConnection(Call *call, GAsyncResult *result)
+{
+    GError *raw = nullptr;
+    call->connection.reset(secret_service_get_finish(result, &raw));
+    if (!call->connection) {
+        call->fail(raw);
+        return false;
+    }
+    if (raw)
+        g_error_free(raw);
+    return true;
+}
+
+void searchAccount(CallPtr call, SecretSearchFlags flags, GAsyncReadyCallback next)
+{
+    call->attributes = attributeTable({{"service", call->service}, {"account", call->account}});
+    SecretService *connection = call->connection.get();
+    GHashTable *attributes = call->attributes.get();
+    secret_service_search(connection, accountSchema(), attributes, SecretSearchFlags(SECRET_SEARCH_ALL | flags),
+                          nullptr, next, call.release());
+}
+
+// The items a search found, or false (and the call answered) when it failed.
+bool takeFound(Call *call, GAsyncResult *result, std::vector<ItemPtr> *found)
+{
+    GError *raw = nullptr;
+    GList *list = secret_service_search_finish(call->connection.get(), result, &raw);
+    for (GList *node = list; node; node = node->next)
+        found->push_back(ItemPtr(SECRET_ITEM(node->data)));
+    g_list_free(list);
+    if (raw) {
+        call->fail(raw);
+        return false;
+    }
+    return true;
+}
+
+QString pathOf(const ItemPtr &secretItem)
+{
+    return QString::fromUtf8(g_dbus_proxy_get_object_path(G_DBUS_PROXY(secretItem.get())));
+}
+
+void deleteNext(CallPtr call);
+
+void deleted(GObject *source, GAsyncResult *result, gpointer data)
+{
+    CallPtr call = takeCall(data);
+    GError *raw = nullptr;
+    if (!secret_item_delete_finish(SECRET_ITEM(source), result, &raw))
+        return call->fail(raw);
+    call->doomed.pop_back();
+    deleteNext(std::move(call));
+}
+
+void deleteNext(CallPtr call)
+{
+    if (call->doomed.empty())
+        return call->succeed();
+    SecretItem *item = call->doomed.back().get();
+    secret_item_delete(item, nullptr, deleted, call.release());
+}
+
+// Search: unlocking what is locked may show the keyring's prompt; the answer
+// comes when the user has dealt with it.
+void searched(GObject *, GAsyncResult *result, gpointer data)
+{
+    CallPtr call = takeCall(data);
+    std::vector<ItemPtr> found;
+    if (!takeFound(call.get(), result, &found))
+        return;
+    Result answer;
+    answer.ok = true;
+    for (const ItemPtr &secretItem : std::as_const(found))
+        answer.items.append(itemFrom(secretItem.get()));
+    std::stable_sort(answer.items.begin(), answer.items.end(), &MXSecretKeychainStore::isOlder);
+    call->answer(answer);
+}
+
+void searchWithService(GObject *, GAsyncResult *result, gpointer data)
+{
+    CallPtr call = takeCall(data);
+    if (takeConnection(call.get(), result))
+        searchAccount(std::move(call), SecretSearchFlags(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), searched);
+}
+
+// Store: the items of the account other than the one just written go once
+// the new secret is safe.
+void storedItemsFound(GObject *, GAsyncResult *result, gpointer data)
+{
+    CallPtr call = takeCall(data);
+    std::vector<ItemPtr> found;
+    if (!takeFound(call.get(), result, &found))
+        return;
+    const auto written = std::find_if(found.cbegin(), found.cend(), [&](const ItemPtr &secretItem) {
+        const MXKeychainStore::Item item = itemFrom(secretItem.get());
+        return !item.locked && item.generic == call->generic && item.comment.isEmpty() && item.secret == call->secret;
+    });
+    // libsecret reports a dismissed prompt (unlock the keyring, make a new
+    // one) as success, with nothing stored.
+    if (written == found.cend())
+        return call->fail(QStringLiteral("Its password prompt was cancelled, so it did not keep the item."));
+    const QString keptPath = pathOf(*written);
+    for (ItemPtr &secretItem : found) {
+        if (pathOf(secretItem) != keptPath)
+            call->doomed.push_back(std::move(secretItem));
+    }
+    deleteNext(std::move(call));
+}
+
+void stored(GObject *, GAsyncResult *result, gpointer data)
+{
+    CallPtr call = takeCall(data);
+    GError *raw = nullptr;
+    if (!secret_service_store_finish(call->connection.get(), result, &raw))
+        return call->fail(raw);
+    if (raw)
+        g_error_free(raw);
+    searchAccount(std::move(call), SECRET_SEARCH_LOAD_SECRETS, storedItemsFound);
+}
+
+void storeWithService(GObject *, GAsyncResult *result, gpointer data)
+{
+    CallPtr call = takeCall(data);
+    if (!takeConnection(call.get(), result))
+        return;
+    call->attributes =
+        attributeTable({{"service", call->service}, {"account", call->account}, {"generic", call->generic}});
+    call->value.reset(secret_value_new(call->secret.constData(), call->secret.size(), "text/plain"));
+    SecretService *connection = call->connection.get();
+    GHashTable *attributes = call->attributes.get();
+    SecretValue *value = call->value.get();
+    const QByteArray label = call->service.toUtf8();
+    // As in store(): an item with exactly these attributes is replaced in place.
+    secret_service_store(connection, accountSchema(), attributes, SECRET_COLLECTION_DEFAULT, label.constData(),
+                         value, nullptr, stored, call.release());
+}
+
+// Remove: the item is found again by its handle among its account's items.
+void removeItemsFound(GObject *, GAsyncResult *result, gpointer data)
+{
+    CallPtr call = takeCall(data);
+    std::vector<ItemPtr> found;
+    if (!takeFound(call.get(), result, &found))
+        return;
+    for (ItemPtr &secretItem : found) {
+        if (pathOf(secretItem) == call->itemId) {
+            call->doomed.push_back(std::move(secretItem));
+            return deleteNext(std::move(call));
+        }
+    }
+    call->fail(QStringLiteral("The item no longer exists."));
+}
+
+void removeWithService(GObject *, GAsyncResult *result, gpointer data)
+{
+    CallPtr call = takeCall(data);
+    if (takeConnection(call.get(), result))
+        searchAccount(std::move(call), SECRET_SEARCH_NONE, removeItemsFound);
+}
+
+} // namespace
+
+void MXSecretKeychainStore::storeLater(const QString &service, const QString &account, const QString &generic,
+                                       const QByteArray &secret, QObject *context, Done done)
+{
+    CallPtr call = newCall(context, std::move(done));
+    call->service = service;
+    call->account = account;
+    call->generic = generic;
+    call->secret = secret;
+    withService(std::move(call), storeWithService);
+}
+
+void MXSecretKeychainStore::searchLater(const QString &service, const QString &account, QObject *context, Done done)
+{
+    CallPtr call = newCall(context, std::move(done));
+    call->service = service;
+    call->account = account;
+    withService(std::move(call), searchWithService);
+}
+
+void MXSecretKeychainStore::removeLater(const Item &item, QObject *context, Done done)
+{
+    CallPtr call = newCall(context, std::move(done));
+    call->service = item.service;
+    call->account = item.account;
+    call->itemId = item.id;
+    withService(std::move(call), removeWithService);
 }

@@ -14,6 +14,10 @@ public:
                QString *error) override;
     bool search(const QString &service, const QString &account, QList<Item> *items, QString *error) override;
     bool remove(const Item &item, QString *error) override;
+    void storeLater(const QString &service, const QString &account, const QString &generic,
+                    const QByteArray &secret, QObject *context, Done done) override;
+    void searchLater(const QString &service, const QString &account, QObject *context, Done done) override;
+    void removeLater(const Item &item, QObject *context, Done done) override;
 
     // Older first; items made within the same second by the keyring's own
     // numbering, which grows with every new item.

@@ -49,7 +49,8 @@ public:
     QWidget *appearanceView() const { return m_appearanceView; }
 
     QTreeView *accountsTable() const { return m_accountsTable; }
-    // Above the accounts: why the keyring cannot be read, hidden while it can.
+    // Above the accounts: why the keyring cannot be read, or why the last
+    // account signed in could not be stored; hidden while all is well.
     QLabel *keyringProblem() const { return m_keyringProblem; }
     QPushButton *addTwitterButton() const { return m_addTwitterButton; }
     QPushButton *addFacebookButton() const { return m_addFacebookButton; }

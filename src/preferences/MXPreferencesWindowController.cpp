@@ -127,6 +127,8 @@ void MXPreferencesWindowController::awakeFromNib()
             m_window->accountsTable()->expandAll();
             showKeyringProblem();
         });
+        connect(m_preferences, &MXPreferencesController::keychainProblemChanged, this,
+                &MXPreferencesWindowController::showKeyringProblem);
     }
     connect(w, &MXPreferencesWindow::closing, this, [this] {
         if (m_webSheet)
@@ -571,7 +573,11 @@ void MXPreferencesWindowController::showKeyringProblem()
 {
     if (!m_window)
         return;
-    const QString problem = m_preferences ? m_preferences->keychainProblem() : QString();
+    QStringList problems;
+    if (m_preferences)
+        problems = QStringList{m_preferences->keychainProblem(), m_preferences->storeProblem()};
+    problems.removeAll(QString());
+    const QString problem = problems.join(QStringLiteral("\n\n"));
     m_window->keyringProblem()->setText(problem);
     m_window->keyringProblem()->setVisible(!problem.isEmpty());
 }

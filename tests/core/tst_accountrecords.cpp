@@ -126,8 +126,11 @@ void TestAccountRecords::foundUserSortsItems_data()
     QTest::newRow("secret keeps the later commas")
         << scannedItem("tw-x", "Twitter", "k,s1,s2") << Records{twitterRecord("x", "k", "s1,s2", "tw-x")}
         << Records{};
-    QTest::newRow("empty secret") << scannedItem("tw-x", "Twitter", "k,")
-                                  << Records{twitterRecord("x", "k", "", "tw-x")} << Records{};
+    // Nothing signs with an empty token or secret.
+    QTest::newRow("empty secret") << scannedItem("tw-x", "Twitter", "k,") << Records{} << Records{};
+    QTest::newRow("empty token") << scannedItem("tw-x", "Twitter", ",s") << Records{} << Records{};
+    QTest::newRow("comma alone") << scannedItem("tw-x", "Twitter", ",") << Records{} << Records{};
+    QTest::newRow("social-network token empty") << scannedItem("fa-X", "Facebook", "") << Records{} << Records{};
     QTest::newRow("token without secret") << scannedItem("tw-x", "Twitter", "k") << Records{} << Records{};
     QTest::newRow("social-network account")
         << scannedItem("fa-Home", "Facebook", "tok&expires=0") << Records{}

@@ -58,6 +58,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void defaultAccountsAreSignedInAfterATenthOfASecond();
+    void accountsAreSignedInOnceASlowKeychainAnswers();
     void defaultAccountChoice_data();
     void defaultAccountChoice();
     void serviceWithItsMainTabOffIsNotSignedInAtStart();
@@ -233,6 +234,28 @@ void TestNetworkController::defaultAccountsAreSignedInAfterATenthOfASecond()
     QCOMPARE(twitterTokenSent(), QStringLiteral("bob-key"));
     QCOMPARE(m_network->facebookEngine()->username(), QStringLiteral("Work"));
     QCOMPARE(facebookTokenSent(), QStringLiteral("work-token"));
+}
+
+void TestNetworkController::accountsAreSignedInOnceASlowKeychainAnswers()
+{
+    m_store->insert({QString(), MXPreferencesController::kKeychainService, MXPreferencesController::kKeychainService,
+                     QStringLiteral("tw-alice"), QStringLiteral("Twitter"), QString(), "alice-key,alice-secret", 0});
+    m_store->insert({QString(), MXPreferencesController::kKeychainService, MXPreferencesController::kKeychainService,
+                     QStringLiteral("fa-Home"), QStringLiteral("Facebook"), QString(), "home-token", 0});
+    // The first read at start waits for the keyring longer than the sign-in
+    // waits for the read (an unlock prompt the user answers, say).
+    m_store->setAnswerDelay(MXNetworkController::kLoginDelayMs * 5);
+    m_preferences->reload();
+    makeController();
+
+    TestWait::settle(MXNetworkController::kLoginDelayMs * 2);
+    QCOMPARE(m_twitterChanges, 0);
+    QVERIFY(TestWait::waitFor([this] { return m_twitterChanges > 0 && m_facebookChanges > 0; }));
+    TestWait::settle(200);
+    QCOMPARE(m_twitterChanges, 1);
+    QCOMPARE(m_facebookChanges, 1);
+    QCOMPARE(m_network->twitterEngine()->username(), QStringLiteral("alice"));
+    QCOMPARE(m_network->facebookEngine()->username(), QStringLiteral("Home"));
 }
 
 void TestNetworkController::defaultAccountChoice_data()

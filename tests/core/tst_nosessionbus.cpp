@@ -60,11 +60,13 @@ void TestNoSessionBus::keyringThatCannotBeReachedIsExplained()
     MXUserDefaults::standard()->synchronize();
     {
         MXMurmex hub;
-        // The keyring is read before the log console is made; the console
-        // has the line all the same.
-        const QString log = hub.logController()->text();
-        QVERIFY2(log.contains(QLatin1String("**Error: The keyring cannot be reached (") + error), qPrintable(log));
-        QVERIFY(log.contains(QLatin1String("start or unlock it")));
+        // The keyring answers on the main loop, once the console exists.
+        const auto log = [&hub] { return hub.logController()->text(); };
+        QVERIFY(TestWait::waitFor(
+            [&] { return log().contains(QLatin1String("**Error: The keyring cannot be reached")); }));
+        QVERIFY2(log().contains(QLatin1String("**Error: The keyring cannot be reached (") + error), qPrintable(log()));
+        QCOMPARE(log().count(QLatin1String("The keyring cannot be reached")), 1);
+        QVERIFY(log().contains(QLatin1String("start or unlock it")));
         // With no account found, the preferences open on the accounts pane,
         // which says the same.
         MXPreferencesWindowController *preferences = hub.preferencesWindowController();

@@ -182,7 +182,8 @@ void TestEndToEndSignIn::removingTheSignedInAccountAndChoosingAnotherSignsItIn()
     QTest::mouseClick(outline->viewport(), Qt::LeftButton, Qt::NoModifier, outline->visualRect(ada).center());
     QVERIFY(preferences->removeButton()->isEnabled());
     QTest::mouseClick(preferences->removeButton(), Qt::LeftButton);
-    QVERIFY(!ProgramSession::storedAccounts().contains(QStringLiteral("tw-ada")));
+    // The keyring deletes it without stopping the window.
+    QVERIFY(TestWait::waitFor([] { return !ProgramSession::storedAccounts().contains(QStringLiteral("tw-ada")); }));
 
     // ...and another chosen at once from the account menu, still the one
     // built before the removal.

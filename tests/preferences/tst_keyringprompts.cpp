@@ -1,0 +1,271 @@
+// The keyring's own prompts, with a stand-in Secret Service on a bus of the
+// test's own: a locked keyring whose unlock prompt is dismissed, a keyring
+// that refuses to store a new account, and a window that keeps working while
+// the keyring asks the user something.
+#include "core/MXLogController.h"
+#include "core/MXPreferencesController.h"
+#include "platform/MXSecretKeychainStore.h"
+#include "platform/MXUserDefaults.h"
+#include "preferences/MXPreferencesWindow.h"
+#include "preferences/MXPreferencesWindowController.h"
+#include "support/FakeSecretService.h"
+#include "support/MessageCapture.h"
+#include "support/PrivateSessionBus.h"
+#include "support/TempHome.h"
+#include "support/TestShots.h"
+#include "support/TestWait.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace {
+
+PrivateSessionBus *bus = nullptr;
+
+const QString kService = MXPreferencesController::kKeychainService;
+
+FakeSecretService::Item storedAccount(const QString &account, const QString &generic, const QByteArray &secret)
+{
+    FakeSecretService::Item item;
+    item.attributes = {{QStringLiteral("service"), kService},
+                       {QStringLiteral("account"), account},
+                       {QStringLiteral("generic"), generic}};
+    item.label = kService;
+    item.secret = secret;
+    item.created = 1000;
+    return item;
+}
+
+} // namespace
+
+class TestKeyringPrompts : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void lockedKeyringWhosePromptIsDismissedIsToldAndKept();
+    void refusedStoreIsToldInTheAccountsPane_data();
+    void refusedStoreIsToldInTheAccountsPane();
+    void windowKeepsWorkingWhileThePromptIsOpen_data();
+    void windowKeepsWorkingWhileThePromptIsOpen();
+
+private:
+    QLabel *problemLabel() const { return m_windowController->preferencesWindow()->keyringProblem(); }
+    bool problemShown() const { return problemLabel()->isVisible() && !problemLabel()->text().isEmpty(); }
+    QStringList errorLines() const;
+
+    std::unique_ptr<FakeSecretService> m_keyring;
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<MessageCapture> m_messages;
+    std::unique_ptr<MXLogController> m_log;
+    std::unique_ptr<MXPreferencesController> m_preferences;
+    std::unique_ptr<MXPreferencesWindowController> m_windowController;
+};
+
+void TestKeyringPrompts::initTestCase()
+{
+    QVERIFY2(!bus->address().isEmpty(), "no private session bus");
+    m_keyring = std::make_unique<FakeSecretService>(bus->address());
+    QVERIFY(m_keyring->isRunning());
+}
+
+void TestKeyringPrompts::cleanupTestCase()
+{
+    m_keyring.reset();
+}
+
+void TestKeyringPrompts::init()
+{
+    m_keyring->clear();
+    m_home = std::make_unique<TempHome>();
+    QVERIFY(m_home->isValid());
+    MXUserDefaults::resetStandard();
+    m_messages = std::make_unique<MessageCapture>();
+    m_log = std::make_unique<MXLogController>();
+    m_preferences = std::make_unique<MXPreferencesController>();
+    m_preferences->setKeychainStore(std::make_shared<MXSecretKeychainStore>());
+    m_preferences->setLogController(m_log.get());
+    m_preferences->setDoneLoadingDelay(10);
+    m_windowController = std::make_unique<MXPreferencesWindowController>(m_preferences.get());
+    m_windowController->showPreferences();
+}
+
+void TestKeyringPrompts::cleanup()
+{
+    // Answers still on their way land before the controller goes.
+    TestWait::settle(100);
+    m_windowController.reset();
+    m_preferences.reset();
+    m_log.reset();
+    m_messages.reset();
+    MXUserDefaults::resetStandard();
+    m_home.reset();
+}
+
+QStringList TestKeyringPrompts::errorLines() const
+{
+    QStringList errors;
+    for (const QString &line : m_log->lines()) {
+        if (line.contains(QLatin1String("**Error")))
+            errors.append(line);
+    }
+    return errors;
+}
+
+void TestKeyringPrompts::lockedKeyringWhosePromptIsDismissedIsToldAndKept()
+{
+    m_keyring->addItem(storedAccount(QStringLiteral("tw-alice"), QStringLiteral("Twitter"), "alice-key,alice-secret"));
+    m_keyring->addItem(storedAccount(QStringLiteral("fa-Home"), QStringLiteral("Facebook"), "home-token"));
+    m_keyring->setLocked(true);
+
+    m_preferences->reload();
+
+    QVERIFY2(TestWait::waitFor([this] { return problemShown(); }), qPrintable(m_log->text()));
+    TestShots::save(m_windowController->window()->grab().toImage(), QStringLiteral("keyring-locked"));
+    const QString told = problemLabel()->text();
+    QVERIFY2(told.contains(QLatin1String("The keyring is locked")), qPrintable(told));
+    QVERIFY(told.contains(QLatin1String("Unlock the keyring")));
+    // The unlock prompt was shown and dismissed.
+    QVERIFY(m_keyring->calls().filter(QStringLiteral("Unlock ")).size() >= 1);
+    QVERIFY(m_keyring->calls().filter(QStringLiteral("Prompt ")).size() >= 1);
+    QVERIFY(m_preferences->twitterUsers().isEmpty());
+    QVERIFY(m_preferences->facebookUsers().isEmpty());
+    // Said once in the console and on stderr; the locked items are not
+    // taken for broken ones.
+    QCOMPARE(errorLines().size(), 1);
+    QVERIFY(errorLines().first().contains(QLatin1String("**Error: The keyring is locked")));
+    QCOMPARE(m_messages->texts(QStringLiteral("murmex.keychain")).size(), 1);
+    // The stored accounts are untouched.
+    const QList<FakeSecretService::Item> kept = m_keyring->items();
+    QCOMPARE(kept.size(), 2);
+    QCOMPARE(kept.at(0).secret, QByteArray("alice-key,alice-secret"));
+    QCOMPARE(kept.at(1).secret, QByteArray("home-token"));
+    QVERIFY(m_keyring->calls().filter(QStringLiteral("CreateItem ")).isEmpty());
+    QVERIFY(m_keyring->calls().filter(QStringLiteral("Delete ")).isEmpty());
+
+    // Once unlocked, the next read lists them and the pane says nothing more.
+    m_keyring->setLocked(false);
+    m_preferences->reload();
+    QVERIFY(TestWait::waitFor([this] { return m_preferences->twitterUsers().size() == 1; }));
+    QCOMPARE(m_preferences->facebookUsers().size(), 1);
+    QVERIFY(TestWait::waitFor([this] { return !problemLabel()->isVisible(); }));
+}
+
+void TestKeyringPrompts::refusedStoreIsToldInTheAccountsPane_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("why");
+    QTest::addColumn<QString>("shot");
+    QTest::newRow("D-Bus error") << int(FakeSecretService::CreateAnswer::Refuse) << FakeSecretService::kRefusalText
+                                 << "keyring-store-refused";
+    QTest::newRow("password prompt cancelled") << int(FakeSecretService::CreateAnswer::DismissedPrompt)
+                                               << "Its password prompt was cancelled" << "keyring-store-cancelled";
+}
+
+void TestKeyringPrompts::refusedStoreIsToldInTheAccountsPane()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, why);
+    QFETCH(QString, shot);
+    m_keyring->setCreateAnswer(FakeSecretService::CreateAnswer(answer));
+
+    m_preferences->addKeychainItem(QStringLiteral("alice"), QStringLiteral("alice-key,alice-secret"),
+                                   QStringLiteral("Twitter"));
+
+    QVERIFY2(TestWait::waitFor([this] { return problemShown(); }), qPrintable(m_log->text()));
+    // The read that follows every store has been applied too.
+    QVERIFY(TestWait::waitFor(
+        [this] { return m_keyring->calls().filter(QStringLiteral("SearchItems ")).size() >= 1; }));
+    TestWait::settle(100);
+    TestShots::save(m_windowController->window()->grab().toImage(), shot);
+    const QString told = problemLabel()->text();
+    QVERIFY2(told.contains(QLatin1String("account \"alice\" could not be stored in the keyring")), qPrintable(told));
+    QVERIFY2(told.contains(why), qPrintable(told));
+    QVERIFY(told.contains(QLatin1String("Sign in again")));
+    QVERIFY(m_keyring->items().isEmpty());
+    QVERIFY(m_preferences->twitterUsers().isEmpty());
+    QCOMPARE(errorLines().size(), 1);
+    QVERIFY(errorLines().first().contains(QLatin1String("**Error creating item: ")));
+    for (const QString &text : m_log->lines() + m_messages->allTexts() + QStringList{told})
+        QVERIFY(!text.contains(QLatin1String("alice-key")) && !text.contains(QLatin1String("alice-secret")));
+
+    // An account stored later clears the message.
+    m_keyring->setCreateAnswer(FakeSecretService::CreateAnswer::Store);
+    m_preferences->addKeychainItem(QStringLiteral("alice"), QStringLiteral("alice-key,alice-secret"),
+                                   QStringLiteral("Twitter"));
+    QVERIFY(TestWait::waitFor([this] { return m_preferences->twitterUsers().size() == 1; }));
+    QVERIFY(TestWait::waitFor([this] { return !problemLabel()->isVisible(); }));
+}
+
+void TestKeyringPrompts::windowKeepsWorkingWhileThePromptIsOpen_data()
+{
+    QTest::addColumn<bool>("storing");
+    QTest::newRow("reading a locked keyring") << false;
+    QTest::newRow("storing behind a prompt") << true;
+}
+
+void TestKeyringPrompts::windowKeepsWorkingWhileThePromptIsOpen()
+{
+    QFETCH(bool, storing);
+    m_keyring->addItem(storedAccount(QStringLiteral("tw-alice"), QStringLiteral("Twitter"), "alice-key,alice-secret"));
+    m_keyring->setLocked(!storing);
+    m_keyring->setCreateAnswer(FakeSecretService::CreateAnswer::DismissedPrompt);
+    m_keyring->setHoldPrompts(true);
+    // Should the window stop, the user still answers the prompt after a
+    // while; the window's own checks below come first when it does not.
+    std::thread user([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+        m_keyring->releasePrompts();
+    });
+
+    QElapsedTimer clock;
+    clock.start();
+    if (storing)
+        m_preferences->addKeychainItem(QStringLiteral("bob"), QStringLiteral("bob-key,bob-secret"),
+                                       QStringLiteral("Twitter"));
+    else
+        m_preferences->reload();
+    const qint64 returnedAfter = clock.elapsed();
+    const bool promptOpened = TestWait::waitFor([this] { return m_keyring->promptIsOpen(); }, 3000);
+    // While it is open the window takes clicks and says nothing yet.
+    bool clicked = false;
+    QTimer::singleShot(50, this, [&clicked] { clicked = true; });
+    const bool answeredMeanwhile = TestWait::waitFor([&clicked] { return clicked; }, 1000);
+    const bool stillOpen = m_keyring->promptIsOpen();
+    const bool toldMeanwhile = problemShown();
+    m_keyring->releasePrompts();
+    user.join();
+
+    QVERIFY2(returnedAfter < 1000, qPrintable(QString::number(returnedAfter)));
+    QVERIFY(promptOpened);
+    QVERIFY(answeredMeanwhile);
+    QVERIFY(stillOpen);
+    QVERIFY(!toldMeanwhile);
+    // The answer comes once the user has dealt with the prompt.
+    QVERIFY2(TestWait::waitFor([this] { return problemShown(); }), qPrintable(m_log->text()));
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    // Before anything in the process reaches for the session bus.
+    PrivateSessionBus privateBus;
+    privateBus.becomeSessionBus();
+    bus = &privateBus;
+    TestKeyringPrompts test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_keyringprompts.moc"
