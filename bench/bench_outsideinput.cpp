@@ -7,20 +7,31 @@
 //   bench_outsideinput                 every case, each in a process of its own
 //   bench_outsideinput <case> [secs]   one case, watched for secs (default 60)
 // Cases: statuses-61mb, statuses-compact, post-1mb, avatars-300mb,
-// avatars-5600, settings-100mb.
+// avatars-5600, settings-100mb; word-200kb (one post of a 200 KB word),
+// post-16mb (one post of 16 MB of words), posts-200x80kb (a page of 200
+// posts of 80 KB each), photos-10000 (a wall post naming 10,000 pictures)
+// and album-10000 (an album of 10,000 photos in the album viewer).
 #include "BenchHome.h"
 #include "ChildRun.h"
 #include "core/MXCollectionController.h"
 #include "core/MXLogController.h"
 #include "core/MXMurmex.h"
 #include "core/MXNetworkController.h"
+#include "core/MXPreferencesController.h"
 #include "net/MXEndpoints.h"
 #include "net/MXTwitterEngine.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
 #include "timelines/MXListController.h"
 #include "timelines/MXListObjectController.h"
+#include "net/MXFacebookEngine.h"
+#include "platform/MXMemoryKeychainStore.h"
+#include "platform/MXNetworkAccess.h"
+#include "timelines/MXImagesView.h"
 #include "timelines/MXTab.h"
+#include "window/MXAlbumViewer.h"
+#include "window/MXFBAlbumItem.h"
+#include "window/MXFBImageItem.h"
 #include "window/MXWindowController.h"
 
 #include <QApplication>
@@ -32,7 +43,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QListView>
 #include <QMainWindow>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -41,8 +55,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <thread>
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -51,7 +67,12 @@ namespace {
 
 const QStringList kCases = {QStringLiteral("statuses-61mb"), QStringLiteral("statuses-compact"),
                             QStringLiteral("post-1mb"),      QStringLiteral("avatars-300mb"),
-                            QStringLiteral("avatars-5600"),  QStringLiteral("settings-100mb")};
+                            QStringLiteral("avatars-5600"),  QStringLiteral("settings-100mb"),
+                            QStringLiteral("word-200kb"),    QStringLiteral("post-16mb"),
+                            QStringLiteral("posts-200x80kb"), QStringLiteral("photos-10000"),
+                            QStringLiteral("album-10000")};
+const QString kToken = QStringLiteral("123456789012345%7C2.AbCdEf-4242%7Cs3cr3t");
+constexpr int kManyPictures = 10000;
 const QString kTimeline = QStringLiteral("/1/statuses/user_timeline.json");
 constexpr int kStatuses = 100000;
 constexpr int kBeatMs = 50;
@@ -114,6 +135,58 @@ QByteArray longPost(const QString &base)
     return QJsonDocument(QJsonArray{status}).toJson(QJsonDocument::Compact);
 }
 
+// Words of ordinary text, without links, mentions or tags.
+QString words(qsizetype size)
+{
+    const QString sentence = QStringLiteral("Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod. ");
+    QString text = sentence.repeated(size / sentence.size() + 1);
+    text.truncate(size);
+    return text;
+}
+
+// Statuses of the given texts, newest first.
+QByteArray postsOf(const QStringList &texts, const QString &base)
+{
+    QJsonArray list;
+    for (qsizetype n = 0; n < texts.size(); ++n) {
+        QJsonObject status = fullStatus(int(n), base + QStringLiteral("/a/%1.png").arg(n % 50));
+        status.insert(QStringLiteral("text"), texts.at(n));
+        list.append(status);
+    }
+    return QJsonDocument(list).toJson(QJsonDocument::Compact);
+}
+
+// A wall post that names many pictures, as a stream multiquery answers it.
+QByteArray wallWithManyPictures(const QString &base)
+{
+    QJsonArray media;
+    for (int n = 0; n < kManyPictures; ++n)
+        media.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("photo")},
+                                 {QStringLiteral("src"), base + QStringLiteral("/p/%1.png").arg(n)}});
+    const QJsonObject post{{QStringLiteral("post_id"), QStringLiteral("4242_1")},
+                           {QStringLiteral("actor_id"), 4242},
+                           {QStringLiteral("message"), QStringLiteral("Ten thousand pictures")},
+                           {QStringLiteral("created_time"), 2200000000LL},
+                           {QStringLiteral("attachment"), QJsonObject{{QStringLiteral("media"), media}}}};
+    const QJsonObject person{{QStringLiteral("id"), 4242}, {QStringLiteral("name"), QStringLiteral("Wall Owner")}};
+    return QJsonDocument(QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("user_stream")},
+                                                {QStringLiteral("fql_result_set"), QJsonArray{post}}},
+                                    QJsonObject{{QStringLiteral("name"), QStringLiteral("actor_info")},
+                                                {QStringLiteral("fql_result_set"), QJsonArray{person}}}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QByteArray albumOfManyPhotos(const QString &base)
+{
+    QJsonArray data;
+    for (int n = 0; n < kManyPictures; ++n)
+        data.append(QJsonObject{{QStringLiteral("id"), QString::number(500000 + n)},
+                                {QStringLiteral("name"), QStringLiteral("Photo %1").arg(n)},
+                                {QStringLiteral("picture"), base + QStringLiteral("/t/%1.png").arg(n)},
+                                {QStringLiteral("source"), base + QStringLiteral("/big/%1.png").arg(n)}});
+    return QJsonDocument(QJsonObject{{QStringLiteral("data"), data}}).toJson(QJsonDocument::Compact);
+}
+
 QByteArray png(const QImage &image)
 {
     QByteArray bytes;
@@ -161,6 +234,34 @@ int serve(const QString &which)
         for (int n = 0; n < 3; ++n)
             service.setResponse("GET", QStringLiteral("/big/%1.png").arg(n), FakeResponse::withBody("image/png", body));
         service.setResponse("GET", kTimeline, FakeResponse::json(timelineWithAvatars(base, 3)));
+    } else if (which == QLatin1String("word-200kb")) {
+        service.setResponse("GET", kTimeline, FakeResponse::json(postsOf({QString(200000, QLatin1Char('w'))}, base)));
+    } else if (which == QLatin1String("post-16mb")) {
+        service.setResponse("GET", kTimeline, FakeResponse::json(postsOf({words(16000000)}, base)));
+    } else if (which == QLatin1String("posts-200x80kb")) {
+        service.setResponse("GET", kTimeline, FakeResponse::json(postsOf(QStringList(200, words(80000)), base)));
+    } else if (which == QLatin1String("photos-10000") || which == QLatin1String("album-10000")) {
+        QImage picture(130, 98, QImage::Format_RGB32);
+        picture.fill(QColor(0x2a, 0x6f, 0xb8));
+        const QByteArray pictureBody = png(picture);
+        const QByteArray wall = wallWithManyPictures(base);
+        const QByteArray album = albumOfManyPhotos(base);
+        const QByteArray albums = QJsonDocument(QJsonObject{
+            {QStringLiteral("data"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("7001")},
+                                                            {QStringLiteral("name"), QStringLiteral("Many")},
+                                                            {QStringLiteral("count"), kManyPictures}}}}})
+                                      .toJson(QJsonDocument::Compact);
+        service.setFallbackHandler([=](const RecordedRequest &request) {
+            if (request.path.endsWith(QLatin1String(".png")) || request.path.endsWith(QLatin1String("/picture")))
+                return FakeResponse::withBody("image/png", pictureBody);
+            if (request.path.endsWith(QLatin1String("FQL.multiQuery")) && request.rawQuery.contains("user_stream"))
+                return FakeResponse::json(wall);
+            if (request.path.endsWith(QLatin1String("/albums")))
+                return FakeResponse::json(albums);
+            if (request.path.endsWith(QLatin1String("/photos")))
+                return FakeResponse::json(album);
+            return FakeResponse::json("[]");
+        });
     } else {
         service.setResponse("GET", kTimeline, FakeResponse::json(timelineWithAvatars(base, 3)));
     }
@@ -175,13 +276,29 @@ struct Watch
 {
     std::atomic<qint64> lastBeatMs{0};
     std::atomic<qint64> longestStallMs{0};
+    // The processor time the window's thread spent in the longest stall: on
+    // a busy machine a stall lasts longer than the work in it.
+    std::atomic<qint64> lastBeatCpuMs{0};
+    std::atomic<qint64> longestStallCpuMs{0};
+    clockid_t windowThreadClock = CLOCK_THREAD_CPUTIME_ID;
     std::atomic<int> rows{-1};
     std::atomic<int> avatars{0};
+    // Pictures made (a strip's, or an album's thumbnails) and answers the
+    // program has had.
+    std::atomic<int> pictures{0};
+    std::atomic<int> replies{0};
     std::atomic<bool> hubMade{false};
     std::atomic<qint64> hubMadeAtMs{-1};
     std::atomic<qint64> saveMs{-1};
     QElapsedTimer clock;
 };
+
+qint64 cpuMs(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 qint64 statusKb(const char *field)
 {
@@ -230,9 +347,13 @@ int watch(const QString &which, int seconds)
     const QByteArray port = server.readLine().trimmed().split(' ').last();
     MXEndpoints::setAllHosts(QStringLiteral("http://127.0.0.1:") + QString::fromLatin1(port));
     const bool settings = which == QLatin1String("settings-100mb");
+    const bool wall = which == QLatin1String("photos-10000");
+    const bool album = which == QLatin1String("album-10000");
+    const bool pictures = wall || album;
     if (settings)
         writeLargeSettings();
     const qint64 baseKb = statusKb("VmRSS:");
+    pthread_getcpuclockid(pthread_self(), &state.windowThreadClock);
     state.clock.start();
 
     // The watchdog sees what the window's loop cannot report while it is
@@ -244,13 +365,18 @@ int watch(const QString &which, int seconds)
         const qint64 now = state.clock.elapsed();
         const qint64 open = now - state.lastBeatMs.load();
         const qint64 longest = std::max(state.longestStallMs.load(), open);
-        std::printf("%-16s base %6lld MB  peak %6lld MB  end %6lld MB  longest stall %6lld ms%s  %s  rows %d  "
-                    "avatars %d",
+        const qint64 longestCpu = open > state.longestStallMs.load()
+            ? cpuMs(state.windowThreadClock) - state.lastBeatCpuMs.load()
+            : state.longestStallCpuMs.load();
+        std::printf("%-16s base %6lld MB  peak %6lld MB  end %6lld MB  longest stall %6lld ms (%lld ms busy)%s  %s  "
+                    "rows %d  avatars %d",
                     qPrintable(which), qlonglong(baseKb / 1024), qlonglong(statusKb("VmHWM:") / 1024),
-                    qlonglong(statusKb("VmRSS:") / 1024), qlonglong(longest),
+                    qlonglong(statusKb("VmRSS:") / 1024), qlonglong(longest), qlonglong(longestCpu),
                     open > 1000 ? " (still stalled at the end)" : "",
                     longest < 1000 ? "answers within 1 s throughout" : "STOPS ANSWERING", state.rows.load(),
                     state.avatars.load());
+        if (pictures)
+            std::printf("  pictures %d  answers %d", state.pictures.load(), state.replies.load());
         if (settings)
             std::printf("  window after %lld ms, one save %lld ms", qlonglong(state.hubMadeAtMs.load()),
                         qlonglong(state.saveMs.load()));
@@ -262,15 +388,24 @@ int watch(const QString &which, int seconds)
 
     QTimer beat;
     state.lastBeatMs = state.clock.elapsed();
+    state.lastBeatCpuMs = cpuMs(CLOCK_THREAD_CPUTIME_ID);
     QObject::connect(&beat, &QTimer::timeout, [&] {
         const qint64 now = state.clock.elapsed();
-        state.longestStallMs = std::max(state.longestStallMs.load(), now - state.lastBeatMs.load() - kBeatMs);
+        const qint64 cpu = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        const qint64 stall = now - state.lastBeatMs.load() - kBeatMs;
+        if (stall > state.longestStallMs.load()) {
+            state.longestStallMs = stall;
+            state.longestStallCpuMs = cpu - state.lastBeatCpuMs.load();
+        }
         state.lastBeatMs = now;
+        state.lastBeatCpuMs = cpu;
     });
     beat.start(kBeatMs);
 
     MXMurmex *hub = nullptr;
     MXTab *tab = nullptr;
+    MXAlbumViewer *viewer = nullptr;
+    QObject::connect(MXNetworkAccess::manager(), &QNetworkAccessManager::finished, [&] { ++state.replies; });
     QTimer::singleShot(0, [&] {
         hub = BenchHome::makeQuietHub();
         hub->mainController()->window()->resize(600, 720);
@@ -283,20 +418,52 @@ int watch(const QString &which, int seconds)
             MXUserDefaults::standard()->synchronize();
             state.saveMs = save.elapsed();
         }
-        hub->networkController()->twitterEngine()->setUsername(QStringLiteral("bench"));
-        hub->collectionController()->setTWSN(QStringLiteral("bench"));
-        tab = hub->mainController()->addNewTab(MXWindowController::UserTab, QStringLiteral("someone"));
+        if (pictures) {
+            MXUserDefaults::standard()->setObject(QStringLiteral("displayFBImages"), true);
+            // A wall tab asks for nothing without a signed-in account.
+            hub->preferencesController()->setKeychainStore(std::make_shared<MXMemoryKeychainStore>());
+            hub->preferencesController()->addKeychainItem(QStringLiteral("bench"), kToken, QStringLiteral("Facebook"));
+            hub->networkController()->facebookEngine()->setAccessToken(kToken);
+        }
+        if (wall) {
+            tab = hub->mainController()->addNewTab(MXWindowController::WallTab, QStringLiteral("4242"));
+        } else if (album) {
+            viewer = new MXAlbumViewer(hub->networkController()->facebookEngine());
+            viewer->setUserID(QStringLiteral("4242"));
+            viewer->loadWindow();
+            viewer->window()->show();
+        } else {
+            hub->networkController()->twitterEngine()->setUsername(QStringLiteral("bench"));
+            hub->collectionController()->setTWSN(QStringLiteral("bench"));
+            tab = hub->mainController()->addNewTab(MXWindowController::UserTab, QStringLiteral("someone"));
+        }
     });
     QTimer counts;
     QObject::connect(&counts, &QTimer::timeout, [&] {
+        if (viewer && !viewer->albums().isEmpty()) {
+            const auto photos = viewer->albums().first()->items();
+            state.rows = photos ? int(photos->size()) : 0;
+            int shown = 0;
+            for (const MXFBImageItem *photo : photos.value_or(QList<MXFBImageItem *>()))
+                shown += photo->image().isNull() ? 0 : 1;
+            state.pictures = shown;
+            // Scrolled to the end, as someone who looks through them does.
+            if (photos)
+                viewer->imageCollection()->scrollToBottom();
+        }
         MXListController *list = tab ? tab->listController() : nullptr;
         if (!list)
             return;
         state.rows = int(list->count());
         int shown = 0;
-        for (MXListObjectController *item : list->controllerArray())
+        int strips = 0;
+        for (MXListObjectController *item : list->controllerArray()) {
             shown += item->avatarImage().isNull() ? 0 : 1;
+            strips += item->imagesView() ? int(item->imagesView()->images().size()) : 0;
+        }
         state.avatars = shown;
+        if (wall)
+            state.pictures = strips;
     });
     counts.start(250);
     app.exec();

@@ -2,8 +2,10 @@
 // window resize does it (new widths, every text measured, rows stacked and
 // each row's controls placed), beside laying the same 40 texts out in
 // QTextDocument alone; then what else a width change costs (the bubble
-// slices, the rows' own texts re-wrapped when drawn); and what one row costs
-// in memory.
+// slices, the rows' own texts re-wrapped when drawn); what one row costs
+// in memory; and how the time to measure and draw one row's text grows with
+// the text, for words and for one unbroken word (target: ten times the text
+// takes at most about ten times as long, never a hundred).
 //   bench_rows [rounds]
 #include "BenchHome.h"
 #include "BenchPosts.h"
@@ -20,6 +22,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QJsonObject>
 #include <QLayout>
 #include <QLoggingCategory>
@@ -205,6 +208,53 @@ void benchMemory(MXMurmex *hub)
     std::printf("  with its text's document laid out      %9.1f KB\n", double(withText - before) / kRows / 1024.0);
 }
 
+// One row's text measured and then drawn whole, as a list does it: a fresh
+// copy each time, so that nothing laid out before is reused.
+double measureAndDraw(MXSharedListController *shared, const MXAttributedText &text, MXTextView &view)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const MXAttributedText fresh = text;
+    const float height = shared->heightForAttributedString(fresh);
+    view.setText(fresh);
+    view.setWrapWidth(double(shared->sizingWidth()));
+    view.resize(int(shared->sizingWidth()), int(height));
+    QImage canvas(view.size(), QImage::Format_ARGB32_Premultiplied);
+    view.render(&canvas);
+    return elapsedUs(clock);
+}
+
+void benchScaling(MXMurmex *hub, int rounds)
+{
+    setWindowWidth(hub, kNarrow);
+    MXSharedListController *shared = hub->sharedListController();
+    shared->noteSizeChanged();
+    MXListController list(nullptr);
+    MXTextView view;
+    std::printf("one row's text measured and drawn, by its length (best / median of %d rounds)\n", rounds);
+    for (const bool word : {false, true}) {
+        double previous = 0.0;
+        for (const qsizetype length : {qsizetype(500), qsizetype(5000), qsizetype(50000)}) {
+            QJsonObject post = status(1);
+            QString text = word ? QString(length, QLatin1Char('w'))
+                                : QStringLiteral("Plain words only, no links at all. ").repeated(length / 35 + 1);
+            text.truncate(length);
+            post.insert(QStringLiteral("text"), text);
+            MXListObjectController item(&list, post);
+            std::vector<double> times;
+            for (int i = 0; i < rounds; ++i)
+                times.push_back(measureAndDraw(shared, item.textContent(), view));
+            const Timing t = summary(times);
+            std::printf("  %-6s %6lld characters          %9.1f / %9.1f us", word ? "a word" : "words",
+                        static_cast<long long>(length), t.best, t.median);
+            if (previous > 0.0)
+                std::printf("  (%.1f x the tenth of it)", t.median / previous);
+            std::printf("\n");
+            previous = t.median;
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -216,6 +266,7 @@ int main(int argc, char **argv)
     auto *hub = BenchHome::makeQuietHub();
     benchLayout(hub, rounds);
     benchMemory(hub);
+    benchScaling(hub, qMax(3, rounds / 5));
     delete hub;
     return 0;
 }

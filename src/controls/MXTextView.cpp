@@ -7,7 +7,6 @@
 #include <QToolTip>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -21,8 +20,7 @@ MXTextView::~MXTextView() = default;
 
 void MXTextView::setText(const MXAttributedText &text)
 {
-    m_text = text;
-    m_document.reset();
+    m_text = text.sharingLayout();
     update();
 }
 
@@ -44,51 +42,14 @@ void MXTextView::setBackgroundColor(const QColor &color)
 
 QTextDocument *MXTextView::document() const
 {
-    if (!m_document) {
-        m_document = std::make_unique<QTextDocument>();
-        m_document->setUndoRedoEnabled(false);
-        // The width first, so that filling lays the text out once.
-        layOut();
-        m_text.fillDocument(m_document.get());
-    }
-    layOut();
-    return m_document.get();
-}
-
-void MXTextView::layOut() const
-{
-    const double width = m_wrapWidth >= 0.0 ? m_wrapWidth : double(this->width());
-    if (m_document->textWidth() != width)
-        m_document->setTextWidth(width);
+    return m_text.laidOut(m_wrapWidth >= 0.0 ? m_wrapWidth : double(width()));
 }
 
 void MXTextView::removeBackgroundHighlight()
 {
-    QTextDocument *doc = document();
-    struct Span
-    {
-        int start;
-        int end;
-        QTextCharFormat format;
-    };
-    // Collected first: changing a format merges fragments under the iterator.
-    QList<Span> spans;
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            QTextCharFormat format = fragment.charFormat();
-            if (!format.hasProperty(QTextFormat::BackgroundBrush))
-                continue;
-            format.clearBackground();
-            spans.append({fragment.position(), fragment.position() + fragment.length(), format});
-        }
-    }
-    QTextCursor cursor(doc);
-    for (const Span &span : std::as_const(spans)) {
-        cursor.setPosition(span.start);
-        cursor.setPosition(span.end, QTextCursor::KeepAnchor);
-        cursor.setCharFormat(span.format);
-    }
+    // The shared document is the measured text's: the view's copy of the
+    // text changes and gets a document of its own.
+    m_text.removeBackgrounds();
     update();
 }
 

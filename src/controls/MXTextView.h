@@ -5,14 +5,14 @@
 #include <QColor>
 #include <QWidget>
 
-#include <memory>
-
 class QTextDocument;
 
 // A post's text with live links, painted from one QTextDocument that is made
-// when the text is first drawn or hit-tested and then kept. Links show only
-// the attributes of the text they are in; clicking one reports its target.
-// A click elsewhere goes on to the parent, so the row still sees it.
+// when the text is first drawn, hit-tested or measured and then kept: the
+// text's own laid-out document (MXAttributedText::laidOut), which shows at
+// most the text's first few thousand characters. Links show only the
+// attributes of the text they are in; clicking one reports its target. A
+// click elsewhere goes on to the parent, so the row still sees it.
 class MXTextView : public QWidget
 {
     Q_OBJECT
@@ -20,7 +20,8 @@ public:
     explicit MXTextView(QWidget *parent = nullptr);
     ~MXTextView() override;
 
-    // Replaces the text; the document is made again when next needed.
+    // Replaces the text. The view draws the text's own document, laid out
+    // already when the text was measured at the same width.
     void setText(const MXAttributedText &text);
     MXAttributedText text() const { return m_text; }
 
@@ -32,9 +33,9 @@ public:
     QColor backgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(const QColor &color);
 
-    // The document, made now if it does not exist yet.
+    // The document, made now if it does not exist yet, laid out at the
+    // wrap width.
     QTextDocument *document() const;
-    bool hasDocument() const { return m_document != nullptr; }
     // Drops every background colour from the text (a filter's highlight).
     void removeBackgroundHighlight();
 
@@ -54,10 +55,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    void layOut() const;
-
     MXAttributedText m_text;
-    mutable std::unique_ptr<QTextDocument> m_document;
     QColor m_backgroundColor;
     QString m_pressedAnchor;
     double m_wrapWidth = -1.0;

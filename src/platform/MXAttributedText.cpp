@@ -1,12 +1,82 @@
 #include "MXAttributedText.h"
 
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextOption>
 
 #include <algorithm>
 #include <map>
 #include <set>
 #include <vector>
+
+namespace {
+
+const QChar kEllipsis(0x2026);
+
+// The longest stretch of the text between two places where a line may break.
+qsizetype longestWord(const QString &text)
+{
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
+    qsizetype longest = 0;
+    qsizetype from = 0;
+    while (lines.toNextBoundary() >= 0) {
+        longest = qMax(longest, lines.position() - from);
+        from = lines.position();
+    }
+    return longest;
+}
+
+} // namespace
+
+// The document a text is shown in, shared by the copies made to show it.
+struct MXAttributedText::Layout
+{
+    std::unique_ptr<QTextDocument> document;
+};
+
+MXAttributedText::MXAttributedText(const MXAttributedText &other)
+    : m_text(other.m_text)
+    , m_runs(other.m_runs)
+{
+}
+
+MXAttributedText &MXAttributedText::operator=(const MXAttributedText &other)
+{
+    if (this != &other) {
+        m_text = other.m_text;
+        m_runs = other.m_runs;
+        m_layout.reset();
+    }
+    return *this;
+}
+
+MXAttributedText::~MXAttributedText() = default;
+
+MXAttributedText::Layout &MXAttributedText::layout() const
+{
+    if (!m_layout)
+        m_layout = std::make_shared<Layout>();
+    return *m_layout;
+}
+
+void MXAttributedText::changed()
+{
+    if (!m_layout)
+        return;
+    if (m_layout.use_count() == 1)
+        m_layout->document.reset();
+    else
+        m_layout.reset();
+}
+
+MXAttributedText MXAttributedText::sharingLayout() const
+{
+    layout();
+    MXAttributedText copy(*this);
+    copy.m_layout = m_layout;
+    return copy;
+}
 
 QTextCharFormat MXAttributedText::Run::effectiveFormat() const
 {
@@ -23,14 +93,17 @@ void MXAttributedText::setString(const QString &text)
 {
     m_text = text;
     m_runs.clear();
+    changed();
 }
 
 void MXAttributedText::addAttributes(const QTextCharFormat &format, qsizetype start, qsizetype length)
 {
     const qsizetype from = qBound<qsizetype>(0, start, m_text.size());
     const qsizetype to = qBound<qsizetype>(from, start + length, m_text.size());
-    if (to > from)
+    if (to > from) {
         m_runs.append({from, to - from, format, QString(), QString()});
+        changed();
+    }
 }
 
 QTextCharFormat MXAttributedText::linkStyle(const QTextCharFormat &style)
@@ -50,6 +123,7 @@ void MXAttributedText::addLink(const QTextCharFormat &linkStyle, const QString &
         return;
     const QTextCharFormat link = linkStyle.isAnchor() ? linkStyle : MXAttributedText::linkStyle(linkStyle);
     m_runs.append({from, to - from, link, target, toolTip});
+    changed();
 }
 
 void MXAttributedText::replaceCharacters(qsizetype start, qsizetype length, const QString &text)
@@ -83,6 +157,7 @@ void MXAttributedText::replaceCharacters(qsizetype start, qsizetype length, cons
             kept.append({from + text.size(), end - to, run.format, run.anchorHref, run.toolTip});
     }
     m_runs = kept;
+    changed();
 }
 
 void MXAttributedText::removeBackgrounds()
@@ -91,6 +166,7 @@ void MXAttributedText::removeBackgrounds()
         run.format.clearBackground();
     m_runs.removeIf([](const Run &run) { return run.format.properties().isEmpty() && run.anchorHref.isEmpty()
                                                  && run.toolTip.isEmpty(); });
+    changed();
 }
 
 bool MXAttributedText::highlightFirst(const QString &text, const QColor &background)
@@ -182,4 +258,47 @@ void MXAttributedText::fillDocument(QTextDocument *document) const
         from = to;
     }
     cursor.endEditBlock();
+}
+
+MXAttributedText MXAttributedText::shownPart() const
+{
+    if (m_text.size() <= kMostShown)
+        return *this;
+    qsizetype cut = kMostShown;
+    if (m_text.at(cut - 1).isHighSurrogate())
+        --cut;
+    MXAttributedText shown(m_text.left(cut) + kEllipsis);
+    for (Run run : std::as_const(m_runs)) {
+        if (run.start >= cut)
+            continue;
+        const bool goesOn = run.start + run.length > cut;
+        run.length = qMin(run.length, cut - run.start);
+        // The ellipsis looks like the text it ends, but leads nowhere.
+        if (goesOn && run.anchorHref.isEmpty() && run.toolTip.isEmpty())
+            ++run.length;
+        shown.m_runs.append(run);
+    }
+    return shown;
+}
+
+QTextDocument *MXAttributedText::laidOut(qreal width) const
+{
+    Layout &shared = layout();
+    if (!shared.document) {
+        auto document = std::make_unique<QTextDocument>();
+        document->setUndoRedoEnabled(false);
+        const MXAttributedText shown = shownPart();
+        if (longestWord(shown.string()) > kLongestWord) {
+            QTextOption option = document->defaultTextOption();
+            option.setWrapMode(QTextOption::WrapAnywhere);
+            document->setDefaultTextOption(option);
+        }
+        // The width first, so that filling lays the text out once, at this width.
+        document->setTextWidth(width);
+        shown.fillDocument(document.get());
+        shared.document = std::move(document);
+    } else if (shared.document->textWidth() != width) {
+        shared.document->setTextWidth(width);
+    }
+    return shared.document.get();
 }

@@ -5,6 +5,8 @@
 #include <QTextCharFormat>
 #include <QTextLayout>
 
+#include <memory>
+
 class QTextDocument;
 
 // A post's text with its styles and links: the plain characters plus runs of
@@ -32,9 +34,23 @@ public:
     // Format property holding the mouse cursor shape over a run
     // (Qt::CursorShape as int).
     static constexpr int kCursorProperty = QTextFormat::UserProperty + 1;
+    // What is laid out of a text: a post can be megabytes long, and laying
+    // text out is far from linear in the length of a word. The rest stays
+    // here, for whoever reads the text rather than shows it.
+    static constexpr qsizetype kMostShown = 5000;
+    // A word longer than this, shown, may be broken anywhere on its lines:
+    // looking for a word boundary that never comes costs more with every
+    // line of it.
+    static constexpr qsizetype kLongestWord = 1000;
 
     MXAttributedText() = default;
     explicit MXAttributedText(const QString &text) : m_text(text) {}
+    // A copy has a document of its own (see sharingLayout()).
+    MXAttributedText(const MXAttributedText &other);
+    MXAttributedText &operator=(const MXAttributedText &other);
+    MXAttributedText(MXAttributedText &&other) noexcept = default;
+    MXAttributedText &operator=(MXAttributedText &&other) noexcept = default;
+    ~MXAttributedText();
 
     QString string() const { return m_text; }
     qsizetype length() const { return m_text.size(); }
@@ -72,7 +88,26 @@ public:
     // Replaces the document's content with this text and its runs.
     void fillDocument(QTextDocument *document) const;
 
+    // The text as it is shown: at most kMostShown units, never ending inside
+    // a surrogate pair, then "…" in the styles in force where the text
+    // was cut. A link that is cut keeps its whole target.
+    MXAttributedText shownPart() const;
+    // The shown part in a document laid out at the width: made when first
+    // asked for, laid out again only at another width, dropped when the
+    // text changes. Measuring a row and drawing it thus lay it out once.
+    QTextDocument *laidOut(qreal width) const;
+    // A copy that shares this text's laid-out document, so that a row's
+    // view draws the document its item's text was measured in.
+    MXAttributedText sharingLayout() const;
+
 private:
+    struct Layout;
+    Layout &layout() const;
+    // A change of the text drops its document; copies that share it keep
+    // theirs, which still shows what they hold.
+    void changed();
+
     QString m_text;
     QList<Run> m_runs;
+    mutable std::shared_ptr<Layout> m_layout;
 };

@@ -27,6 +27,33 @@ namespace {
 // by the hub: a new request replaces the pending one.
 QPointer<QTimer> sizingTimer;
 
+// The size a picture is drawn at in a strip that high: a picture taller than
+// the strip may hold is brought down to the strip's height.
+QSize shownSize(const QSize &picture, double stripHeight)
+{
+    if (picture.height() <= MXImagesView::kTallestKept)
+        return picture;
+    const double k = stripHeight / picture.height();
+    return QSize(int(std::floor(k * picture.width())), int(std::floor(k * picture.height())));
+}
+
+// A strip not framed yet scales to the height it starts with, never to
+// nothing.
+double heightToFill(double stripHeight)
+{
+    return stripHeight > 0.0 ? stripHeight : double(MXImagesView::kInitialHeight);
+}
+
+// How wide the pictures stand, lined up in a strip that high.
+double placedWidth(const QHash<QString, QImage> &pictures, double stripHeight)
+{
+    const double height = heightToFill(stripHeight);
+    double x = MXImagesView::kSpacing;
+    for (const QImage &picture : pictures)
+        x += shownSize(picture.size(), height).width() + MXImagesView::kSpacing;
+    return x;
+}
+
 } // namespace
 
 MXImagesView::MXImagesView(QWidget *parent)
@@ -42,17 +69,24 @@ MXImagesView::~MXImagesView() = default;
 void MXImagesView::setImages(const QJsonArray &media)
 {
     m_imageData = media;
+    m_nextEntry = 0;
     // The downloads start once the batch of posts that made the strip is
     // built: a feed answer makes many strips in one go.
-    QTimer::singleShot(0, this, [this, media] { startDownloads(media); });
+    m_fetching = false;
+    QTimer::singleShot(0, this, [this] {
+        m_fetching = true;
+        fetchMore();
+    });
 }
 
-void MXImagesView::startDownloads(const QJsonArray &media)
+void MXImagesView::fetchMore()
 {
-    if (m_imageData != media)
+    if (!m_fetching)
         return;
-    for (qsizetype number = 0; number < media.size(); ++number) {
-        const QString source = stringValue(media.at(number).toObject().value(QLatin1String("src")));
+    const qsizetype last = qMin(m_imageData.size(), kMostPictures);
+    while (m_nextEntry < last && runningDownloads() < kDownloadsAtOnce && !isFull()) {
+        const qsizetype number = m_nextEntry++;
+        const QString source = stringValue(m_imageData.at(number).toObject().value(QLatin1String("src")));
         // An entry without a web address of a picture downloads nothing.
         const QUrl url = MXWebAddress::fetchable(source);
         if (url.isEmpty())
@@ -60,6 +94,21 @@ void MXImagesView::startDownloads(const QJsonArray &media)
         m_connections.append(MXURLConnection::start(MXURLRequest::get(url, MXTimelineDelays::scaled(kTimeoutMs)), this,
                                                     QString::number(number)));
     }
+}
+
+qsizetype MXImagesView::runningDownloads()
+{
+    m_connections.removeIf([](const QPointer<MXURLConnection> &connection) {
+        return !connection || connection->isClosed();
+    });
+    return m_connections.size();
+}
+
+// Pictures past the strip's right edge are cut off: the strip has all it can
+// show. A strip not framed yet knows no width.
+bool MXImagesView::isFull() const
+{
+    return width() > 0 && placedWidth(m_images, height()) >= width();
 }
 
 void MXImagesView::connectionDidReceiveData(MXURLConnection *connection, const QByteArray &data)
@@ -79,24 +128,26 @@ void MXImagesView::connectionDidFinishLoading(MXURLConnection *connection)
         QTimer::singleShot(MXTimelineDelays::scaled(kLayoutDelayMs), this, &MXImagesView::layoutImages);
     }
     connection->close();
+    fetchMore();
 }
 
 void MXImagesView::connectionDidFailWithError(MXURLConnection *connection, const MXError &error)
 {
     qCWarning(lcStrip).noquote() << MXRedaction::redact(
         QStringLiteral("%1 | %2").arg(error.domain, MXRedaction::withoutUrlQueries(error.description)));
-    if (error.isTimeout())
+    if (error.isTimeout()) {
         connection->start();
-    else
-        connection->close();
+        return;
+    }
+    connection->close();
+    fetchMore();
 }
 
 QList<QPair<QString, MXImagesView::Placed>> MXImagesView::place(const QHash<QString, QImage> &pictures,
                                                               double stripHeight, float *maxHeight)
 {
-    // The downloaded pictures stay as they came: a strip not framed yet
-    // scales to the height it starts with, never to nothing.
-    const double height = stripHeight > 0.0 ? stripHeight : double(kInitialHeight);
+    // The downloaded pictures stay as they came.
+    const double height = heightToFill(stripHeight);
     QList<QPair<qint64, QString>> numbers;
     for (auto it = pictures.constBegin(); it != pictures.constEnd(); ++it)
         numbers.append({it.key().toLongLong(), it.key()});
@@ -107,11 +158,9 @@ QList<QPair<QString, MXImagesView::Placed>> MXImagesView::place(const QHash<QStr
     for (const auto &[number, key] : numbers) {
         Q_UNUSED(number);
         QImage picture = pictures.value(key);
-        if (picture.height() > kTallestKept) {
-            const double k = height / picture.height();
-            picture = picture.scaled(int(std::floor(k * picture.width())), int(std::floor(k * picture.height())),
-                                     Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        }
+        const QSize shown = shownSize(picture.size(), height);
+        if (shown != picture.size())
+            picture = picture.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         placed.append({key, Placed{QPointF(x, 0.0), picture}});
         x += picture.width() + kSpacing;
         tallest = std::max(tallest, float(picture.height()));
@@ -161,8 +210,15 @@ void MXImagesView::askForSizing()
     sizingTimer->start(MXTimelineDelays::scaled(kDoneSizingDelayMs));
 }
 
+void MXImagesView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fetchMore();
+}
+
 void MXImagesView::clearImages()
 {
+    m_fetching = false;
     for (const QPointer<MXURLConnection> &connection : std::as_const(m_connections)) {
         if (connection)
             connection->close();

@@ -11,10 +11,13 @@
 #include <QWidget>
 
 // The strip of a social-network post's attachment pictures, under the post's
-// text. It downloads each picture itself, lines them up from left to right,
+// text. It downloads the pictures itself, lines them up from left to right,
 // takes the height of the tallest, and then asks its row to lay itself out
 // again and the main window to measure the lists, so that the row's height
 // follows the pictures. The post's item owns it; the row shows it.
+// A post may name any number of pictures, and a strip shows the few that
+// fit its width: it fetches them in order, a few at a time, and asks for no
+// more once those it has fill its width, nor beyond the first handful.
 class MXURLConnection;
 
 class MXImagesView : public QWidget, public MXURLConnectionDelegate
@@ -36,12 +39,16 @@ public:
     static constexpr int kTimeoutMs = 15000;
     static constexpr int kLayoutDelayMs = 1000;
     static constexpr int kDoneSizingDelayMs = 1000;
+    // However many pictures a post names, a strip looks at its first
+    // handful, and fetches a few of them at a time.
+    static constexpr qsizetype kMostPictures = 20;
+    static constexpr qsizetype kDownloadsAtOnce = 3;
 
     explicit MXImagesView(QWidget *parent = nullptr);
     ~MXImagesView() override;
 
-    // Keeps the media entries and starts one download per entry that names
-    // a picture ("src").
+    // Keeps the media entries and starts fetching, in order, the pictures
+    // ("src") of those that the strip can show.
     void setImages(const QJsonArray &media);
     QJsonArray imageData() const { return m_imageData; }
     // The height the strip needs.
@@ -65,14 +72,24 @@ protected:
     void connectionDidFinishLoading(MXURLConnection *connection) override;
     void connectionDidFailWithError(MXURLConnection *connection, const MXError &error) override;
     void paintEvent(QPaintEvent *event) override;
+    // A wider strip may show more pictures.
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void startDownloads(const QJsonArray &media);
+    // Starts the next downloads, while fewer than kDownloadsAtOnce run and
+    // the pictures the strip has do not fill its width yet.
+    void fetchMore();
+    qsizetype runningDownloads();
+    bool isFull() const;
     bool isOnScreen() const;
     void askForSizing();
 
     QList<QPointer<MXURLConnection>> m_connections;
     QJsonArray m_imageData;
+    // The next entry to fetch; the strip is fed once the batch of posts that
+    // made it is built.
+    qsizetype m_nextEntry = 0;
+    bool m_fetching = false;
     QHash<QString, QImage> m_images;
     QHash<QString, Placed> m_layout;
     float m_maxHeight = kInitialHeight;

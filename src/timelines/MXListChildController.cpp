@@ -381,7 +381,8 @@ void MXListChildController::restoreAttributes()
 
 QString MXListChildController::content() const
 {
-    return QStringLiteral("Comment: %1, %2. %3.").arg(m_name, m_dateText, m_storage.string());
+    // The row says what it shows, not a text of megabytes at every layout.
+    return QStringLiteral("Comment: %1, %2. %3.").arg(m_name, m_dateText, m_storage.shownPart().string());
 }
 
 void MXListChildController::prepRelease()

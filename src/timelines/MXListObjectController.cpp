@@ -1338,7 +1338,8 @@ bool MXListObjectController::event(QEvent *event)
 
 QString MXListObjectController::content() const
 {
-    QString spoken = m_storage.string();
+    // The row says what it shows, not a text of megabytes at every layout.
+    QString spoken = m_storage.shownPart().string();
     spoken.replace(QLatin1Char('#'), QStringLiteral("tag: "));
     QString author = m_name;
     if (m_retweet) {

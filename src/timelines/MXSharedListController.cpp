@@ -43,11 +43,6 @@ std::shared_ptr<MXTheme> MXSharedListController::theme() const
 
 void MXSharedListController::doInitialSetup()
 {
-    m_sizeDocument = std::make_unique<QTextDocument>();
-    m_commentSizeDocument = std::make_unique<QTextDocument>();
-    // Reused for every measurement: no undo history to grow.
-    m_sizeDocument->setUndoRedoEnabled(false);
-    m_commentSizeDocument->setUndoRedoEnabled(false);
     redoMaths();
     noteSizeChanged();
     if (MXTabHost::current())
@@ -125,26 +120,21 @@ void MXSharedListController::createNewThreePartImage()
     m_imageRatio = ratio;
 }
 
-float MXSharedListController::measure(QTextDocument *document, const MXAttributedText &text, float width)
+float MXSharedListController::measure(const MXAttributedText &text, float width)
 {
     // A narrow window could ask for no width at all; measure at one point.
     const float wrapWidth = width < 1.0f ? 1.0f : width;
     if (m_measure)
         return qMax(kMinimumTextHeight, m_measure(text, wrapWidth));
-    if (!document)
-        return kMinimumTextHeight;
-    // The width first, so that filling lays the text out once, at this width.
-    document->setTextWidth(wrapWidth);
-    text.fillDocument(document);
-    return qMax(kMinimumTextHeight, float(document->size().height()));
+    return qMax(kMinimumTextHeight, float(text.laidOut(wrapWidth)->size().height()));
 }
 
 float MXSharedListController::heightForAttributedString(const MXAttributedText &text)
 {
-    return measure(m_sizeDocument.get(), text, m_sizingWidth);
+    return measure(text, m_sizingWidth);
 }
 
 float MXSharedListController::commentHeightForAttributedString(const MXAttributedText &text)
 {
-    return measure(m_commentSizeDocument.get(), text, m_sizingWidth - kCommentIndent);
+    return measure(text, m_sizingWidth - kCommentIndent);
 }

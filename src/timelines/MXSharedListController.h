@@ -10,12 +10,12 @@
 
 class MXAttributedText;
 class MXTheme;
-class QTextDocument;
 
 // Row metrics shared by every list: the text styles of the name, date and
 // post text taken from the current theme, the height of the name line, what
 // a row adds around its text, and the measuring of post texts at the current
-// row width in reused off-screen documents. Numbers are single precision.
+// row width. A text is measured in its own laid-out document, which its row
+// then draws: a row is laid out once per width. Numbers are single precision.
 class MXSharedListController : public QObject
 {
     Q_OBJECT
@@ -48,7 +48,7 @@ public:
     explicit MXSharedListController(QObject *parent = nullptr);
     ~MXSharedListController() override;
 
-    // Makes the measuring documents anew and recomputes every number.
+    // Recomputes every number.
     void doInitialSetup();
     // Layout numbers, styles and the name-line height from the theme.
     void redoMaths();
@@ -87,10 +87,8 @@ public:
 private:
     std::shared_ptr<MXTheme> theme() const;
     void computeStyles(const MXTheme &theme);
-    float measure(QTextDocument *document, const MXAttributedText &text, float width);
+    float measure(const MXAttributedText &text, float width);
 
-    std::unique_ptr<QTextDocument> m_sizeDocument;
-    std::unique_ptr<QTextDocument> m_commentSizeDocument;
     Measure m_measure;
     TextStyles m_textStyles;
     QTextCharFormat m_nameAttributes;

@@ -98,6 +98,11 @@ QListView *makeGrid(QWidget *parent, const QString &name)
     return grid;
 }
 
+MXFBAVItem::Fetch whenToFetch(qsizetype entry)
+{
+    return entry < MXAlbumViewer::kThumbnailsFetchedAtOnce ? MXFBAVItem::Now : MXFBAVItem::WhenShown;
+}
+
 void select(QListView *grid, int row)
 {
     const QModelIndex index = grid->model()->index(row, 0);
@@ -350,7 +355,8 @@ void MXAlbumViewer::albumsReceived(const QJsonArray &entries)
         album->setLocation(text(entry, "location"));
         album->setDescription(text(entry, "description"));
         album->setPid(MXEndpoints::url(MXEndpoints::Graph) + QLatin1Char('/') + album->fid()
-                      + QStringLiteral("/picture?access_token=") + token);
+                          + QStringLiteral("/picture?access_token=") + token,
+                      whenToFetch(m_albumArray.size()));
         m_cache.insert(album->fid(), album);
         if (text(entry, "type") == QLatin1String("profile"))
             m_profileAlbumID = album->fid();
@@ -424,7 +430,7 @@ void MXAlbumViewer::photosReceived(const QJsonArray &entries, bool graph, const 
         photo->setDescription(text(entry, graph ? "name" : "caption"));
         photo->setFid(text(entry, graph ? "id" : "object_id"));
         photo->setLarge(text(entry, graph ? "source" : "src_big"));
-        photo->setPid(text(entry, graph ? "picture" : "src"));
+        photo->setPid(text(entry, graph ? "picture" : "src"), whenToFetch(photos.size()));
         photos.append(photo);
     }
     album->setItems(photos);

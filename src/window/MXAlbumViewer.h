@@ -49,6 +49,10 @@ public:
     static constexpr int kMaximumFieldLength = 140;
     static constexpr QSize kDefaultWindowSize{920, 680};
     static constexpr int kPhotoGridWidth = 380;
+    // The thumbnails of an answer's first entries, a page of the service's,
+    // are fetched at once; those of an answer of thousands beyond them when
+    // their tiles are first drawn.
+    static constexpr qsizetype kThumbnailsFetchedAtOnce = 200;
 
     // Requests go to the engine; without one nothing is asked for.
     explicit MXAlbumViewer(MXFacebookEngine *engine, QObject *parent = nullptr);

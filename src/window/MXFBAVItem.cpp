@@ -22,10 +22,20 @@ void MXFBAVItem::setThumbnailTimeoutMs(int ms)
     thumbnailTimeoutMs = ms;
 }
 
-void MXFBAVItem::setPid(const QString &pid)
+void MXFBAVItem::setPid(const QString &pid, Fetch fetch)
 {
     m_pid = pid;
-    m_download->start(QUrl(pid), thumbnailTimeoutMs);
+    m_fetchLater = fetch == WhenShown;
+    if (!m_fetchLater)
+        m_download->start(QUrl(pid), thumbnailTimeoutMs);
+}
+
+void MXFBAVItem::fetchThumbnail()
+{
+    if (!m_fetchLater)
+        return;
+    m_fetchLater = false;
+    m_download->start(QUrl(m_pid), thumbnailTimeoutMs);
 }
 
 bool MXFBAVItem::isDownloading() const

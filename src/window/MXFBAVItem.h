@@ -14,12 +14,19 @@ class MXFBAVItem : public QObject
 public:
     static constexpr int kThumbnailTimeoutMs = 15000;
 
+    // When the thumbnail is fetched: at once, or when its tile is first
+    // drawn (a grid of thousands fetches those it shows).
+    enum Fetch { Now, WhenShown };
+
     explicit MXFBAVItem(QObject *parent = nullptr);
 
     QString pid() const { return m_pid; }
-    // Keeps the thumbnail's address and starts its download at once. The
-    // address may carry the access token: it is never logged.
-    void setPid(const QString &pid);
+    // Keeps the thumbnail's address and starts its download at once, or
+    // leaves it for fetchThumbnail(). The address may carry the access
+    // token: it is never logged.
+    void setPid(const QString &pid, Fetch fetch = Now);
+    // Starts the download of an address left for later; once only.
+    void fetchThumbnail();
 
     // The thumbnail; null until it has arrived, and for ever when the answer
     // was not a picture.
@@ -37,6 +44,7 @@ Q_SIGNALS:
 
 private:
     QString m_pid;
+    bool m_fetchLater = false;
     QImage m_image;
     MXPictureDownload *m_download;
 };

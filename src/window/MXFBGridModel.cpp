@@ -39,12 +39,13 @@ int MXFBGridModel::rowCount(const QModelIndex &parent) const
 
 QVariant MXFBGridModel::data(const QModelIndex &index, int role) const
 {
-    const MXFBAVItem *item = itemAt(index.row());
+    MXFBAVItem *item = itemAt(index.row());
     if (!item || index.parent().isValid())
         return QVariant();
     const auto *album = qobject_cast<const MXFBAlbumItem *>(item);
     switch (role) {
     case Qt::DecorationRole:
+        item->fetchThumbnail();
         return item->image();
     case Qt::DisplayRole:
         return album ? album->name() : QString();

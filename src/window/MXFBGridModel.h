@@ -28,7 +28,8 @@ public:
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     // Display: the album's name (photos have none). Decoration: the
-    // thumbnail, null while it is missing.
+    // thumbnail, null while it is missing. Only a tile being drawn asks for
+    // its thumbnail: one left for later is fetched then.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
 private:

@@ -38,6 +38,13 @@ private Q_SLOTS:
     void documentMatchesEveryCharactersFormat_data();
     void documentMatchesEveryCharactersFormat();
     void settingTheStringDropsStyles();
+    void shownPartIsCutWithAnEllipsis_data();
+    void shownPartIsCutWithAnEllipsis();
+    void shownPartKeepsLinksAndStyles();
+    void copiesShowingTheTextShareItsLayout();
+    void aChangedTextIsLaidOutAnew();
+    void longWordsBreakAnywhere_data();
+    void longWordsBreakAnywhere();
 };
 
 void TestAttributedText::laterRunsWinWhereTheyOverlap()
@@ -185,6 +192,119 @@ void TestAttributedText::settingTheStringDropsStyles()
     text.setString(QStringLiteral("xyz"));
     QVERIFY(text.runs().isEmpty());
     QCOMPARE(text.string(), QStringLiteral("xyz"));
+}
+
+void TestAttributedText::shownPartIsCutWithAnEllipsis_data()
+{
+    const qsizetype most = MXAttributedText::kMostShown;
+    const QString ellipsis(QChar(0x2026));
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("short") << QStringLiteral("a short post") << QStringLiteral("a short post");
+    QTest::newRow("exactly the most") << QString(most, QLatin1Char('a')) << QString(most, QLatin1Char('a'));
+    QTest::newRow("one over") << QString(most + 1, QLatin1Char('a')) << QString(most, QLatin1Char('a')) + ellipsis;
+    QTest::newRow("megabytes") << QString(2000000, QLatin1Char('b')) << QString(most, QLatin1Char('b')) + ellipsis;
+    // An emoji is two units: one that the cut would split is left out whole.
+    const QString emoji = QStringLiteral("\U0001F600");
+    QTest::newRow("a pair across the cut") << QString(most - 1, QLatin1Char('c')) + emoji + QStringLiteral("d")
+                                           << QString(most - 1, QLatin1Char('c')) + ellipsis;
+    QTest::newRow("a pair just before the cut") << QString(most - 2, QLatin1Char('c')) + emoji + QStringLiteral("d")
+                                                << QString(most - 2, QLatin1Char('c')) + emoji + ellipsis;
+}
+
+void TestAttributedText::shownPartIsCutWithAnEllipsis()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    const MXAttributedText whole(text);
+    QCOMPARE(whole.shownPart().string(), shown);
+    // The text itself stays whole.
+    QCOMPARE(whole.string(), text);
+    // What is laid out is the shown part.
+    QCOMPARE(whole.laidOut(300.0)->toPlainText(), shown);
+}
+
+void TestAttributedText::shownPartKeepsLinksAndStyles()
+{
+    const qsizetype most = MXAttributedText::kMostShown;
+    const QString link = QStringLiteral("http://example.test/") + QString(40, QLatin1Char('x'));
+    MXAttributedText text(QString(most - 10, QLatin1Char(' ')) + link + QStringLiteral(" and more"));
+    text.addAttributes(colour(Qt::black));
+    text.addLink(MXAttributedText::linkStyle(colour(Qt::blue)), link, QString(), most - 10, link.size());
+    text.addAttributes(colour(Qt::red), 0, 3);
+    const MXAttributedText shown = text.shownPart();
+    QCOMPARE(shown.length(), most + 1);
+    // The link is cut, but leads where it always did; the ellipsis after it
+    // is in the post's style and leads nowhere.
+    QCOMPARE(shown.anchorAt(most - 1), link);
+    QVERIFY(shown.anchorAt(most).isEmpty());
+    QCOMPARE(shown.formatAt(most).foreground().color(), QColor(Qt::black));
+    QCOMPARE(shown.formatAt(1).foreground().color(), QColor(Qt::red));
+    QTextDocument *document = text.laidOut(400.0);
+    QCOMPARE(documentFormatAt(*document, int(most) - 1).anchorHref(), link);
+    QCOMPARE(documentFormatAt(*document, int(most)).foreground().color(), QColor(Qt::black));
+    QVERIFY(!documentFormatAt(*document, int(most)).isAnchor());
+}
+
+// The copy a row's view draws shares the document its item's text was
+// measured in: one layout per width, not one for measuring and one for
+// drawing. A plain copy (the miner's, a reply's) keeps none of it.
+void TestAttributedText::copiesShowingTheTextShareItsLayout()
+{
+    MXAttributedText text(QStringLiteral("one two three four five six seven eight nine ten"));
+    text.addAttributes(colour(Qt::black));
+    QTextDocument *measured = text.laidOut(120.0);
+    const double height = measured->size().height();
+    const MXAttributedText drawn = text.sharingLayout();
+    QCOMPARE(drawn.laidOut(120.0), measured);
+    QCOMPARE(drawn.laidOut(120.0)->size().height(), height);
+    const MXAttributedText copy = text;
+    QVERIFY(copy.laidOut(120.0) != measured);
+    // Another width lays the same document out again.
+    QCOMPARE(drawn.laidOut(60.0), measured);
+    QCOMPARE(measured->textWidth(), 60.0);
+    QVERIFY(measured->size().height() > height);
+}
+
+void TestAttributedText::aChangedTextIsLaidOutAnew()
+{
+    MXAttributedText text(QStringLiteral("find me here"));
+    const MXAttributedText drawn = text.sharingLayout();
+    QTextDocument *before = text.laidOut(200.0);
+    QVERIFY(text.highlightFirst(QStringLiteral("me"), Qt::yellow));
+    QTextDocument *after = text.laidOut(200.0);
+    QVERIFY(documentFormatAt(*after, 5).hasProperty(QTextFormat::BackgroundBrush));
+    // The copy that shared the old document still shows what it holds.
+    QCOMPARE(drawn.laidOut(200.0), before);
+    QVERIFY(!documentFormatAt(*before, 5).hasProperty(QTextFormat::BackgroundBrush));
+    text.setString(QStringLiteral("something else"));
+    QCOMPARE(text.laidOut(200.0)->toPlainText(), QStringLiteral("something else"));
+}
+
+void TestAttributedText::longWordsBreakAnywhere_data()
+{
+    const qsizetype longest = MXAttributedText::kLongestWord;
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("anywhere");
+    QTest::newRow("words") << QStringLiteral("lorem ipsum dolor ").repeated(200) << false;
+    QTest::newRow("a long link among words") << QStringLiteral("see http://a.test/") + QString(200, QLatin1Char('x'))
+                                                    + QStringLiteral(" there")
+                                             << false;
+    QTest::newRow("a word of the longest length") << QString(longest, QLatin1Char('w')) << false;
+    QTest::newRow("a word one longer") << QStringLiteral("a ") + QString(longest + 1, QLatin1Char('w')) << true;
+    QTest::newRow("a word of megabytes") << QString(3000000, QLatin1Char('w')) << true;
+    // Ideographs break between any two of them.
+    QTest::newRow("ideographs") << QString(4000, QChar(0x6F22)) << false;
+}
+
+// Looking for the end of a word longer than a line costs more with every
+// line it fills: such a text is broken wherever its lines end.
+void TestAttributedText::longWordsBreakAnywhere()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, anywhere);
+    const QTextOption::WrapMode mode = MXAttributedText(text).laidOut(300.0)->defaultTextOption().wrapMode();
+    QCOMPARE(mode, anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 QTEST_MAIN(TestAttributedText)

@@ -1,5 +1,6 @@
 // Comment rows, the more-comments row and the picture strip: their geometry,
-// and a strip that gets its pictures before it has a height.
+// a strip that gets its pictures before it has a height, and a strip of a
+// post that names thousands of pictures.
 #include "net/MXEndpoints.h"
 #include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
@@ -24,6 +25,21 @@ QImage blank(int width, int height)
     return picture;
 }
 
+// Media entries naming that many pictures of the service.
+QJsonArray manyPictures(const QString &base, int count)
+{
+    QJsonArray media;
+    for (int n = 0; n < count; ++n)
+        media.append(QJsonObject{{"type", "photo"}, {"src", base + QStringLiteral("/p/%1.png").arg(n)}});
+    return media;
+}
+
+// Every picture of the service, with the same answer.
+void serveEveryPicture(FakeWebService &service, const FakeResponse &answer)
+{
+    service.setFallbackHandler([answer](const RecordedRequest &) { return answer; });
+}
+
 } // namespace
 
 class TestCommentRows : public QObject
@@ -37,6 +53,10 @@ private Q_SLOTS:
     void stripPlacement_data();
     void stripPlacement();
     void stripWithoutHeightKeepsEveryPicture();
+    void stripFetchesOnlyWhatItCanShow_data();
+    void stripFetchesOnlyWhatItCanShow();
+    void stripFetchesAFewAtATime();
+    void stripLooksAtTheFirstHandfulOnly();
 };
 
 void TestCommentRows::commentRowLayout_data()
@@ -158,6 +178,88 @@ void TestCommentRows::stripWithoutHeightKeepsEveryPicture()
     QCOMPARE(strip.layout().value("3").point, QPointF(106, 0));
     QCOMPARE(strip.maxHeight(), 75.0f);
     QCOMPARE(service.requests().size(), 3);
+    MXTimelineDelays::setScale(1.0);
+}
+
+// However many pictures a post names, its strip fetches them in order until
+// those it has fill its width (the few still on their way come too), and
+// goes on when it grows wider.
+void TestCommentRows::stripFetchesOnlyWhatItCanShow_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("filling");
+    QTest::addColumn<int>("wider");
+    QTest::addColumn<int>("fillingWider");
+    // Pictures 120 wide stand 123 apart from x 3: 5 reach past 500, 9 past 1000.
+    QTest::newRow("a row's strip") << 500 << 5 << 1000 << 9;
+    QTest::newRow("a narrow one") << 100 << 1 << 500 << 5;
+}
+
+void TestCommentRows::stripFetchesOnlyWhatItCanShow()
+{
+    QFETCH(int, width);
+    QFETCH(int, filling);
+    QFETCH(int, wider);
+    QFETCH(int, fillingWider);
+    TempHome home;
+    FakeWebService service;
+    MXEndpoints::reset();
+    MXTimelineDelays::setScale(0.01);
+    serveEveryPicture(service, FakeResponse::withBody("image/png", TestAnswers::png(Qt::blue, QSize(120, 60))));
+    MXImagesView strip;
+    strip.resize(width, 75);
+    strip.show();
+    strip.setImages(manyPictures(service.baseUrl(), 10000));
+    const int atOnce = int(MXImagesView::kDownloadsAtOnce);
+    QVERIFY(TestWait::waitFor([&] { return strip.layout().size() == filling + atOnce - 1; }));
+    TestWait::settle(200);
+    QCOMPARE(service.requestCount(), filling + atOnce - 1);
+    QCOMPARE(strip.images().size(), filling + atOnce - 1);
+    QCOMPARE(strip.layout().value(QString::number(filling - 1)).point.x(), 3.0 + 123.0 * (filling - 1));
+
+    strip.resize(wider, 75);
+    QVERIFY(TestWait::waitFor([&] { return strip.layout().size() == fillingWider + atOnce - 1; }));
+    TestWait::settle(200);
+    QCOMPARE(service.requestCount(), fillingWider + atOnce - 1);
+    QCOMPARE(strip.imageData().size(), 10000);
+    MXTimelineDelays::setScale(1.0);
+}
+
+void TestCommentRows::stripFetchesAFewAtATime()
+{
+    TempHome home;
+    FakeWebService service;
+    MXEndpoints::reset();
+    // Delays as they are: a slow picture is slow, not timed out.
+    MXTimelineDelays::setScale(1.0);
+    serveEveryPicture(service, TestAnswers::stalled(FakeResponse::withBody("image/png", TestAnswers::png(Qt::blue, QSize(20, 20))), 400));
+    MXImagesView strip;
+    strip.resize(2000, 75);
+    strip.show();
+    strip.setImages(manyPictures(service.baseUrl(), 10000));
+    QVERIFY(TestWait::waitFor([&] { return service.requestCount() > 0; }));
+    TestWait::settle(250);
+    QCOMPARE(service.requestCount(), int(MXImagesView::kDownloadsAtOnce));
+    // As each arrives, the next goes out.
+    QVERIFY(TestWait::waitFor([&] { return strip.images().size() == MXImagesView::kDownloadsAtOnce; }));
+    QVERIFY(TestWait::waitFor([&] { return service.requestCount() == 2 * MXImagesView::kDownloadsAtOnce; }));
+}
+
+// A strip never framed knows no width: it looks at the first handful of
+// entries, whatever they bring.
+void TestCommentRows::stripLooksAtTheFirstHandfulOnly()
+{
+    TempHome home;
+    FakeWebService service;
+    MXEndpoints::reset();
+    MXTimelineDelays::setScale(0.01);
+    serveEveryPicture(service, FakeResponse::text("not a picture"));
+    MXImagesView strip;
+    strip.setImages(manyPictures(service.baseUrl(), 10000));
+    QVERIFY(TestWait::waitFor([&] { return service.requestCount() == MXImagesView::kMostPictures; }));
+    TestWait::settle(300);
+    QCOMPARE(service.requestCount(), int(MXImagesView::kMostPictures));
+    QVERIFY(strip.images().isEmpty());
     MXTimelineDelays::setScale(1.0);
 }
 

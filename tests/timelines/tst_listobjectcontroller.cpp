@@ -9,7 +9,9 @@
 #include "support/TestFixtures.h"
 #include "support/TestWait.h"
 #include "timelines/MXListController.h"
+#include "controls/MXTextView.h"
 #include "timelines/MXListObjectController.h"
+#include "timelines/MXListViewController.h"
 #include "timelines/MXSharedListController.h"
 #include "timelines/MXTab.h"
 #include "window/MXWindowController.h"
@@ -22,6 +24,7 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QTest>
+#include <QTextDocument>
 
 namespace {
 
@@ -91,6 +94,7 @@ private Q_SLOTS:
     void rowHeightFromSharedMetrics();
     void accessibleContent();
     void measuringFollowsTheText();
+    void aLongPostIsMeasuredAndShownCut();
     void searchHitAvatarComesThroughItsOwnConnection();
     void socialText_data();
     void socialText();
@@ -404,6 +408,27 @@ void TestListObjectController::measuringFollowsTheText()
     // The same text again measures the same: nothing is left over from before.
     QCOMPARE(shared->heightForAttributedString(longText), tall);
     QVERIFY(shared->commentHeightForAttributedString(longText) >= tall);
+}
+
+// A post of 200,000 characters keeps them all for reply, copy and the
+// miner; its row measures and draws the first few thousand, in one layout.
+void TestListObjectController::aLongPostIsMeasuredAndShownCut()
+{
+    const QString text = QStringLiteral("A long one: ") + QStringLiteral("word ").repeated(40000);
+    MXListObjectController *item = make(withValue(homeStatus(0), QStringLiteral("text"), text));
+    QCOMPARE(item->textContent().string(), text);
+    MXSharedListController *shared = m_hub->sharedListController();
+    shared->noteSizeChanged();
+    const float height = shared->heightForAttributedString(item->textContent());
+    item->prepareView();
+    MXTextView *view = item->viewController()->mainTextView();
+    view->setWrapWidth(double(shared->sizingWidth()));
+    QTextDocument *drawn = view->document();
+    QCOMPARE(drawn, item->textContent().laidOut(double(shared->sizingWidth())));
+    QCOMPARE(float(drawn->size().height()), height);
+    QCOMPARE(drawn->toPlainText(), text.left(MXAttributedText::kMostShown) + QChar(0x2026));
+    // The screen reader hears what the row shows.
+    QVERIFY(item->content().size() < MXAttributedText::kMostShown + 200);
 }
 
 void TestListObjectController::searchHitAvatarComesThroughItsOwnConnection()

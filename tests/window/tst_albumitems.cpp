@@ -45,6 +45,7 @@ private Q_SLOTS:
     void cleanup();
 
     void thumbnailArrivesAndRepaintsItsTile();
+    void thumbnailLeftForLaterComesWhenItsTileIsDrawn();
     void brokenThumbnailLeavesTheTileEmpty_data();
     void brokenThumbnailLeavesTheTileEmpty();
     void thumbnailTimeoutsAreAskedAgain();
@@ -98,6 +99,29 @@ void TestAlbumItems::thumbnailArrivesAndRepaintsItsTile()
     QCOMPARE(model.data(model.index(1), Qt::DecorationRole).value<QImage>().size(), QSize(40, 30));
     QCOMPARE(model.data(model.index(1), Qt::DisplayRole).toString(), QStringLiteral("Summer Trip"));
     QCOMPARE(model.data(model.index(1), MXFBGridModel::SizeRole).toString(), QStringLiteral("3"));
+}
+
+void TestAlbumItems::thumbnailLeftForLaterComesWhenItsTileIsDrawn()
+{
+    m_service->setResponse("GET", QStringLiteral("/thumbs/7.png"),
+                           FakeResponse::withBody("image/png", png(Qt::darkCyan, QSize(40, 30))));
+    MXFBImageItem photo;
+    MXFBGridModel model;
+    model.setItems({&photo});
+    photo.setPid(m_service->baseUrl() + QStringLiteral("/thumbs/7.png"), MXFBAVItem::WhenShown);
+    TestWait::settle(200);
+    QCOMPARE(m_service->requestCount(), 0);
+    QVERIFY(!photo.isDownloading());
+    // The name of a tile is no reason to fetch its picture; drawing it is.
+    model.data(model.index(0), Qt::DisplayRole);
+    TestWait::settle(100);
+    QCOMPARE(m_service->requestCount(), 0);
+    QVERIFY(model.data(model.index(0), Qt::DecorationRole).value<QImage>().isNull());
+    QVERIFY(photo.isDownloading());
+    QVERIFY(TestWait::waitFor([&] { return !photo.image().isNull(); }));
+    model.data(model.index(0), Qt::DecorationRole);
+    TestWait::settle(100);
+    QCOMPARE(m_service->requestCount(), 1);
 }
 
 void TestAlbumItems::brokenThumbnailLeavesTheTileEmpty_data()

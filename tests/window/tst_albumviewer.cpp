@@ -99,6 +99,18 @@ QPoint tileCentre(QListView *grid, int row)
     return grid->visualRect(grid->model()->index(row, 0)).center();
 }
 
+// The rows whose tiles stand, even in part, in the grid's visible area.
+QSet<int> tilesInSight(QListView *grid)
+{
+    QSet<int> rows;
+    const QRect visible = grid->viewport()->rect();
+    for (int row = 0; row < grid->model()->rowCount(); ++row) {
+        if (grid->visualRect(grid->model()->index(row, 0)).intersects(visible))
+            rows.insert(row);
+    }
+    return rows;
+}
+
 int selectedRow(QListView *grid)
 {
     const QModelIndexList selected = grid->selectionModel()->selectedIndexes();
@@ -125,6 +137,7 @@ private Q_SLOTS:
     void lateBigPictureShowsOnlyForItsPhoto();
     void photosFromOutsideStayWithinBounds();
     void largeAlbumLoadsOnlyTheChosenPicture();
+    void hugeAlbumFetchesTheThumbnailsItShows();
     void filesDraggedOntoTilesAreRefused();
     void sizingButtonSwitchesWithoutReloading();
     void viewInBrowserOpensThePhotosPage();
@@ -567,15 +580,70 @@ void TestAlbumViewer::largeAlbumLoadsOnlyTheChosenPicture()
         30000));
 
     // Scrolled from top to bottom, the grid fetches no full-size picture:
-    // only the chosen photo has one.
+    // only the chosen photo has one. Thumbnails come for a page of photos
+    // at once, and for the others when their tiles are shown.
+    QSet<int> shown = tilesInSight(viewer->imageCollection());
     for (int step = 0; step <= 10; ++step) {
         viewer->imageCollection()->scrollTo(viewer->imageCollection()->model()->index(step * (kPhotos - 1) / 10, 0));
         viewer->window()->grab();
+        shown.unite(tilesInSight(viewer->imageCollection()));
     }
+    auto wanted = [&](int row) { return row < MXAlbumViewer::kThumbnailsFetchedAtOnce || shown.contains(row); };
+    QVERIFY(TestWait::waitFor([&] {
+        for (int row = 0; row < kPhotos; ++row) {
+            if (wanted(row) && photos.at(row)->image().isNull())
+                return false;
+        }
+        return true;
+    }));
     TestWait::settle(100);
     QCOMPARE(calls().filter(QStringLiteral("picture")), QStringList{QStringLiteral("picture 50000")});
     QCOMPARE(int(std::count_if(photos.begin(), photos.end(), [](auto *p) { return !p->bigImage().isNull(); })), 1);
-    QCOMPARE(int(std::count_if(photos.begin(), photos.end(), [](auto *p) { return !p->image().isNull(); })), kPhotos);
+    for (int row = 0; row < kPhotos; ++row)
+        QCOMPARE(!photos.at(row)->image().isNull(), wanted(row));
+}
+
+// An answer of thousands of photos fills the grid, but only the thumbnails
+// of a page of them and of the tiles the user gets to see are fetched.
+void TestAlbumViewer::hugeAlbumFetchesTheThumbnailsItShows()
+{
+    constexpr int kPhotos = 10000;
+    serveStandardChain();
+    QJsonArray data;
+    for (int i = 0; i < kPhotos; ++i) {
+        const QString id = QString::number(60000 + i);
+        data.append(QJsonObject{{QStringLiteral("id"), id},
+                                {QStringLiteral("picture"), m_service->baseUrl() + QStringLiteral("/thumbs/%1.png").arg(id)},
+                                {QStringLiteral("source"), m_service->baseUrl() + QStringLiteral("/big/%1.png").arg(id)}});
+    }
+    m_service->setResponse("GET", graphPhotosPath(QStringLiteral("1001")),
+                           FakeResponse::json(QJsonDocument(QJsonObject{{QStringLiteral("data"), data}}).toJson()));
+    const QByteArray thumbnail = png(Qt::darkCyan, QSize(40, 30));
+    m_service->setFallbackHandler([thumbnail](const RecordedRequest &request) {
+        return request.path.startsWith(QLatin1String("/thumbs/")) ? FakeResponse::withBody("image/png", thumbnail)
+                                                                  : FakeResponse::text("no such thing", 404);
+    });
+    MXAlbumViewer *viewer = openViewer();
+    QVERIFY(TestWait::waitFor([&] { return viewer->imageCollection()->model()->rowCount() == kPhotos; }));
+    const QList<MXFBImageItem *> photos = viewer->albums().at(0)->items().value();
+    QListView *grid = viewer->imageCollection();
+    grid->scrollToBottom();
+    viewer->window()->grab();
+    const QSet<int> atTheEnd = tilesInSight(grid);
+    QVERIFY(!atTheEnd.isEmpty());
+    QVERIFY(*std::min_element(atTheEnd.begin(), atTheEnd.end()) > MXAlbumViewer::kThumbnailsFetchedAtOnce);
+    QVERIFY(TestWait::waitFor([&] {
+        return std::all_of(atTheEnd.begin(), atTheEnd.end(), [&](int row) { return !photos.at(row)->image().isNull(); });
+    }));
+    QVERIFY(TestWait::waitFor([&] {
+        return std::none_of(photos.begin(), photos.end(), [](auto *p) { return p->isDownloading(); });
+    }));
+    TestWait::settle(200);
+    // The first page of thumbnails, those of the tiles at the end and the
+    // three album covers; nothing of the thousands between.
+    QCOMPARE(callCount(QStringLiteral("thumbnail")), 3 + MXAlbumViewer::kThumbnailsFetchedAtOnce + int(atTheEnd.size()));
+    QVERIFY(photos.at(kPhotos / 2)->image().isNull());
+    QVERIFY(!photos.at(0)->image().isNull());
 }
 
 void TestAlbumViewer::filesDraggedOntoTilesAreRefused()

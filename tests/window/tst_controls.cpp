@@ -75,6 +75,7 @@ private Q_SLOTS:
     void textViewReportsClickedLinks();
     void textViewWrapsAtTheWidthItIsGiven();
     void textViewDropsHighlights();
+    void textViewShowsTheBeginningOfALongText();
     void gradientBoxRendersOncePerWidth();
     void gradientBoxStartColourAtTheBottom();
     void notificationsPillTitle();
@@ -212,6 +213,22 @@ void TestControls::textViewDropsHighlights()
     QTextCursor cursor(view.document());
     cursor.setPosition(1);
     QCOMPARE(cursor.charFormat().foreground().color(), QColor(Qt::red));
+}
+
+// A text of megabytes is not laid out whole: the view shows its first few
+// thousand characters and an ellipsis.
+void TestControls::textViewShowsTheBeginningOfALongText()
+{
+    const QString word(200000, QLatin1Char('w'));
+    MXTextView view;
+    view.resize(400, 300);
+    view.setText(MXAttributedText(word));
+    QCOMPARE(view.text().string(), word);
+    const QString shown = view.document()->toPlainText();
+    QCOMPARE(shown.size(), MXAttributedText::kMostShown + 1);
+    QVERIFY(shown.endsWith(QChar(0x2026)));
+    QVERIFY(shown.startsWith(QStringLiteral("www")));
+    view.grab();
 }
 
 void TestControls::gradientBoxRendersOncePerWidth()
