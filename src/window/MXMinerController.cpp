@@ -365,7 +365,8 @@ void MXMinerController::showContextOf(const QModelIndex &index)
     }
     if (index.data(GroupRole).toBool())
         return;
-    index.data(ContextRole).value<MXAttributedText>().fillDocument(m_contextView->document());
+    // Only what a row would show: the context may be a megabyte-long post.
+    index.data(ContextRole).value<MXAttributedText>().shownPart().fillDocument(m_contextView->document());
 }
 
 // ---- Opening entries ----

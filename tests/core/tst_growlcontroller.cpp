@@ -54,6 +54,7 @@ private Q_SLOTS:
     void noticesAndPictures();
     void textIsEscapedForMarkupServers_data();
     void textIsEscapedForMarkupServers();
+    void hugePostsMakeShortNotices();
     void clickBringsTheWindowForward();
     void withoutServerTheProgramGoesOn();
     void registration();
@@ -266,6 +267,19 @@ void TestGrowlController::textIsEscapedForMarkupServers()
     // The title is never read as markup.
     QCOMPARE(m_server->notices().first().summary, QStringLiteral("A & B"));
     QVERIFY(m_server->notices().first().actions.isEmpty());
+}
+
+void TestGrowlController::hugePostsMakeShortNotices()
+{
+    // A megabyte of text, its cut falling inside a surrogate pair.
+    const QString face = QStringLiteral("\U0001F600");
+    const QString text = QString(999, QLatin1Char('a')) + face + QString(1'000'000, QLatin1Char('b'));
+    growl()->newTweet(text, QImage(), QString(5000, QLatin1Char('n')));
+    growl()->showNew();
+    QVERIFY(TestWait::waitFor([&] { return m_server->notices().size() == 1; }));
+    const FakeNotificationServer::Notice notice = m_server->notices().first();
+    QCOMPARE(notice.body, QString(999, QLatin1Char('a')) + QStringLiteral("…"));
+    QCOMPARE(notice.summary, QString(1000, QLatin1Char('n')) + QStringLiteral("…"));
 }
 
 void TestGrowlController::clickBringsTheWindowForward()

@@ -107,6 +107,7 @@ private Q_SLOTS:
     void trendsGroupByTimeSlot();
     void openingEntriesFollowsTheirLinks();
     void contextFollowsTheSelectedLeaf();
+    void contextOfAHugePostShowsWhatARowShows();
     void hourlyClearKeepsTheTrends();
 
 private:
@@ -547,6 +548,19 @@ void TestMinerController::contextFollowsTheSelectedLeaf()
     QCOMPARE(table->selectionModel()->selectedRows(1).value(0).data().toString(), QStringLiteral("http://example.com/2"));
     table->clearSelection();
     QCOMPARE(context->toPlainText(), QStringLiteral(" "));
+}
+
+void TestMinerController::contextOfAHugePostShowsWhatARowShows()
+{
+    // A megabyte-long post laid out whole would stop the window for seconds.
+    const QString text = QStringLiteral("http://example.com/1 ") + QString(1'000'000, QLatin1Char('w'));
+    miner()->addDigs({QStringLiteral("ann"), QVariant::fromValue(MXAttributedText(text)), link("http://example.com/1")});
+    QTreeView *table = miner()->dataTable();
+    select(table, table->model()->index(0, 0));
+    const QString shown = miner()->contextView()->toPlainText();
+    QCOMPARE(shown, MXAttributedText(text).shownPart().string());
+    QVERIFY(shown.size() < 10'000);
+    QVERIFY(shown.endsWith(QStringLiteral("…")));
 }
 
 void TestMinerController::hourlyClearKeepsTheTrends()
