@@ -343,8 +343,9 @@ void MXTwitterTab::updateIndexes()
 
 void MXTwitterTab::updateTrends()
 {
-    // The fetcher owns itself and hands the trends to the miner.
-    new MXTrends;
+    // The fetcher hands the trends to the miner; it goes with the tab,
+    // its fetch too.
+    new MXTrends(this);
 }
 
 // ---- Segments, lists, sizes ----
