@@ -649,7 +649,7 @@ void MXTwitterTab::requestFailed(const std::shared_ptr<MXTwitterRequest> &reques
         });
     } else if (text.contains(QLatin1String("HTTP error 400"))) {
         MXLogController::writeError(QStringLiteral("**Error: Twitter hourly request limit reached."));
-    } else {
+    } else if (!error.told) {
         MXLogController::writeError(QStringLiteral("**Error: %1 ").arg(text));
     }
     if (!isCurrent(request))
