@@ -264,9 +264,10 @@ void TestTwitterTab::failures_data()
     QTest::newRow("400") << FakeResponse::json("{}", 400) << "**Error: Twitter hourly request limit reached." << false;
     QTest::newRow("404") << FakeResponse::json("{}", 404)
                          << "**Error: The operation couldn’t be completed. (HTTP error 404.) " << false;
-    QTest::newRow("too large")
-        << FakeResponse::json(QByteArray(MXURLRequest::kMaxBodyBytes + 1, ' '))
-        << "**Error: The answer is larger than 16 MB. It is dropped." << false;
+    // Its header announces the body past the bound; nothing more is read.
+    FakeResponse tooLarge = FakeResponse::json("[]");
+    tooLarge.headers.append({QByteArray("Content-Length"), QByteArray::number(MXURLRequest::kMaxBodyBytes + 1)});
+    QTest::newRow("too large") << tooLarge << "**Error: The answer is larger than 16 MB. It is dropped." << false;
 }
 
 void TestTwitterTab::failures()
