@@ -34,11 +34,9 @@ QString reformat(const QString &key, const QString &readAs, const QString &write
 
 } // namespace
 
-MXTrends::MXTrends()
+MXTrends::MXTrends(QObject *owner)
+    : QObject(owner)
 {
-    // The fetcher lives on its own, but never beyond the program's hub.
-    if (MXMurmex *hub = murmex())
-        connect(hub, &QObject::destroyed, this, [this] { delete this; });
     if (MXMinerFeed *m = miner())
         m->clearTrends();
     makeConnection();

@@ -15,9 +15,9 @@ class MXURLConnection;
 // or slot's topics go to the miner under a readable key; the current topics
 // go to the miner and to the main window's trends menu.
 //
-// A fetcher owns itself: it starts when made, retries a failed stage every
-// minute for as long as it takes, and is gone shortly after the chain ends
-// (or when the hub is).
+// A fetcher belongs to the object that started it: it starts when made,
+// retries a failed stage every minute for as long as it takes, and is gone
+// shortly after the chain ends, or with its owner, whichever comes first.
 class MXTrends : public QObject, public MXURLConnectionDelegate
 {
     Q_OBJECT
@@ -28,8 +28,9 @@ public:
     static constexpr int kRetryDelayMs = 60000;
     static constexpr int kEndDelayMs = 10000;
 
-    // Clears the miner's trends and starts the first fetch.
-    MXTrends();
+    // Clears the miner's trends and starts the first fetch. The owner ends
+    // the fetch, and the fetcher, when it goes.
+    explicit MXTrends(QObject *owner);
     ~MXTrends() override;
 
     qint32 target() const { return m_target; }

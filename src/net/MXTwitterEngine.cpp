@@ -452,8 +452,10 @@ void MXTwitterEngine::connectionDidFailWithError(KPTwitterHTTPURLConnection *con
 void MXTwitterEngine::failTooLarge(const std::shared_ptr<MXTwitterRequest> &request, const MXError &error)
 {
     MXLogSink::logErrorTo(m_log, MXAnswerPage::droppedAnswerLine(error.description));
+    MXError told = error;
+    told.told = true;
     if (auto *delegate = delegateOf(request))
-        delegate->requestFailed(request, error);
+        delegate->requestFailed(request, told);
 }
 
 // ---- Sign-in exchange ----
@@ -482,14 +484,20 @@ void MXTwitterEngine::fetchSignIn(const QString &path, const MXOAuthToken &token
     request.setMethod("POST");
     request.setBody(QByteArray());
     request.prepare();
-    // Failures of the exchange are silent: the user simply sees no page.
+    // Failures of the exchange are silent, the user simply sees no page,
+    // unless the answer itself was refused.
     MXOAuthFetcher::fetch(
         request, this,
         [this, onSuccess](const MXOAuthFetcher::Ticket &ticket, const QByteArray &data) {
             (this->*onSuccess)(ticket, data);
         },
-        [](const MXOAuthFetcher::Ticket &, const MXError &error) {
-            qCDebug(lcSignIn, "sign-in step failed: %s", qPrintable(MXRedaction::redact(error.description)));
+        [this](const MXOAuthFetcher::Ticket &, const MXError &error) {
+            if (error.isTooLarge())
+                MXLogSink::logErrorTo(m_log, MXAnswerPage::droppedAnswerLine(error.description));
+            else if (error.isRefusedRedirect())
+                MXLogSink::logErrorTo(m_log, QStringLiteral("**Error: %1").arg(error.description));
+            else
+                qCDebug(lcSignIn, "sign-in step failed: %s", qPrintable(MXRedaction::redact(error.description)));
         });
 }
 

@@ -9,6 +9,8 @@ struct MXError
 {
     // The domain of an answer dropped for its size.
     static inline const QString kTooLargeDomain = QStringLiteral("Size");
+    // The domain of a redirect that was not followed.
+    static inline const QString kRedirectDomain = QStringLiteral("Redirect");
 
     QString domain;
     int code = 0;
@@ -16,7 +18,11 @@ struct MXError
     // When the service asked to be left alone for a while (too many
     // requests): the moment it may be asked again, in UTC; invalid otherwise.
     QDateTime retryAt;
+    // Its line is in the log already: whoever only logs failures has
+    // nothing to add.
+    bool told = false;
 
     bool isTimeout() const { return description.contains(QLatin1String("timed out")); }
     bool isTooLarge() const { return domain == kTooLargeDomain; }
+    bool isRefusedRedirect() const { return domain == kRedirectDomain; }
 };

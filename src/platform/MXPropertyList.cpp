@@ -678,6 +678,16 @@ QByteArray serialize(const QVariant &value, QString *error)
     return text;
 }
 
+// What a path that is not a regular file is, for the line that refuses it.
+QString kindOf(const QFileInfo &info)
+{
+    if (info.isDir())
+        return QStringLiteral("a folder");
+    if (info.isSymLink())
+        return QStringLiteral("a link to something that is not a file");
+    return QStringLiteral("a pipe, socket or device");
+}
+
 } // namespace
 
 MXPropertyList::ReadResult MXPropertyList::fromData(const QByteArray &data)
@@ -720,22 +730,26 @@ MXPropertyList::ReadResult MXPropertyList::parse(const QByteArray &data)
 
 MXPropertyList::ReadResult MXPropertyList::readFile(const QString &path)
 {
-    if (QFileInfo(path).isDir())
-        return {{}, QStringLiteral("%1: is a folder, not a file").arg(path), {}};
+    // Looked at before it is opened: opening a pipe waits for a writer, for
+    // ever, and a device or a link to one has no end to read to.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return {{}, QStringLiteral("%1: %2, not a regular file").arg(path, kindOf(info)), {}};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {{}, QStringLiteral("%1: %2").arg(path, file.errorString()), {}};
     // Not read at all: reading it whole would take the memory, and the
     // window, long before its keys were known.
-    if (file.size() > kMaxFileBytes)
+    const qint64 size = file.size();
+    if (size > kMaxFileBytes)
         return {{}, QStringLiteral("%1: the file is larger than %2 MB, more than any settings, bookmarks or theme file")
                         .arg(path)
                         .arg(kMaxFileBytes / (1024 * 1024)),
                 {}};
-    const QByteArray data = file.read(kMaxFileBytes + 1);
-    if (data.size() > kMaxFileBytes)
-        return {{}, QStringLiteral("%1: the file is larger than %2 MB").arg(path).arg(kMaxFileBytes / (1024 * 1024)),
-                {}};
+    // One byte past the size it had tells of a file that grew meanwhile.
+    const QByteArray data = file.read(size + 1);
+    if (data.size() > size)
+        return {{}, QStringLiteral("%1: the file changed while it was read").arg(path), {}};
     if (file.error() != QFileDevice::NoError)
         return {{}, QStringLiteral("%1: %2").arg(path, file.errorString()), {}};
     ReadResult result = parse(data);

@@ -1070,7 +1070,8 @@ void MXListObjectController::userInfoReceived(const QJsonValue &user, const std:
 void MXListObjectController::requestFailed(const std::shared_ptr<MXTwitterRequest> &request, const MXError &error)
 {
     Q_UNUSED(request);
-    MXLogController::writeError(QStringLiteral("**Error: %1 ").arg(error.description));
+    if (!error.told)
+        MXLogController::writeError(QStringLiteral("**Error: %1 ").arg(error.description));
 }
 
 void MXListObjectController::requestSucceeded(const QString &text, const std::shared_ptr<MXFacebookRequest> &request)

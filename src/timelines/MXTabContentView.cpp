@@ -749,7 +749,8 @@ void MXTabContentView::statusesReceived(const QJsonValue &statuses, const std::s
 void MXTabContentView::requestFailed(const std::shared_ptr<MXTwitterRequest> &request, const MXError &error)
 {
     Q_UNUSED(request);
-    MXLogController::writeError(QStringLiteral("**Error: %1 ").arg(error.description));
+    if (!error.told)
+        MXLogController::writeError(QStringLiteral("**Error: %1 ").arg(error.description));
 }
 
 // ---- Wall buttons ----

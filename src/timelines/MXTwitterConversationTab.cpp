@@ -139,6 +139,7 @@ void MXTwitterConversationTab::requestFailed(const std::shared_ptr<MXTwitterRequ
         runLater(kRetryDelayMs, [this, request] { newMXTRequest(request); });
         return;
     }
-    MXLogController::writeError(QStringLiteral("**Error: %1 ").arg(text));
+    if (!error.told)
+        MXLogController::writeError(QStringLiteral("**Error: %1 ").arg(text));
     setIsProcessing(false);
 }

@@ -359,8 +359,9 @@ void MXTwitterTab::updateIndexes()
 
 void MXTwitterTab::updateTrends()
 {
-    // The fetcher owns itself and hands the trends to the miner.
-    new MXTrends;
+    // The fetcher hands the trends to the miner; it goes with the tab,
+    // its fetch too.
+    new MXTrends(this);
 }
 
 // ---- Segments, lists, sizes ----
@@ -749,7 +750,7 @@ void MXTwitterTab::requestFailed(const std::shared_ptr<MXTwitterRequest> &reques
         tellWait(error.retryAt);
     } else if (text.contains(QLatin1String("HTTP error 400"))) {
         MXLogController::writeError(QStringLiteral("**Error: Twitter hourly request limit reached."));
-    } else {
+    } else if (!error.told) {
         MXLogController::writeError(QStringLiteral("**Error: %1 ").arg(text));
     }
     if (!isCurrent(request))

@@ -642,7 +642,8 @@ void MXPostWindow::sendToFacebook(const QString &text)
 
 void MXPostWindow::reportPostFailure(const QString &consoleText)
 {
-    MXLogController::writeError(consoleText);
+    if (!consoleText.isEmpty())
+        MXLogController::writeError(consoleText);
     if (m_statusText)
         m_statusText->setText(kErrorText);
     m_statusTellsShortening = false;
@@ -662,7 +663,8 @@ void MXPostWindow::requestFailed(const std::shared_ptr<MXTwitterRequest> &, cons
 {
     const QString description = MXRedaction::redact(MXRedaction::withoutUrlQueries(error.description));
     qCWarning(lcComposer).noquote() << QStringLiteral("Request Failed: %1").arg(description);
-    reportPostFailure(QStringLiteral("**Error: %1").arg(description));
+    // A line the engine wrote already is not written twice.
+    reportPostFailure(error.told ? QString() : QStringLiteral("**Error: %1").arg(description));
 }
 
 void MXPostWindow::requestSucceeded(const QString &text, const std::shared_ptr<MXFacebookRequest> &)

@@ -247,6 +247,7 @@ private:
     void askToDiscard();
     void sendToTwitter(const QString &text);
     void sendToFacebook(const QString &text);
+    // Shows the failure on the window, and writes its line when there is one.
     void reportPostFailure(const QString &consoleText);
 
     QList<MXAccountRecord> twitterUsers() const;

@@ -77,6 +77,7 @@ private Q_SLOTS:
     void answersWithoutTrendsKeepTheChainGoing();
     void failedStageIsFetchedAgain();
     void mainTabFetchesAtOnceAndOnItsTimer();
+    void fetchEndsWithItsTab();
 
 private:
     MXMinerController *miner() const { return (*m_hub)->minerController(); }
@@ -139,7 +140,7 @@ void TestTrends::chainFillsTheMinerAndTheMenus()
                                                             {"2026-03-08 16:00", {"coffee"}}})));
     m_service->setResponse("GET", kCurrent,
                            FakeResponse::json(trendsAnswer({{"2026-03-08 16:20:00", {"#qt", "R&B", "café"}}})));
-    QPointer<QObject> trends = new MXTrends;
+    QPointer<QObject> trends = new MXTrends(hub());
     QVERIFY(TestWait::waitFor([&] { return miner()->currentTrends()->count() == 3; }));
 
     QStringList weekly = rows(miner()->weeklyTrends());
@@ -173,7 +174,7 @@ void TestTrends::chainFillsTheMinerAndTheMenus()
     QCOMPARE(paths.mid(0, 3), (QStringList{kWeekly, kDaily, kCurrent}));
     QVERIFY(TestWait::waitForDestroyed(trends));
     // A new chain starts from empty trends.
-    new MXTrends;
+    new MXTrends(hub());
     QCOMPARE(rows(miner()->weeklyTrends()), QStringList());
     QVERIFY(TestWait::waitFor([&] { return miner()->currentTrends()->count() == 3; }));
 }
@@ -184,7 +185,7 @@ void TestTrends::answersWithoutTrendsKeepTheChainGoing()
     m_service->setResponse("GET", kDaily, FakeResponse::text("<html>not json</html>"));
     m_service->setResponse("GET", kCurrent, FakeResponse::json(R"({"trends":{}})"));
     hub()->mainController()->updateTrendsMenu({QStringLiteral("old")});
-    QPointer<QObject> trends = new MXTrends;
+    QPointer<QObject> trends = new MXTrends(hub());
     QVERIFY(TestWait::waitFor([&] { return hub()->mainController()->trendsArray().isEmpty(); }));
     QCOMPARE(miner()->weeklyTrends()->count() + miner()->dailyTrends()->count() + miner()->currentTrends()->count(), 0);
     QCOMPARE(m_service->requests().size(), 3);
@@ -202,7 +203,7 @@ void TestTrends::failedStageIsFetchedAgain()
         if (r.path == kWeekly)
             MXEndpoints::setUrl(MXEndpoints::Search, dead);
     });
-    new MXTrends;
+    new MXTrends(hub());
     QVERIFY(TestWait::waitFor([&] { return m_hub->logged(QStringLiteral("Trend lookup failed. Will retry in one minute.")); }));
     MXEndpoints::setUrl(MXEndpoints::Search, m_service->baseUrl());
     QVERIFY(TestWait::waitFor([&] { return miner()->currentTrends()->count() == 1; }, 5000));
@@ -217,14 +218,34 @@ void TestTrends::mainTabFetchesAtOnceAndOnItsTimer()
     m_service->setResponse("GET", kWeekly, FakeResponse::json(trendsAnswer({})));
     m_service->setResponse("GET", kDaily, FakeResponse::json(trendsAnswer({})));
     m_service->setResponse("GET", kCurrent, FakeResponse::json(trendsAnswer({{"now", {"c"}}})));
+    // Twenty minutes become half a second, and the tab's other timers
+    // shrink alike.
+    MXTimelineDelays::setScale(500.0 / MXTwitterTab::kTrendsIntervalMs);
     MXTwitterTab tab(QString(), MXTwitterTab::kMainTabCode);
     QVERIFY(TestWait::waitFor([&] { return !m_service->requestsTo("GET", kCurrent).isEmpty(); }));
-    QCOMPARE(tab.trendsTimer().interval(), MXTimelineDelays::scaled(MXTwitterTab::kTrendsIntervalMs));
-    // The timer (twenty minutes, 12 s here) is not waited for: forcing a
-    // reload fires it.
-    tab.forceReload();
-    QVERIFY(TestWait::waitFor([&] { return m_service->requestsTo("GET", kCurrent).size() == 2; }));
+    QCOMPARE(m_service->requestsTo("GET", kWeekly).size(), 1);
+    // Nothing but the timer starts another chain here.
+    QVERIFY(TestWait::waitFor([&] { return m_service->requestsTo("GET", kWeekly).size() == 3; }));
+    QVERIFY(TestWait::waitFor([&] { return m_service->requestsTo("GET", kCurrent).size() == 3; }));
     tab.close();
+}
+
+// The chain of a tab that is gone fetches nothing more: its fetcher goes
+// with it, the running fetch too.
+void TestTrends::fetchEndsWithItsTab()
+{
+    m_service->setResponse("GET", kWeekly, FakeResponse{.status = 200, .headers = {}, .body = "{}", .gzip = false, .stallMs = 300});
+    auto tab = std::make_unique<MXTwitterTab>(QString(), MXTwitterTab::kMainTabCode);
+    QVERIFY(TestWait::waitFor([&] { return !m_service->requestsTo("GET", kWeekly).isEmpty(); }));
+    const QList<MXTrends *> fetchers = tab->findChildren<MXTrends *>();
+    QCOMPARE(fetchers.size(), 1);
+    QPointer<QObject> fetcher = fetchers.first();
+    tab->close();
+    tab.reset();
+    QVERIFY(fetcher.isNull());
+    // Past the time the weekly answer would have come.
+    TestWait::settle(600);
+    QCOMPARE(m_service->requestsTo("GET", kDaily).size(), 0);
 }
 
 QTEST_MAIN(TestTrends)

@@ -1,8 +1,9 @@
 // Answers that break off after their header: the service sends the status
 // line, the headers and part of the body, then either closes the connection
-// or sends nothing more. Neither may reach a caller as a shorter answer; the
-// bare connection reports a failure, and the social-network engine logs a
-// cut answer and retries a stalled one at once.
+// or sends nothing more, or sends a body said to be packed that does not
+// unpack. None may reach a caller as a shorter (or empty) answer; the bare
+// connection reports a failure, and the social-network engine logs a cut or
+// unreadable answer and retries a stalled one at once.
 #include "net/MXEndpoints.h"
 #include "net/MXFacebookDelegate.h"
 #include "net/MXFacebookEngine.h"
@@ -28,7 +29,9 @@ const QString kPath = QStringLiteral("/graph/100001/feed");
 const QByteArray kBody = R"({"a":1,"data":[{"id":"100001_1","message":"a post long enough to cut"}]})";
 
 enum class Client { Engine, Connection };
-enum class Breakage { CutAfterHeader, StallAfterHeader };
+// Cut or stalled after the header, or a body said to be packed that does
+// not unpack.
+enum class Breakage { CutAfterHeader, StallAfterHeader, DoesNotUnpack };
 // What the caller hears of the broken attempt.
 enum class Failure { None, TimedOut, Broken };
 
@@ -85,8 +88,10 @@ FakeResponse broken(Breakage breakage)
     FakeResponse response = FakeResponse::json(kBody);
     if (breakage == Breakage::CutAfterHeader)
         response.closeMidAnswer = true;
-    else
+    else if (breakage == Breakage::StallAfterHeader)
         response.stallMidAnswer = true;
+    else
+        response.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
     return response;
 }
 
@@ -137,11 +142,15 @@ void TestBrokenAnswers::answerBrokenAfterItsHeader_data()
     // nothing is retried. A stall is a time-out: tried again at once, silently.
     QTest::newRow("engine, cut after header")
         << Client::Engine << Breakage::CutAfterHeader << 1 << QList<QByteArray>{} << Failure::Broken;
+    QTest::newRow("engine, body that does not unpack")
+        << Client::Engine << Breakage::DoesNotUnpack << 1 << QList<QByteArray>{} << Failure::Broken;
     QTest::newRow("engine, stall after header")
         << Client::Engine << Breakage::StallAfterHeader << 2 << QList<QByteArray>{kBody} << Failure::None;
     // The bare connection reports either as a failure and delivers nothing.
     QTest::newRow("connection, cut after header")
         << Client::Connection << Breakage::CutAfterHeader << 1 << QList<QByteArray>{} << Failure::Broken;
+    QTest::newRow("connection, body that does not unpack")
+        << Client::Connection << Breakage::DoesNotUnpack << 1 << QList<QByteArray>{} << Failure::Broken;
     QTest::newRow("connection, stall after header")
         << Client::Connection << Breakage::StallAfterHeader << 1 << QList<QByteArray>{} << Failure::TimedOut;
 }

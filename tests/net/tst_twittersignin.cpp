@@ -1,10 +1,13 @@
 #include "net/MXAccountStore.h"
 #include "net/MXEndpoints.h"
+#include "net/MXLogSink.h"
 #include "net/MXTwitterEngine.h"
 #include "net/OATwitterEngineDelegate.h"
+#include "platform/MXURLRequest.h"
 #include "support/FakeWebService.h"
 #include "support/TestWait.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 namespace {
@@ -31,6 +34,19 @@ public:
         items.append({account, password, service});
         return true;
     }
+};
+
+// The lines the engine writes to the log.
+class LogRecorder : public MXLogSink
+{
+public:
+    QStringList lines;
+
+    void log(const QString &text) override { lines.append(text); }
+    void logError(const QString &text) override { lines.append(text); }
+    void setAvailable(qint32) override {}
+    void remaining(qint64) override {}
+    void resets(const QString &) override {}
 };
 
 class SignInDriver : public QObject, public OATwitterEngineDelegate
@@ -72,6 +88,8 @@ private Q_SLOTS:
     void noPageBeforeARequestToken();
     void refusedAccessTokenStoresNothing_data();
     void refusedAccessTokenStoresNothing();
+    void accessTokenAnswerIsBounded_data();
+    void accessTokenAnswerIsBounded();
     void signInHostDefaultsToHttps();
 
 private:
@@ -82,6 +100,7 @@ private:
     std::unique_ptr<FakeWebService> m_service;
     std::unique_ptr<SignInDriver> m_driver;
     std::unique_ptr<MemoryAccountStore> m_store;
+    std::unique_ptr<LogRecorder> m_log;
     std::unique_ptr<MXTwitterEngine> m_engine;
 };
 
@@ -95,11 +114,14 @@ void TestTwitterSignIn::init()
     m_store = std::make_unique<MemoryAccountStore>();
     m_engine = std::make_unique<MXTwitterEngine>(m_driver.get());
     m_engine->setAccountStore(m_store.get());
+    m_log = std::make_unique<LogRecorder>();
+    m_engine->setLog(m_log.get());
 }
 
 void TestTwitterSignIn::cleanup()
 {
     m_engine.reset();
+    m_log.reset();
     m_store.reset();
     m_driver.reset();
     m_service.reset();
@@ -237,6 +259,48 @@ void TestTwitterSignIn::refusedAccessTokenStoresNothing()
     TestWait::settle(100);
     QVERIFY(m_store->items.isEmpty());
     QCOMPARE(m_engine->username(), QStringLiteral("before"));
+    QVERIFY(m_engine->accessToken().key().isEmpty());
+}
+
+// The exchange's answers are held to the bound of every answer: one past it,
+// as it comes or once unpacked, is not read on, gives no account and leaves
+// one line.
+void TestTwitterSignIn::accessTokenAnswerIsBounded_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("packed");
+    QTest::addColumn<bool>("dropped");
+    constexpr qint64 bound = MXURLRequest::kMaxBodyBytes;
+    QTest::newRow("at the bound") << bound << false << false;
+    QTest::newRow("past it, as announced") << bound + 1 << false << true;
+    QTest::newRow("past it once unpacked") << bound + 1 << true << true;
+}
+
+void TestTwitterSignIn::accessTokenAnswerIsBounded()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, packed);
+    QFETCH(bool, dropped);
+    QVERIFY(obtainRequestToken());
+    QByteArray body("oauth_token=t&oauth_token_secret=s&user_id=1&screen_name=eve&padding=");
+    // Letters that hardly pack, so that the packed answer stays well under
+    // the bound and is only caught as it unpacks.
+    QRandomGenerator letters(7);
+    while (body.size() < size)
+        body.append(char('a' + letters.bounded(26)));
+    FakeResponse answer = FakeResponse::text(body);
+    answer.gzip = packed;
+    m_service->setResponse("POST", kAccessTokenPath, answer);
+    m_engine->requestAccessToken();
+    if (!dropped) {
+        QVERIFY(TestWait::waitFor([&] { return m_store->items.size() == 1; }, 10000));
+        QCOMPARE(m_log->lines, QStringList());
+        return;
+    }
+    QVERIFY(TestWait::waitFor([&] { return !m_log->lines.isEmpty(); }, 10000));
+    TestWait::settle(100);
+    QCOMPARE(m_log->lines, QStringList{QStringLiteral("**Error: The answer is larger than 16 MB. It is dropped.")});
+    QVERIFY(m_store->items.isEmpty());
     QVERIFY(m_engine->accessToken().key().isEmpty());
 }
 

@@ -1,6 +1,7 @@
 #include "platform/MXPropertyList.h"
 
 #include "support/FullFilesystem.h"
+#include "support/NonRegularFile.h"
 #include "support/TempHome.h"
 
 #include <QDateTime>
@@ -167,6 +168,8 @@ private Q_SLOTS:
     void malformedInputGivesError_data();
     void malformedInputGivesError();
     void unreadableFileIsLeftAsItWas();
+    void onlyRegularFilesAreRead_data();
+    void onlyRegularFilesAreRead();
     void nulInKeyOrStringMakesTheFileUnreadable_data();
     void nulInKeyOrStringMakesTheFileUnreadable();
     void datesOutsideTheWrittenYearsAreLeftOut_data();
@@ -417,6 +420,36 @@ void TestPropertyList::unreadableFileIsLeftAsItWas()
     const QVariantMap fits{{QStringLiteral("text"), QString(int(MXPropertyList::kMaxFileBytes) - 1024, QLatin1Char('x'))}};
     QVERIFY(MXPropertyList::writeFile(large, fits));
     QVERIFY(MXPropertyList::readFile(large).ok());
+}
+
+// A pipe would hold the reader until someone writes to it, /dev/zero would
+// fill the memory: neither is opened, and the error says why.
+void TestPropertyList::onlyRegularFilesAreRead_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("pipe") << int(NonRegularFile::Pipe) << "a pipe, socket or device, not a regular file";
+    QTest::newRow("folder") << int(NonRegularFile::Folder) << "a folder, not a regular file";
+    QTest::newRow("link to /dev/zero") << int(NonRegularFile::LinkToZero) << "not a regular file";
+    QTest::newRow("link to /dev/null") << int(NonRegularFile::LinkToNull) << "not a regular file";
+    QTest::newRow("link to a pipe") << int(NonRegularFile::LinkToPipe) << "not a regular file";
+}
+
+void TestPropertyList::onlyRegularFilesAreRead()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, said);
+    TempHome home;
+    QVERIFY(home.isValid());
+    const QString path = home.configHome() + QStringLiteral("/settings.plist");
+    const auto what = NonRegularFile::Kind(kind);
+    QVERIFY(NonRegularFile::make(what, path));
+    const NonRegularFile::Unblocker unblocker(NonRegularFile::pipeOf(what, path));
+
+    const auto read = MXPropertyList::readFile(path);
+    QVERIFY(!read.ok());
+    QVERIFY2(read.error.startsWith(path + QStringLiteral(": ")), qPrintable(read.error));
+    QVERIFY2(read.error.endsWith(said), qPrintable(read.error));
 }
 
 void TestPropertyList::nulInKeyOrStringMakesTheFileUnreadable_data()

@@ -1,6 +1,7 @@
 #include "platform/MXPropertyList.h"
 #include "platform/MXUserDefaults.h"
 
+#include "support/NonRegularFile.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -64,6 +65,8 @@ private Q_SLOTS:
     void standardStoreLivesInConfigFolder();
     void unreadableFileIsKeptAndNeverOverwritten_data();
     void unreadableFileIsKeptAndNeverOverwritten();
+    void settingsThatAreNoFileAreKept_data();
+    void settingsThatAreNoFileAreKept();
     void dateOutsideTheYearsIsLeftOutAndTheRestSaves_data();
     void dateOutsideTheYearsIsLeftOutAndTheRestSaves();
 
@@ -316,6 +319,41 @@ void TestUserDefaults::unreadableFileIsKeptAndNeverOverwritten()
     QVERIFY(!store->fileWasUnreadable());
     QCOMPARE(store->integerForKey(QStringLiteral("interval")), qint64(9));
     QVERIFY(store->synchronize());
+}
+
+// A settings "file" that is a pipe held the start for ever; one that is a
+// device or a folder is no settings file either. Each is kept as it is,
+// told, and never replaced.
+void TestUserDefaults::settingsThatAreNoFileAreKept_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("pipe") << int(NonRegularFile::Pipe);
+    QTest::newRow("folder") << int(NonRegularFile::Folder);
+    QTest::newRow("link to /dev/zero") << int(NonRegularFile::LinkToZero);
+    QTest::newRow("link to a pipe") << int(NonRegularFile::LinkToPipe);
+}
+
+void TestUserDefaults::settingsThatAreNoFileAreKept()
+{
+    QFETCH(int, kind);
+    const QString path = MXUserDefaults::standardFilePath();
+    const auto what = NonRegularFile::Kind(kind);
+    QVERIFY(NonRegularFile::make(what, path));
+    const NonRegularFile::Unblocker unblocker(NonRegularFile::pipeOf(what, path));
+    const QFileInfo before(path);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(path)
+                                                          + QStringLiteral(".*not a regular file")));
+    MXUserDefaults *store = MXUserDefaults::standard();
+    QVERIFY(store->fileWasUnreadable());
+    store->setObject(QStringLiteral("interval"), 7);
+    QCOMPARE(store->integerForKey(QStringLiteral("interval")), qint64(7));
+    QVERIFY(!store->synchronize());
+
+    const QFileInfo after(path);
+    QCOMPARE(after.isSymLink(), before.isSymLink());
+    QCOMPARE(after.isDir(), before.isDir());
+    QVERIFY(!after.isFile());
 }
 
 void TestUserDefaults::dateOutsideTheYearsIsLeftOutAndTheRestSaves_data()

@@ -8,6 +8,7 @@
 #include "net/MXTwitterRequest.h"
 #include "platform/MXNotificationCenter.h"
 #include "platform/MXTimelineDelays.h"
+#include "platform/MXURLRequest.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeNotificationServer.h"
 #include "support/FakeWebService.h"
@@ -284,6 +285,10 @@ void TestTwitterTab::failures_data()
     QTest::newRow("400") << FakeResponse::json("{}", 400) << "**Error: Twitter hourly request limit reached." << false;
     QTest::newRow("404") << FakeResponse::json("{}", 404)
                          << "**Error: The operation couldn’t be completed. (HTTP error 404.) " << false;
+    // Its header announces the body past the bound; nothing more is read.
+    FakeResponse tooLarge = FakeResponse::json("[]");
+    tooLarge.headers.append({QByteArray("Content-Length"), QByteArray::number(MXURLRequest::kMaxBodyBytes + 1)});
+    QTest::newRow("too large") << tooLarge << "**Error: The answer is larger than 16 MB. It is dropped." << false;
 }
 
 void TestTwitterTab::failures()
@@ -293,6 +298,7 @@ void TestTwitterTab::failures()
     QFETCH(bool, retried);
     m_hub->networkController()->twitterEngine()->setRequestTimeout(200);
     m_service->enqueueResponse("GET", kUserTimeline, failure);
+    const qsizetype earlierLines = logLines().size();
     openTab(QStringLiteral("bob"), MXTwitterEngine::UserTimeline);
     QVERIFY(TestWait::waitFor([&] { return logLines().join(QLatin1Char('\n')).contains(line); }, 5000));
     QElapsedTimer sinceFailure;
@@ -301,6 +307,8 @@ void TestTwitterTab::failures()
     if (!retried) {
         TestWait::settle(200);   // four retry delays
         QCOMPARE(m_service->requestsTo("GET", kUserTimeline).size(), 1);
+        // One failure, one line.
+        QCOMPARE(logLines().mid(earlierLines).filter(QStringLiteral("**Error")).size(), 1);
         return;
     }
     // The same request again 5 s later (50 ms here), answered this time.
