@@ -304,7 +304,7 @@ Shown TestDirectionControls::trends(TestHub &world, const QByteArray &wire)
                         FakeResponse::json(withText(R"({"trends":{"2026-03-08 16:20:00":[{"name":"@@TEXT@@",
                                                         "query":"@@TEXT@@"}]}})", wire)));
     MXWindowController *window = world.hub()->mainController();
-    new MXTrends;
+    new MXTrends(window);
     if (!TestWait::waitFor([window] { return !window->trendsArray().isEmpty(); }))
         return {};
     const QList<QAction *> items = window->searchCellMenu()->actions();
