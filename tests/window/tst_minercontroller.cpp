@@ -555,6 +555,7 @@ void TestMinerController::contextOfAHugePostShowsWhatARowShows()
     // A megabyte-long post laid out whole would stop the window for seconds.
     const QString text = QStringLiteral("http://example.com/1 ") + QString(1'000'000, QLatin1Char('w'));
     miner()->addDigs({QStringLiteral("ann"), QVariant::fromValue(MXAttributedText(text)), link("http://example.com/1")});
+    QCOMPARE(showing(MXMinerController::LinksSegment), QStringList{"ann|http://example.com/1"});
     QTreeView *table = miner()->dataTable();
     select(table, table->model()->index(0, 0));
     const QString shown = miner()->contextView()->toPlainText();
