@@ -587,21 +587,13 @@ bool MXFacebookTab::isRefusal(const QString &text)
     return number == kInvalidToken || number == kInvalidSession;
 }
 
-QString MXFacebookTab::refusalNotice(const QString &account)
-{
-    const QString name = MXPlainText::withoutDirectionControls(account).simplified();
-    const QString who = name.isEmpty() ? QStringLiteral("the signed-in account") : QStringLiteral("the account %1").arg(name);
-    return QStringLiteral("Facebook refused %1: its sign-in has expired or was revoked. Sign in again in Preferences ▸ "
-                          "Accounts.")
-        .arg(who);
-}
 
 // The service is asked again every few seconds while the account stays
 // refused: the tab says so once, the log once per change.
 void MXFacebookTab::tellRefusal()
 {
     MXFacebookEngine *social = engine();
-    const QString notice = refusalNotice(social ? social->username() : QString());
+    const QString notice = refusalNotice(QStringLiteral("Facebook"), social ? social->username() : QString());
     if (contentView() && contentView()->notice() == notice)
         return;
     MXLogController::writeError(QStringLiteral("**Error: ") + notice);

@@ -112,8 +112,6 @@ public:
     // revoked, or the session ended): the method API's error_code, or the
     // Graph API's error object, 190 or 102.
     static bool isRefusal(const QString &text);
-    // What the tab tells the user then.
-    static QString refusalNotice(const QString &account);
 
 protected:
     // For the comments tab, which sets itself up: no list, timer, content

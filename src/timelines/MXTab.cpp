@@ -247,3 +247,12 @@ void MXTab::close()
     m_query.clear();
     m_title.clear();
 }
+
+QString MXTab::refusalNotice(const QString &service, const QString &account)
+{
+    const QString name = MXPlainText::withoutDirectionControls(account).simplified();
+    const QString who = name.isEmpty() ? QStringLiteral("the signed-in account") : QStringLiteral("the account %1").arg(name);
+    return QStringLiteral("%1 refused %2: its sign-in has expired or was revoked. Sign in again in Preferences ▸ "
+                          "Accounts.")
+        .arg(service, who);
+}

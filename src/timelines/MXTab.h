@@ -128,6 +128,8 @@ protected:
     // the miner sorts what the new items fed it. Both run even when the tab
     // has closed by then.
     static void announceBatch();
+    // What a tab says when the service refused its account's sign-in.
+    static QString refusalNotice(const QString &service, const QString &account);
 
 private:
     void delayedResize();

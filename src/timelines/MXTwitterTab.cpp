@@ -664,14 +664,6 @@ bool MXTwitterTab::isTooManyRequests(const MXError &error)
     return error.domain == QLatin1String("HTTP") && (error.code == kTooManyRequests || error.code == kEnhanceYourCalm);
 }
 
-QString MXTwitterTab::refusalNotice(const QString &account)
-{
-    const QString name = MXPlainText::withoutDirectionControls(account).simplified();
-    const QString who = name.isEmpty() ? QStringLiteral("the signed-in account") : QStringLiteral("the account %1").arg(name);
-    return QStringLiteral("Twitter refused %1: its sign-in has expired or was revoked. Sign in again in Preferences ▸ "
-                          "Accounts.")
-        .arg(who);
-}
 
 QString MXTwitterTab::waitNotice(const QDateTime &until, const QDateTime &now)
 {
@@ -692,7 +684,7 @@ QString MXTwitterTab::waitNotice(const QDateTime &until, const QDateTime &now)
 void MXTwitterTab::tellRefusal()
 {
     MXTwitterEngine *engine = twitterEngine();
-    tell(refusalNotice(engine ? engine->username() : QString()));
+    tell(refusalNotice(QStringLiteral("Twitter"), engine ? engine->username() : QString()));
 }
 
 // The home timeline, messages and mentions fail together: the log gets one

@@ -58,10 +58,8 @@ public:
     // when it did not. The tab's refreshes ask nothing before then.
     QDateTime waitUntil() const { return m_waitUntil; }
 
-    // What the tab tells the user when the service refuses the account, and
-    // when it asks to wait (until a local time; an invalid time when it
-    // named none).
-    static QString refusalNotice(const QString &account);
+    // What the tab tells the user when the service asks to wait (until a
+    // local time; an invalid time when it named none).
     static QString waitNotice(const QDateTime &until, const QDateTime &now);
 
     void updateTimeline() override;
