@@ -698,15 +698,19 @@ void TestTwitterTab::lateAnswerOfThePageLeftIsDropped()
 
 void TestTwitterTab::lateHomeAnswerAfterReloadAllIsDropped()
 {
-    openTab(QString(), MXTwitterTab::kMainTabCode);
+    // Every answer asked for before Reload All comes late, whether the
+    // first refresh or the sign-in asked first; those asked after it are
+    // the ones to show.
+    bool reloaded = false;
     FakeResponse slow = FakeResponse::json(TestFixtures::read(QStringLiteral("home_timeline.json")));
     slow.stallMs = 400;
-    m_service->enqueueResponse("GET", kHome, slow);
-    m_service->enqueueResponse("GET", kHome,
-                               FakeResponse::json(TestFixtures::read(QStringLiteral("home_timeline_bad_date.json"))));
+    const FakeResponse fresh = FakeResponse::json(TestFixtures::read(QStringLiteral("home_timeline_bad_date.json")));
+    m_service->setHandler("GET", kHome, [&](const RecordedRequest &) { return reloaded ? fresh : slow; });
+    openTab(QString(), MXTwitterTab::kMainTabCode);
     signIn();
-    QVERIFY(TestWait::waitFor([&] { return m_service->requestsTo("GET", kHome).size() == 1; }));
+    QVERIFY(TestWait::waitFor([&] { return m_service->requestsTo("GET", kHome).size() >= 1; }));
     // Reload All, as the menu item does it to every tab.
+    reloaded = true;
     m_tab->forceReload();
     QVERIFY(TestWait::waitFor([&] { return m_tab->mainTimeline()->count() == 3; }));
     TestWait::settle(600);
