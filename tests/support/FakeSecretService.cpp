@@ -81,10 +81,13 @@ FakeSecretService::FakeSecretService(const QByteArray &busAddress)
     qDBusRegisterMetaType<Secrets>();
     if (!m_connection.isConnected())
         return;
+    // Registered while still in this thread: the bus gives the object a
+    // child, which cannot be made across threads (and would leak). No one
+    // calls it before the service name is taken, once it has moved.
+    m_running = m_connection.registerVirtualObject(kRoot, this, QDBusConnection::SubPath);
     m_thread.start();
     moveToThread(&m_thread);
-    m_running = m_connection.registerVirtualObject(kRoot, this, QDBusConnection::SubPath)
-        && m_connection.registerService(kServiceName);
+    m_running = m_running && m_connection.registerService(kServiceName);
 }
 
 FakeSecretService::~FakeSecretService()
