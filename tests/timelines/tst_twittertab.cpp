@@ -444,7 +444,8 @@ void TestTwitterTab::askedAgainOnceTheWaitIsOver()
     QVERIFY(TestWait::waitFor([&] { return QDateTime::currentDateTimeUtc() >= m_tab->waitUntil(); }, 3000));
     m_tab->updateTimeline();
     QVERIFY(TestWait::waitFor([&] { return m_tab->mainTimeline()->count() == 3; }));
-    QCOMPARE(m_service->requestsTo("GET", kUserTimeline).size(), 2);
+    // The refresh timer may have asked as well by now.
+    QVERIFY(m_service->requestsTo("GET", kUserTimeline).size() >= 2);
     QCOMPARE(m_tab->contentView()->notice(), QString());
 }
 
