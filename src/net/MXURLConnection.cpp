@@ -73,13 +73,7 @@ MXURLConnectionDelegate *MXURLConnection::liveDelegate() const
 
 void MXURLConnection::dropReply()
 {
-    if (!m_reply)
-        return;
-    QNetworkReply *reply = m_reply;
-    m_reply = nullptr;
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
+    MXNetworkAccess::dropReply(m_reply, this);
 }
 
 // The first header is the answer's. A redirect brings another, which

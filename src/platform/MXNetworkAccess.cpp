@@ -234,3 +234,14 @@ int MXNetworkAccess::httpStatus(QNetworkReply *reply)
 {
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
+
+void MXNetworkAccess::dropReply(QPointer<QNetworkReply> &reply, QObject *receiver)
+{
+    QNetworkReply *running = reply;
+    reply = nullptr;
+    if (!running)
+        return;
+    running->disconnect(receiver);
+    running->abort();
+    running->deleteLater();
+}

@@ -4,11 +4,12 @@
 #include "MXURLRequest.h"
 
 #include <QByteArray>
+#include <QNetworkReply>
+#include <QPointer>
 
 #include <optional>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 
 // The one place where web requests leave the program: a shared access manager,
 // requests without cookies or disk cache, and the translation of a failed reply
@@ -52,6 +53,10 @@ public:
     static int httpStatus(QNetworkReply *reply);
 
     static const QString &timeoutDescription();
+
+    // Lets go of a running reply: nothing more of it reaches the receiver,
+    // its transfer stops, and it is deleted once out of its own calls.
+    static void dropReply(QPointer<QNetworkReply> &reply, QObject *receiver);
 
     // The failure of an answer whose body passed the bound its request set.
     static MXError tooLarge(qint64 bound);

@@ -32,13 +32,7 @@ MXOAuthFetcher::~MXOAuthFetcher()
 
 void MXOAuthFetcher::dropReply()
 {
-    if (!m_reply)
-        return;
-    QNetworkReply *reply = m_reply;
-    m_reply = nullptr;
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
+    MXNetworkAccess::dropReply(m_reply, this);
 }
 
 void MXOAuthFetcher::start(const MXOAuthRequest &request)
