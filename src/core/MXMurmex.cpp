@@ -10,6 +10,7 @@
 #include "MXSharedMurmex.h"
 #include "MXTheme.h"
 #include "MXUnsavedFiles.h"
+#include "controls/MXNoticeBar.h"
 #include "controls/MXWindowPlacement.h"
 #include "net/MXEndpoints.h"
 #include "platform/MXNotificationCenter.h"
@@ -388,11 +389,10 @@ void MXMurmex::fileSaveFailed(const QString &what, const QString &error)
         return;
     }
     // The user knows of this outage already: the console notes the file,
-    // and the message, while still open, names it too.
+    // and the notice names it too.
     if (m_logController)
         m_logController->logError(QStringLiteral("**Error: Saving %1 failed as well: %2").arg(what, error));
-    if (m_saveFailureMessage)
-        fillSaveFailureMessage(m_saveFailureMessage);
+    showSaveFailureNotice();
 }
 
 void MXMurmex::tellSaveFailure()
@@ -405,34 +405,33 @@ void MXMurmex::tellSaveFailure()
     m_logController->logError(QStringLiteral("**Error: Murmex could not save %1. What was changed is kept in memory "
                                              "and saved with the next save that succeeds, or at quit.")
                                   .arg(m_unsavedFiles->errors().join(QLatin1String("; "))));
-    auto *message = new QMessageBox(QMessageBox::Warning, tr("Murmex"), QString(), QMessageBox::Ok, window);
-    message->setTextFormat(Qt::PlainText);
-    fillSaveFailureMessage(message);
-    message->setAttribute(Qt::WA_DeleteOnClose);
-    m_saveFailureMessage = message;
-    message->open();
+    showSaveFailureNotice();
 }
 
-void MXMurmex::fillSaveFailureMessage(QMessageBox *message) const
+// In the main window's own strip, not a message box: a save fails at any
+// moment, often while the user types, and the keys must stay where they go.
+void MXMurmex::showSaveFailureNotice()
 {
-    message->setText(tr("Murmex could not save %1.").arg(MXUnsavedFiles::listed(m_unsavedFiles->what())));
-    message->setInformativeText(
-        tr("%1\n\nNothing is lost yet: the files on the disk are as they were, and Murmex keeps your changes while it "
-           "runs. It saves them as soon as it can: it tries again with every save, and when you quit.\n\nFree some "
-           "space on the disk, or make the folder writable.")
-            .arg(m_unsavedFiles->errors().join(QLatin1Char('\n'))));
+    if (!m_mainController || !m_mainController->noticeBar())
+        return;
+    const bool failing = m_saveFailureTold && !m_unsavedFiles->isEmpty();
+    m_mainController->noticeBar()->setNotice(failing ? saveFailureNotice() : QString());
+}
+
+QString MXMurmex::saveFailureNotice() const
+{
+    return tr("Murmex could not save %1. Nothing is lost yet: the files on the disk are as they were, and Murmex "
+              "keeps your changes while it runs and saves them as soon as it can (it tries again with every save, "
+              "and when you quit). Free some space on the disk, or make the folder writable.\n%2")
+        .arg(MXUnsavedFiles::listed(m_unsavedFiles->what()), m_unsavedFiles->errors().join(QLatin1Char('\n')));
 }
 
 void MXMurmex::allSaved(const QStringList &what)
 {
     // A failure after this is a new outage, told anew.
     m_saveFailureTold = false;
+    showSaveFailureNotice();
     MXLogController::write(QStringLiteral("Murmex saved %1 again.").arg(MXUnsavedFiles::listed(what)));
-}
-
-QMessageBox *MXMurmex::saveFailureMessage() const
-{
-    return m_saveFailureMessage;
 }
 
 void MXMurmex::applicationWillTerminate()
@@ -599,6 +598,7 @@ void MXMurmex::resetMainCont()
     }
     m_mainController = new MXWindowController(this);
     showNewMainWindow();
+    showSaveFailureNotice();
     if (old)
         m_mainController->takeOver(*old);
     m_mainController->watchNetwork(m_networkController);
