@@ -292,12 +292,7 @@ bool MXPreferencesController::addKeychainItem(const QString &name, const QString
 void MXPreferencesController::itemStored(const QString &name, const QString &service,
                                          const MXKeychainStore::Result &result)
 {
-    const QString problem = result.ok
-        ? QString()
-        : tr("The %1 account \"%2\" could not be stored in the keyring, so it is not listed. The keyring said: "
-             "%3 Sign in again, and when the keyring asks for its password (to unlock it, or to make a new "
-             "keyring) give it instead of cancelling.")
-              .arg(service, name, keyringReason(result.error));
+    const QString problem = result.ok ? QString() : storeProblemFor(name, service, result);
     if (problem != m_storeProblem) {
         m_storeProblem = problem;
         Q_EMIT keychainProblemChanged();
@@ -305,6 +300,31 @@ void MXPreferencesController::itemStored(const QString &name, const QString &ser
     reload();
     if (!result.ok)
         logKeychainError(QStringLiteral("**Error creating item: %1").arg(result.error));
+}
+
+// What to do depends on why: only a dismissed prompt is the user's to
+// answer differently.
+QString MXPreferencesController::storeProblemFor(const QString &name, const QString &service,
+                                                 const MXKeychainStore::Result &result)
+{
+    const QString reason = keyringReason(result.error);
+    switch (result.failure) {
+    case MXKeychainStore::Failure::PromptDismissed:
+        return tr("The %1 account \"%2\" could not be stored in the keyring, so it is not listed. The keyring said: "
+                  "%3 Sign in again, and when the keyring asks for its password (to unlock it, or to make a new "
+                  "keyring) give it instead of cancelling.")
+            .arg(service, name, reason);
+    case MXKeychainStore::Failure::Unreachable:
+        return tr("The %1 account \"%2\" could not be stored in the keyring, so it is not listed: the keyring "
+                  "service is not running, or it does not answer. The system said: %3 Start the desktop's keyring "
+                  "(the Secret Service, for example gnome-keyring-daemon), then sign in again.")
+            .arg(service, name, reason);
+    default:
+        return tr("The %1 account \"%2\" could not be stored in the keyring, so it is not listed: the keyring "
+                  "refused it. The keyring said: %3 Check the desktop's keyring (for example in Passwords and Keys: "
+                  "that it is unlocked and has a default keyring), then sign in again.")
+            .arg(service, name, reason);
+    }
 }
 
 bool MXPreferencesController::deleteKeychainItem(const QString &account, const QString &service)

@@ -147,6 +147,7 @@ private:
     MXKeychainStore &keychainStore();
     void addTwitterUser(const QString &stored, const QString &name, const QString &password);
     void itemStored(const QString &name, const QString &service, const MXKeychainStore::Result &result);
+    static QString storeProblemFor(const QString &name, const QString &service, const MXKeychainStore::Result &result);
     void keychainLocked();
     static QString keyringReason(const QString &error);
     // Names an item that cannot be used in the log, once per run.

@@ -166,20 +166,45 @@ void TestKeyringPrompts::lockedKeyringWhosePromptIsDismissedIsToldAndKept()
 void TestKeyringPrompts::refusedStoreIsToldInTheAccountsPane_data()
 {
     QTest::addColumn<int>("answer");
-    QTest::addColumn<QString>("why");
+    QTest::addColumn<QString>("errorName");  // of a refusal
+    QTest::addColumn<QString>("why");        // the keyring's words
+    QTest::addColumn<QString>("advice");     // what the user is told to do
     QTest::addColumn<QString>("shot");
-    QTest::newRow("D-Bus error") << int(FakeSecretService::CreateAnswer::Refuse) << FakeSecretService::kRefusalText
-                                 << "keyring-store-refused";
-    QTest::newRow("password prompt cancelled") << int(FakeSecretService::CreateAnswer::DismissedPrompt)
-                                               << "Its password prompt was cancelled" << "keyring-store-cancelled";
+    const int refuse = int(FakeSecretService::CreateAnswer::Refuse);
+    QTest::newRow("password prompt cancelled")
+        << int(FakeSecretService::CreateAnswer::DismissedPrompt) << QString() << "Its password prompt was cancelled"
+        << "Sign in again, and when the keyring asks for its password (to unlock it, or to make a new keyring) give "
+           "it instead of cancelling."
+        << "keyring-store-cancelled";
+    // As the bus answers when no keyring runs (and none can be started).
+    QTest::newRow("D-Bus error: no keyring running")
+        << refuse << "org.freedesktop.DBus.Error.ServiceUnknown"
+        << "The name org.freedesktop.secrets was not provided by any .service files."
+        << "the keyring service is not running, or it does not answer. The system said: The name "
+           "org.freedesktop.secrets was not provided by any .service files. Start the desktop's keyring"
+        << "keyring-store-not-running";
+    QTest::newRow("D-Bus error: refused") << refuse << FakeSecretService::kRefusalName
+                                          << FakeSecretService::kRefusalText
+                                          << "the keyring refused it. The keyring said: " + FakeSecretService::kRefusalText
+                                                 + " Check the desktop's keyring"
+                                          << "keyring-store-refused";
+    QTest::newRow("service error: locked collection")
+        << refuse << "org.freedesktop.Secret.Error.IsLocked" << "Cannot create an item in a locked collection."
+        << "the keyring refused it. The keyring said: Cannot create an item in a locked collection. Check the "
+           "desktop's keyring"
+        << "keyring-store-locked";
 }
 
 void TestKeyringPrompts::refusedStoreIsToldInTheAccountsPane()
 {
     QFETCH(int, answer);
+    QFETCH(QString, errorName);
     QFETCH(QString, why);
+    QFETCH(QString, advice);
     QFETCH(QString, shot);
     m_keyring->setCreateAnswer(FakeSecretService::CreateAnswer(answer));
+    if (!errorName.isEmpty())
+        m_keyring->setRefusal(errorName, why);
 
     m_preferences->addKeychainItem(QStringLiteral("alice"), QStringLiteral("alice-key,alice-secret"),
                                    QStringLiteral("Twitter"));
@@ -191,9 +216,15 @@ void TestKeyringPrompts::refusedStoreIsToldInTheAccountsPane()
     TestWait::settle(100);
     TestShots::save(m_windowController->window()->grab().toImage(), shot);
     const QString told = problemLabel()->text();
-    QVERIFY2(told.contains(QLatin1String("account \"alice\" could not be stored in the keyring")), qPrintable(told));
+    QVERIFY2(told.startsWith(QLatin1String("The Twitter account \"alice\" could not be stored in the keyring, so it "
+                                           "is not listed")),
+             qPrintable(told));
     QVERIFY2(told.contains(why), qPrintable(told));
-    QVERIFY(told.contains(QLatin1String("Sign in again")));
+    QVERIFY2(told.contains(advice), qPrintable(told));
+    QVERIFY2(told.contains(QLatin1String("sign in again"), Qt::CaseInsensitive), qPrintable(told));
+    // Only a prompt the user dismissed is theirs to answer differently.
+    QCOMPARE(told.contains(QLatin1String("asks for its password")), errorName.isEmpty());
+    QVERIFY2(!told.contains(QLatin1String("GDBus.Error")), qPrintable(told));
     QVERIFY(m_keyring->items().isEmpty());
     QVERIFY(m_preferences->twitterUsers().isEmpty());
     QCOMPARE(errorLines().size(), 1);

@@ -111,6 +111,13 @@ void FakeSecretService::setCreateAnswer(CreateAnswer answer)
     m_createAnswer = answer;
 }
 
+void FakeSecretService::setRefusal(const QString &name, const QString &text)
+{
+    QMutexLocker lock(&m_mutex);
+    m_refusalName = name;
+    m_refusalText = text;
+}
+
 void FakeSecretService::addItem(const Item &item)
 {
     QMutexLocker lock(&m_mutex);
@@ -187,6 +194,8 @@ void FakeSecretService::clear()
     QMutexLocker lock(&m_mutex);
     m_locked = false;
     m_createAnswer = CreateAnswer::Store;
+    m_refusalName = kRefusalName;
+    m_refusalText = kRefusalText;
     m_holdPrompts = false;
     m_heldPrompts.clear();
     m_items.clear();
@@ -306,7 +315,7 @@ QDBusMessage FakeSecretService::getSecrets(const QDBusMessage &message) const
 QDBusMessage FakeSecretService::createItem(const QDBusMessage &message)
 {
     if (m_createAnswer == CreateAnswer::Refuse)
-        return message.createErrorReply(kRefusalName, kRefusalText);
+        return message.createErrorReply(m_refusalName, m_refusalText);
     if (m_createAnswer == CreateAnswer::DismissedPrompt)
         return message.createReply(
             {QVariant::fromValue(QDBusObjectPath(kNoPrompt)),

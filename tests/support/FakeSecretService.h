@@ -25,7 +25,7 @@ public:
     // What creating an item does.
     enum class CreateAnswer {
         Store,           // stores it
-        Refuse,          // a D-Bus error
+        Refuse,          // an error (setRefusal() says which)
         DismissedPrompt, // asks the user (a prompt), who dismisses it
     };
 
@@ -52,6 +52,9 @@ public:
     // unlock prompt is dismissed.
     void setLocked(bool locked);
     void setCreateAnswer(CreateAnswer answer);
+    // The error name and text of CreateAnswer::Refuse (kRefusalName and
+    // kRefusalText until set).
+    void setRefusal(const QString &name, const QString &text);
     // While held, a prompt stays open (the user has not answered yet) until
     // releasePrompts(), which may be called from any thread; prompts after
     // that are dismissed at once.
@@ -94,6 +97,8 @@ private:
     // leave a null entry behind.
     QList<std::optional<Item>> m_items;
     QMap<QString, QVariant> m_prompts;
+    QString m_refusalName = kRefusalName;
+    QString m_refusalText = kRefusalText;
     bool m_holdPrompts = false;
     QStringList m_heldPrompts;
     QStringList m_calls;
