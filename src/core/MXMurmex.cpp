@@ -14,6 +14,7 @@
 #include "controls/MXWindowPlacement.h"
 #include "net/MXEndpoints.h"
 #include "platform/MXNotificationCenter.h"
+#include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
 #include "preferences/MXPreferencesWindowController.h"
 #include "timelines/MXSharedListController.h"
@@ -32,6 +33,7 @@
 #include <QPushButton>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QLabel>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -436,8 +438,61 @@ void MXMurmex::allSaved(const QStringList &what)
 
 void MXMurmex::applicationWillTerminate()
 {
+    storeAccountsBeforeQuitting();
+    saveFilesBeforeQuitting();
+}
+
+// An account just added may still be on its way into the keyring (which may
+// be asking for its password): it is waited for a few seconds, and named in
+// a question when it is still not stored, since quitting loses it.
+void MXMurmex::storeAccountsBeforeQuitting()
+{
+    MXPreferencesController *preferences = m_preferencesController;
+    if (!preferences)
+        return;
+    preferences->holdRefusedAccounts();
+    for (;;) {
+        waitForAccountStores();
+        const QStringList unstored = preferences->unstoredAccounts();
+        if (unstored.isEmpty())
+            return;
+        const QString details =
+            tr("%1\n\nIf Murmex quits now, %2. Answer the keyring's password prompt if it shows one, or start the "
+               "desktop's keyring, then choose Try Again.")
+                .arg(preferences->unstoredReasons().join(QLatin1Char('\n')),
+                     unstored.size() == 1 ? tr("the account is lost and you will need to add it again")
+                                          : tr("the accounts are lost and you will need to add them again"));
+        if (!askToTryAgainAtQuit(
+                tr("Murmex could not store %1 in the keyring before quitting.").arg(MXUnsavedFiles::listed(unstored)),
+                details)) {
+            qWarning("Murmex quits without storing %s in the keyring.", qPrintable(MXUnsavedFiles::listed(unstored)));
+            return;
+        }
+        preferences->storeRefusedAgain();
+    }
+}
+
+void MXMurmex::waitForAccountStores()
+{
+    if (!m_preferencesController->isStoringAccounts())
+        return;
+    QEventLoop wait;
+    QTimer::singleShot(MXTimelineDelays::scaled(kKeyringQuitWaitMs), &wait, &QEventLoop::quit);
+    connect(m_preferencesController, &MXPreferencesController::accountStoresSettled, &wait, &QEventLoop::quit);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void MXMurmex::saveFilesBeforeQuitting()
+{
     while (!m_unsavedFiles->saveAgain()) {
-        if (!askToTryAgainAtQuit()) {
+        const QString details =
+            tr("%1\n\nIf Murmex quits now, the changes made since the save failed are lost; the files on the disk "
+               "stay as they were.\n\nFree some space on the disk, or make the folder writable, then choose Try "
+               "Again.")
+                .arg(m_unsavedFiles->errors().join(QLatin1Char('\n')));
+        if (!askToTryAgainAtQuit(tr("Murmex could not save %1 before quitting.")
+                                     .arg(MXUnsavedFiles::listed(m_unsavedFiles->what())),
+                                 details)) {
             qWarning("Murmex quits without saving %s.",
                      qPrintable(m_unsavedFiles->errors().join(QLatin1String("; "))));
             return;
@@ -445,18 +500,13 @@ void MXMurmex::applicationWillTerminate()
     }
 }
 
-bool MXMurmex::askToTryAgainAtQuit()
+bool MXMurmex::askToTryAgainAtQuit(const QString &text, const QString &details)
 {
     QMainWindow *main = m_mainController ? m_mainController->window() : nullptr;
-    QMessageBox message(QMessageBox::Warning, tr("Murmex"),
-                        tr("Murmex could not save %1 before quitting.")
-                            .arg(MXUnsavedFiles::listed(m_unsavedFiles->what())),
-                        QMessageBox::NoButton, main && main->isVisible() ? main : nullptr);
+    QMessageBox message(QMessageBox::Warning, tr("Murmex"), text, QMessageBox::NoButton,
+                        main && main->isVisible() ? main : nullptr);
     message.setTextFormat(Qt::PlainText);
-    message.setInformativeText(
-        tr("%1\n\nIf Murmex quits now, the changes made since the save failed are lost; the files on the disk stay "
-           "as they were.\n\nFree some space on the disk, or make the folder writable, then choose Try Again.")
-            .arg(m_unsavedFiles->errors().join(QLatin1Char('\n'))));
+    message.setInformativeText(details);
     QPushButton *again = message.addButton(tr("Try Again"), QMessageBox::AcceptRole);
     QPushButton *quit = message.addButton(tr("Quit Anyway"), QMessageBox::DestructiveRole);
     message.setDefaultButton(again);

@@ -42,6 +42,10 @@ class MXMurmex : public QObject
 {
     Q_OBJECT
 public:
+    // At quit, how long an account on its way into the keyring is waited for
+    // before the user is asked.
+    static constexpr int kKeyringQuitWaitMs = 5000;
+
     explicit MXMurmex(QObject *parent = nullptr);
     ~MXMurmex() override;
 
@@ -193,8 +197,12 @@ private:
     void showSaveFailureNotice();
     QString saveFailureNotice() const;
     void allSaved(const QStringList &what);
-    // False when the user chose to quit without the files.
-    bool askToTryAgainAtQuit();
+    void storeAccountsBeforeQuitting();
+    // Until the keyring has answered every store, a few seconds at most.
+    void waitForAccountStores();
+    void saveFilesBeforeQuitting();
+    // False when the user chose to quit without what the question names.
+    bool askToTryAgainAtQuit(const QString &text, const QString &details);
     // Settings or bookmarks read at start from a file that could not be read.
     void tellUnreadableFiles();
     // Gives the window the application's own keys, so that they answer

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <optional>
 
 MXPreferencesController::MXPreferencesController(QObject *parent)
@@ -278,15 +279,96 @@ void MXPreferencesController::logKeychainError(const QString &consoleText, const
 
 bool MXPreferencesController::addKeychainItem(const QString &name, const QString &password, const QString &service)
 {
-    const QString account = accountAttribute(name, service);
+    UnstoredAccount account;
+    account.id = ++m_lastStore;
+    account.name = name;
+    account.service = service;
+    account.password = password;
+    m_unstored.append(account);
+    return startStore(account);
+}
+
+bool MXPreferencesController::startStore(const UnstoredAccount &account)
+{
+    const quint64 id = account.id;
+    const QString name = account.name;
+    const QString service = account.service;
     // Set when the keyring answers before the call returns.
     auto answered = std::make_shared<std::optional<bool>>();
-    keychainStore().storeLater(m_keychainService, account, service, password.toUtf8(), this,
-                               [this, name, service, answered](const MXKeychainStore::Result &result) {
+    keychainStore().storeLater(m_keychainService, accountAttribute(name, service), service, account.password.toUtf8(),
+                               this, [this, id, name, service, answered](const MXKeychainStore::Result &result) {
                                    *answered = result.ok;
+                                   storeAnswered(id, result);
                                    itemStored(name, service, result);
                                });
     return answered->value_or(true);
+}
+
+void MXPreferencesController::storeAnswered(quint64 id, const MXKeychainStore::Result &result)
+{
+    const auto at = std::find_if(m_unstored.begin(), m_unstored.end(),
+                                 [id](const UnstoredAccount &account) { return account.id == id; });
+    if (at != m_unstored.end()) {
+        if (result.ok || !m_holdRefused) {
+            m_unstored.erase(at);
+        } else {
+            at->pending = false;
+            at->error = keyringReason(result.error);
+        }
+    }
+    if (!isStoringAccounts())
+        Q_EMIT accountStoresSettled();
+}
+
+QString MXPreferencesController::described(const UnstoredAccount &account)
+{
+    return tr("the %1 account \"%2\"").arg(account.service, account.name);
+}
+
+QStringList MXPreferencesController::unstoredAccounts() const
+{
+    QStringList accounts;
+    for (const UnstoredAccount &account : m_unstored)
+        accounts.append(described(account));
+    return accounts;
+}
+
+QStringList MXPreferencesController::unstoredReasons() const
+{
+    QStringList reasons;
+    for (const UnstoredAccount &account : m_unstored) {
+        const QString why = account.pending
+            ? tr("the keyring has not answered yet; it may be waiting for its password.")
+            : account.error;
+        reasons.append(described(account) + QLatin1String(": ") + why);
+    }
+    return reasons;
+}
+
+bool MXPreferencesController::isStoringAccounts() const
+{
+    return std::any_of(m_unstored.cbegin(), m_unstored.cend(),
+                       [](const UnstoredAccount &account) { return account.pending; });
+}
+
+void MXPreferencesController::holdRefusedAccounts()
+{
+    m_holdRefused = true;
+}
+
+void MXPreferencesController::storeRefusedAgain()
+{
+    QList<UnstoredAccount> refused;
+    for (UnstoredAccount &account : m_unstored) {
+        if (!account.pending) {
+            account.pending = true;
+            account.error.clear();
+            refused.append(account);
+        }
+    }
+    // A keyring that answers at once changes the list meanwhile.
+    for (const UnstoredAccount &account : std::as_const(refused))
+        startStore(account);
 }
 
 void MXPreferencesController::itemStored(const QString &name, const QString &service,

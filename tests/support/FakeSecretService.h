@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <optional>
+#include <utility>
 
 // A stand-in for the desktop keyring's Secret Service (org.freedesktop.secrets)
 // on a test's own bus (PrivateSessionBus): one collection behind the alias
@@ -27,6 +28,7 @@ public:
         Store,           // stores it
         Refuse,          // an error (setRefusal() says which)
         DismissedPrompt, // asks the user (a prompt), who dismisses it
+        AcceptedPrompt,  // asks the user (a prompt), who gives the password: then stores it
     };
 
     struct Item
@@ -57,7 +59,8 @@ public:
     void setRefusal(const QString &name, const QString &text);
     // While held, a prompt stays open (the user has not answered yet) until
     // releasePrompts(), which may be called from any thread; prompts after
-    // that are dismissed at once.
+    // that are answered at once. The user dismisses every prompt but those
+    // of CreateAnswer::AcceptedPrompt.
     void setHoldPrompts(bool hold);
     void releasePrompts();
     bool promptIsOpen() const;
@@ -82,7 +85,10 @@ private:
     QDBusMessage deleteItem(const QDBusMessage &message);
     // A prompt whose dismissal carries this empty result of its call's type.
     QString newPrompt(const QVariant &emptyResult);
-    void dismissPrompt(const QString &path);
+    void answerPrompt(const QString &path);
+    // Puts the item in (in the place of one with the same attributes when
+    // replace is set); its path.
+    QString putItem(const Item &item, bool replace);
     bool isCollection(const QString &path) const;
     int itemIndex(const QString &path) const;
     QString itemPath(int index) const;
@@ -97,6 +103,8 @@ private:
     // leave a null entry behind.
     QList<std::optional<Item>> m_items;
     QMap<QString, QVariant> m_prompts;
+    // Items made once the user accepts their prompt, with their replace flag.
+    QMap<QString, std::pair<Item, bool>> m_promptedItems;
     QString m_refusalName = kRefusalName;
     QString m_refusalText = kRefusalText;
     bool m_holdPrompts = false;
