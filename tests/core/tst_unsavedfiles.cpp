@@ -10,6 +10,7 @@
 #include "platform/MXUserDefaults.h"
 #include "support/FullFilesystem.h"
 #include "support/MessageCapture.h"
+#include "support/QuestionAnswerer.h"
 #include "support/TempHome.h"
 #include "support/TestShots.h"
 #include "support/TestWait.h"
@@ -17,7 +18,6 @@
 #include "window/MXFilterBar.h"
 #include "window/MXWindowController.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -25,9 +25,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 
@@ -234,28 +232,15 @@ void TestUnsavedFiles::quitWithFilesStillUnsavedAsksFirst()
     QVERIFY(TestWait::waitFor([this] { return noticeShown(); }));
 
     // The question at quit is answered as the user would.
-    QStringList asked;
-    QTimer answer;
-    answer.setInterval(20);
-    connect(&answer, &QTimer::timeout, this, [&] {
-        auto *message = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!message || !message->isVisible())
-            return;
-        asked << message->text() + QLatin1Char('\n') + message->informativeText();
+    QuestionAnswerer user([&](QMessageBox *message) {
         TestShots::save(message->grab().toImage(), QStringLiteral("saves-quit"));
-        QString choice = QStringLiteral("Quit Anyway");
-        if (tryAgain) {
-            blocked.reset();
-            choice = QStringLiteral("Try Again");
-        }
-        for (QAbstractButton *button : message->buttons()) {
-            if (button->text() == choice)
-                button->click();
-        }
+        if (!tryAgain)
+            return QStringLiteral("Quit Anyway");
+        blocked.reset();
+        return QStringLiteral("Try Again");
     });
-    answer.start();
     quit();
-    answer.stop();
+    const QStringList asked = user.asked();
 
     QCOMPARE(asked.size(), 1);
     QVERIFY2(asked.first().startsWith(QLatin1String("Murmex could not save your bookmarks and its settings before "

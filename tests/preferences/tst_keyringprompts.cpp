@@ -13,12 +13,12 @@
 #include "support/FakeSecretService.h"
 #include "support/MessageCapture.h"
 #include "support/PrivateSessionBus.h"
+#include "support/QuestionAnswerer.h"
 #include "support/SettingsHub.h"
 #include "support/TempHome.h"
 #include "support/TestShots.h"
 #include "support/TestWait.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -342,14 +342,7 @@ void TestKeyringPrompts::quitWhileTheKeyringStoresAnAccount()
     connect(&answersPrompt, &QTimer::timeout, this, [this] { m_keyring->releasePrompts(); });
     if (answeredInTheWait)
         answersPrompt.start(kUserAnswersAfterMs);
-    QStringList asked;
-    QTimer user;
-    user.setInterval(20);
-    connect(&user, &QTimer::timeout, this, [&] {
-        auto *message = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!message || !message->isVisible())
-            return;
-        asked << message->text() + QLatin1Char('\n') + message->informativeText();
+    const QuestionAnswerer user([&](QMessageBox *message) {
         const QString row = QString::fromLatin1(QTest::currentDataTag()).section(QLatin1Char(':'), 0, 0);
         TestShots::save(message->grab().toImage(),
                         QStringLiteral("saves-quit-keyring-") + QString(row).replace(QLatin1Char(' '), QLatin1Char('-')));
@@ -358,15 +351,11 @@ void TestKeyringPrompts::quitWhileTheKeyringStoresAnAccount()
             m_keyring->setCreateAnswer(FakeSecretService::CreateAnswer::Store);
             m_keyring->releasePrompts();
         }
-        for (QAbstractButton *button : message->buttons()) {
-            if (button->text() == choice)
-                button->click();
-        }
+        return choice;
     });
-    user.start();
     QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit"));
-    user.stop();
     const QList<FakeSecretService::Item> items = m_keyring->items();
+    const QStringList asked = user.asked();
 
     QCOMPARE(asked.size(), choice.isEmpty() ? 0 : 1);
     if (!asked.isEmpty()) {
