@@ -138,7 +138,10 @@ void MXGrowlController::newSticky(const QString &text)
 
 void MXGrowlController::display()
 {
-    if (!MXUserDefaults::standard()->synchronize())
+    // Every tick of a long outage fails alike: the first failure says it.
+    MXUserDefaults *defaults = MXUserDefaults::standard();
+    const bool failingAlready = defaults->isSaveFailing();
+    if (!defaults->synchronize() && !failingAlready)
         qCWarning(lcGrowl, "Error saving user defaults.");
     m_showBool = true;
     startGateTimer();

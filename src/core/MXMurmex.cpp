@@ -10,9 +10,11 @@
 #include "MXSharedMurmex.h"
 #include "MXTheme.h"
 #include "MXUnsavedFiles.h"
+#include "controls/MXNoticeBar.h"
 #include "controls/MXWindowPlacement.h"
 #include "net/MXEndpoints.h"
 #include "platform/MXNotificationCenter.h"
+#include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
 #include "preferences/MXPreferencesWindowController.h"
 #include "timelines/MXSharedListController.h"
@@ -31,6 +33,7 @@
 #include <QPushButton>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QLabel>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -388,11 +391,10 @@ void MXMurmex::fileSaveFailed(const QString &what, const QString &error)
         return;
     }
     // The user knows of this outage already: the console notes the file,
-    // and the message, while still open, names it too.
+    // and the notice names it too.
     if (m_logController)
         m_logController->logError(QStringLiteral("**Error: Saving %1 failed as well: %2").arg(what, error));
-    if (m_saveFailureMessage)
-        fillSaveFailureMessage(m_saveFailureMessage);
+    showSaveFailureNotice();
 }
 
 void MXMurmex::tellSaveFailure()
@@ -405,40 +407,92 @@ void MXMurmex::tellSaveFailure()
     m_logController->logError(QStringLiteral("**Error: Murmex could not save %1. What was changed is kept in memory "
                                              "and saved with the next save that succeeds, or at quit.")
                                   .arg(m_unsavedFiles->errors().join(QLatin1String("; "))));
-    auto *message = new QMessageBox(QMessageBox::Warning, tr("Murmex"), QString(), QMessageBox::Ok, window);
-    message->setTextFormat(Qt::PlainText);
-    fillSaveFailureMessage(message);
-    message->setAttribute(Qt::WA_DeleteOnClose);
-    m_saveFailureMessage = message;
-    message->open();
+    showSaveFailureNotice();
 }
 
-void MXMurmex::fillSaveFailureMessage(QMessageBox *message) const
+// In the main window's own strip, not a message box: a save fails at any
+// moment, often while the user types, and the keys must stay where they go.
+void MXMurmex::showSaveFailureNotice()
 {
-    message->setText(tr("Murmex could not save %1.").arg(MXUnsavedFiles::listed(m_unsavedFiles->what())));
-    message->setInformativeText(
-        tr("%1\n\nNothing is lost yet: the files on the disk are as they were, and Murmex keeps your changes while it "
-           "runs. It saves them as soon as it can: it tries again with every save, and when you quit.\n\nFree some "
-           "space on the disk, or make the folder writable.")
-            .arg(m_unsavedFiles->errors().join(QLatin1Char('\n'))));
+    if (!m_mainController || !m_mainController->noticeBar())
+        return;
+    const bool failing = m_saveFailureTold && !m_unsavedFiles->isEmpty();
+    m_mainController->noticeBar()->setNotice(failing ? saveFailureNotice() : QString());
+}
+
+QString MXMurmex::saveFailureNotice() const
+{
+    return tr("Murmex could not save %1. Nothing is lost yet: the files on the disk are as they were, and Murmex "
+              "keeps your changes while it runs and saves them as soon as it can (it tries again with every save, "
+              "and when you quit). Free some space on the disk, or make the folder writable.\n%2")
+        .arg(MXUnsavedFiles::listed(m_unsavedFiles->what()), m_unsavedFiles->errors().join(QLatin1Char('\n')));
 }
 
 void MXMurmex::allSaved(const QStringList &what)
 {
     // A failure after this is a new outage, told anew.
     m_saveFailureTold = false;
+    showSaveFailureNotice();
     MXLogController::write(QStringLiteral("Murmex saved %1 again.").arg(MXUnsavedFiles::listed(what)));
-}
-
-QMessageBox *MXMurmex::saveFailureMessage() const
-{
-    return m_saveFailureMessage;
 }
 
 void MXMurmex::applicationWillTerminate()
 {
+    storeAccountsBeforeQuitting();
+    saveFilesBeforeQuitting();
+}
+
+// An account just added may still be on its way into the keyring (which may
+// be asking for its password): it is waited for a few seconds, and named in
+// a question when it is still not stored, since quitting loses it.
+void MXMurmex::storeAccountsBeforeQuitting()
+{
+    MXPreferencesController *preferences = m_preferencesController;
+    if (!preferences)
+        return;
+    preferences->holdRefusedAccounts();
+    for (;;) {
+        waitForAccountStores();
+        const QStringList unstored = preferences->unstoredAccounts();
+        if (unstored.isEmpty())
+            return;
+        const QString details =
+            tr("%1\n\nIf Murmex quits now, %2. Answer the keyring's password prompt if it shows one, or start the "
+               "desktop's keyring, then choose Try Again.")
+                .arg(preferences->unstoredReasons().join(QLatin1Char('\n')),
+                     unstored.size() == 1 ? tr("the account is lost and you will need to add it again")
+                                          : tr("the accounts are lost and you will need to add them again"));
+        if (!askToTryAgainAtQuit(
+                tr("Murmex could not store %1 in the keyring before quitting.").arg(MXUnsavedFiles::listed(unstored)),
+                details)) {
+            qWarning("Murmex quits without storing %s in the keyring.", qPrintable(MXUnsavedFiles::listed(unstored)));
+            return;
+        }
+        preferences->storeRefusedAgain();
+    }
+}
+
+void MXMurmex::waitForAccountStores()
+{
+    if (!m_preferencesController->isStoringAccounts())
+        return;
+    QEventLoop wait;
+    QTimer::singleShot(MXTimelineDelays::scaled(kKeyringQuitWaitMs), &wait, &QEventLoop::quit);
+    connect(m_preferencesController, &MXPreferencesController::accountStoresSettled, &wait, &QEventLoop::quit);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void MXMurmex::saveFilesBeforeQuitting()
+{
     while (!m_unsavedFiles->saveAgain()) {
-        if (!askToTryAgainAtQuit()) {
+        const QString details =
+            tr("%1\n\nIf Murmex quits now, the changes made since the save failed are lost; the files on the disk "
+               "stay as they were.\n\nFree some space on the disk, or make the folder writable, then choose Try "
+               "Again.")
+                .arg(m_unsavedFiles->errors().join(QLatin1Char('\n')));
+        if (!askToTryAgainAtQuit(tr("Murmex could not save %1 before quitting.")
+                                     .arg(MXUnsavedFiles::listed(m_unsavedFiles->what())),
+                                 details)) {
             qWarning("Murmex quits without saving %s.",
                      qPrintable(m_unsavedFiles->errors().join(QLatin1String("; "))));
             return;
@@ -446,18 +500,13 @@ void MXMurmex::applicationWillTerminate()
     }
 }
 
-bool MXMurmex::askToTryAgainAtQuit()
+bool MXMurmex::askToTryAgainAtQuit(const QString &text, const QString &details)
 {
     QMainWindow *main = m_mainController ? m_mainController->window() : nullptr;
-    QMessageBox message(QMessageBox::Warning, tr("Murmex"),
-                        tr("Murmex could not save %1 before quitting.")
-                            .arg(MXUnsavedFiles::listed(m_unsavedFiles->what())),
-                        QMessageBox::NoButton, main && main->isVisible() ? main : nullptr);
+    QMessageBox message(QMessageBox::Warning, tr("Murmex"), text, QMessageBox::NoButton,
+                        main && main->isVisible() ? main : nullptr);
     message.setTextFormat(Qt::PlainText);
-    message.setInformativeText(
-        tr("%1\n\nIf Murmex quits now, the changes made since the save failed are lost; the files on the disk stay "
-           "as they were.\n\nFree some space on the disk, or make the folder writable, then choose Try Again.")
-            .arg(m_unsavedFiles->errors().join(QLatin1Char('\n'))));
+    message.setInformativeText(details);
     QPushButton *again = message.addButton(tr("Try Again"), QMessageBox::AcceptRole);
     QPushButton *quit = message.addButton(tr("Quit Anyway"), QMessageBox::DestructiveRole);
     message.setDefaultButton(again);
@@ -599,6 +648,7 @@ void MXMurmex::resetMainCont()
     }
     m_mainController = new MXWindowController(this);
     showNewMainWindow();
+    showSaveFailureNotice();
     if (old)
         m_mainController->takeOver(*old);
     m_mainController->watchNetwork(m_networkController);

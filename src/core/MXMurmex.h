@@ -42,6 +42,10 @@ class MXMurmex : public QObject
 {
     Q_OBJECT
 public:
+    // At quit, how long an account on its way into the keyring is waited for
+    // before the user is asked.
+    static constexpr int kKeyringQuitWaitMs = 5000;
+
     explicit MXMurmex(QObject *parent = nullptr);
     ~MXMurmex() override;
 
@@ -135,10 +139,9 @@ public:
 
     // The files whose last save failed, saved again with every save and at
     // quit. The user hears of a failure once per outage, in the log console
-    // and in a message on the main window naming every file that failed.
+    // and in the main window's notice bar, which names every file that
+    // failed until they are saved again.
     MXUnsavedFiles *unsavedFiles() const { return m_unsavedFiles; }
-    // The message that told the user, while it is open.
-    QMessageBox *saveFailureMessage() const;
     // The message that told of settings or bookmarks files that could not
     // be read at start, while it is open.
     QMessageBox *unreadableFilesMessage() const;
@@ -191,10 +194,15 @@ private:
     // Tells of the outage's failed saves once the log console and the main
     // window exist: a save can fail before either is made.
     void tellSaveFailure();
-    void fillSaveFailureMessage(QMessageBox *message) const;
+    void showSaveFailureNotice();
+    QString saveFailureNotice() const;
     void allSaved(const QStringList &what);
-    // False when the user chose to quit without the files.
-    bool askToTryAgainAtQuit();
+    void storeAccountsBeforeQuitting();
+    // Until the keyring has answered every store, a few seconds at most.
+    void waitForAccountStores();
+    void saveFilesBeforeQuitting();
+    // False when the user chose to quit without what the question names.
+    bool askToTryAgainAtQuit(const QString &text, const QString &details);
     // Settings or bookmarks read at start from a file that could not be read.
     void tellUnreadableFiles();
     // Gives the window the application's own keys, so that they answer
@@ -241,10 +249,9 @@ private:
     QList<QAction *> m_applicationKeys;
 
     MXUnsavedFiles *m_unsavedFiles = nullptr;
-    // Failures of one moment (a change that saves both files) are told in
-    // one message.
+    // Failures of one moment (a change that saves both files) are told
+    // together.
     QTimer *m_tellSaveFailure = nullptr;
     bool m_saveFailureTold = false;
-    QPointer<QMessageBox> m_saveFailureMessage;
     QPointer<QMessageBox> m_unreadableFilesMessage;
 };

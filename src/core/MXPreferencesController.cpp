@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <optional>
 
 MXPreferencesController::MXPreferencesController(QObject *parent)
@@ -278,26 +279,102 @@ void MXPreferencesController::logKeychainError(const QString &consoleText, const
 
 bool MXPreferencesController::addKeychainItem(const QString &name, const QString &password, const QString &service)
 {
-    const QString account = accountAttribute(name, service);
+    UnstoredAccount account;
+    account.id = ++m_lastStore;
+    account.name = name;
+    account.service = service;
+    account.password = password;
+    m_unstored.append(account);
+    return startStore(account);
+}
+
+bool MXPreferencesController::startStore(const UnstoredAccount &account)
+{
+    const quint64 id = account.id;
+    const QString name = account.name;
+    const QString service = account.service;
     // Set when the keyring answers before the call returns.
     auto answered = std::make_shared<std::optional<bool>>();
-    keychainStore().storeLater(m_keychainService, account, service, password.toUtf8(), this,
-                               [this, name, service, answered](const MXKeychainStore::Result &result) {
+    keychainStore().storeLater(m_keychainService, accountAttribute(name, service), service, account.password.toUtf8(),
+                               this, [this, id, name, service, answered](const MXKeychainStore::Result &result) {
                                    *answered = result.ok;
+                                   storeAnswered(id, result);
                                    itemStored(name, service, result);
                                });
     return answered->value_or(true);
 }
 
+void MXPreferencesController::storeAnswered(quint64 id, const MXKeychainStore::Result &result)
+{
+    const auto at = std::find_if(m_unstored.begin(), m_unstored.end(),
+                                 [id](const UnstoredAccount &account) { return account.id == id; });
+    if (at != m_unstored.end()) {
+        if (result.ok || !m_holdRefused) {
+            m_unstored.erase(at);
+        } else {
+            at->pending = false;
+            at->error = keyringReason(result.error);
+        }
+    }
+    if (!isStoringAccounts())
+        Q_EMIT accountStoresSettled();
+}
+
+QString MXPreferencesController::described(const UnstoredAccount &account)
+{
+    return tr("the %1 account \"%2\"").arg(account.service, account.name);
+}
+
+QStringList MXPreferencesController::unstoredAccounts() const
+{
+    QStringList accounts;
+    for (const UnstoredAccount &account : m_unstored)
+        accounts.append(described(account));
+    return accounts;
+}
+
+QStringList MXPreferencesController::unstoredReasons() const
+{
+    QStringList reasons;
+    for (const UnstoredAccount &account : m_unstored) {
+        const QString why = account.pending
+            ? tr("the keyring has not answered yet; it may be waiting for its password.")
+            : account.error;
+        reasons.append(described(account) + QLatin1String(": ") + why);
+    }
+    return reasons;
+}
+
+bool MXPreferencesController::isStoringAccounts() const
+{
+    return std::any_of(m_unstored.cbegin(), m_unstored.cend(),
+                       [](const UnstoredAccount &account) { return account.pending; });
+}
+
+void MXPreferencesController::holdRefusedAccounts()
+{
+    m_holdRefused = true;
+}
+
+void MXPreferencesController::storeRefusedAgain()
+{
+    QList<UnstoredAccount> refused;
+    for (UnstoredAccount &account : m_unstored) {
+        if (!account.pending) {
+            account.pending = true;
+            account.error.clear();
+            refused.append(account);
+        }
+    }
+    // A keyring that answers at once changes the list meanwhile.
+    for (const UnstoredAccount &account : std::as_const(refused))
+        startStore(account);
+}
+
 void MXPreferencesController::itemStored(const QString &name, const QString &service,
                                          const MXKeychainStore::Result &result)
 {
-    const QString problem = result.ok
-        ? QString()
-        : tr("The %1 account \"%2\" could not be stored in the keyring, so it is not listed. The keyring said: "
-             "%3 Sign in again, and when the keyring asks for its password (to unlock it, or to make a new "
-             "keyring) give it instead of cancelling.")
-              .arg(service, name, keyringReason(result.error));
+    const QString problem = result.ok ? QString() : storeProblemFor(name, service, result);
     if (problem != m_storeProblem) {
         m_storeProblem = problem;
         Q_EMIT keychainProblemChanged();
@@ -305,6 +382,31 @@ void MXPreferencesController::itemStored(const QString &name, const QString &ser
     reload();
     if (!result.ok)
         logKeychainError(QStringLiteral("**Error creating item: %1").arg(result.error));
+}
+
+// What to do depends on why: only a dismissed prompt is the user's to
+// answer differently.
+QString MXPreferencesController::storeProblemFor(const QString &name, const QString &service,
+                                                 const MXKeychainStore::Result &result)
+{
+    const QString reason = keyringReason(result.error);
+    switch (result.failure) {
+    case MXKeychainStore::Failure::PromptDismissed:
+        return tr("The %1 account \"%2\" could not be stored in the keyring, so it is not listed. The keyring said: "
+                  "%3 Sign in again, and when the keyring asks for its password (to unlock it, or to make a new "
+                  "keyring) give it instead of cancelling.")
+            .arg(service, name, reason);
+    case MXKeychainStore::Failure::Unreachable:
+        return tr("The %1 account \"%2\" could not be stored in the keyring, so it is not listed: the keyring "
+                  "service is not running, or it does not answer. The system said: %3 Start the desktop's keyring "
+                  "(the Secret Service, for example gnome-keyring-daemon), then sign in again.")
+            .arg(service, name, reason);
+    default:
+        return tr("The %1 account \"%2\" could not be stored in the keyring, so it is not listed: the keyring "
+                  "refused it. The keyring said: %3 Check the desktop's keyring (for example in Passwords and Keys: "
+                  "that it is unlocked and has a default keyring), then sign in again.")
+            .arg(service, name, reason);
+    }
 }
 
 bool MXPreferencesController::deleteKeychainItem(const QString &account, const QString &service)

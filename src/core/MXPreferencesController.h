@@ -101,6 +101,22 @@ public:
     QString storeProblem() const { return m_storeProblem; }
     // A read has been started and the keyring has not answered yet.
     bool isReadingKeychain() const;
+
+    // Accounts a sign-in produced that are not in the keyring: those whose
+    // store it has not answered yet and, once holdRefusedAccounts() was
+    // called (the program is quitting), those it refused since. Each reads
+    // "the <service> account "<name>"".
+    QStringList unstoredAccounts() const;
+    // "<account>: <why it is not stored>" for each of unstoredAccounts().
+    QStringList unstoredReasons() const;
+    // A store is under way; accountStoresSettled() follows when none is.
+    bool isStoringAccounts() const;
+    // From now on an account the keyring refuses is kept, with its token,
+    // for storeRefusedAgain(): until now the user was told in the
+    // preferences and signs in again, but at quit the token would be lost.
+    void holdRefusedAccounts();
+    // Asks the keyring once more to store every refused account held.
+    void storeRefusedAgain();
     // Called by the keychain reader with the keyring's answer: the lists are
     // emptied and refilled from it.
     void keychainRead(const MXKeychainStore::Result &result);
@@ -142,11 +158,28 @@ Q_SIGNALS:
     // A read found no account of either service: the hub opens the
     // preferences so that the user can add one.
     void noAccountsFound();
+    // The keyring has answered every store asked of it.
+    void accountStoresSettled();
 
 private:
     MXKeychainStore &keychainStore();
     void addTwitterUser(const QString &stored, const QString &name, const QString &password);
+    // An account on its way into the keyring.
+    struct UnstoredAccount
+    {
+        quint64 id = 0;
+        QString name;
+        QString service;
+        QString password;
+        bool pending = true;
+        QString error;   // the keyring's words once it refused
+    };
+
+    bool startStore(const UnstoredAccount &account);
+    void storeAnswered(quint64 id, const MXKeychainStore::Result &result);
+    static QString described(const UnstoredAccount &account);
     void itemStored(const QString &name, const QString &service, const MXKeychainStore::Result &result);
+    static QString storeProblemFor(const QString &name, const QString &service, const MXKeychainStore::Result &result);
     void keychainLocked();
     static QString keyringReason(const QString &error);
     // Names an item that cannot be used in the log, once per run.
@@ -161,6 +194,9 @@ private:
     QString m_keychainProblem;
     QString m_storeProblem;
     QSet<QString> m_reportedItems;
+    QList<UnstoredAccount> m_unstored;
+    quint64 m_lastStore = 0;
+    bool m_holdRefused = false;
     QPointer<MXLogController> m_logController;
     int m_doneLoadingDelayMs = kDoneLoadingDelayMs;
     bool m_alreadyLoaded = false;

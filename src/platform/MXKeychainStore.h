@@ -31,10 +31,19 @@ public:
         bool locked = false;
     };
 
+    // Why a call failed, for what the user is told to do about it.
+    enum class Failure {
+        None,
+        Refused,         // the keyring answered with an error
+        Unreachable,     // no keyring answered: none runs, or the bus is gone
+        PromptDismissed, // it asked the user something (its password), who cancelled
+    };
+
     // The outcome of a call made with a *Later function.
     struct Result
     {
         bool ok = false;
+        Failure failure = Failure::None;
         QString error;      // the keyring's own words when !ok
         QList<Item> items;  // searchLater only
     };

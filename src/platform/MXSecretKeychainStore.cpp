@@ -50,9 +50,52 @@ const SecretSchema *accountSchema()
     return &schema;
 }
 
-// Takes the error over and hands its message on.
+// No keyring answered: none owns the service's name on the bus (and none
+// could be started), it went away or never replied, or the bus itself
+// cannot be reached.
+bool isUnreachable(const GError *raw)
+{
+    if (raw->domain == G_IO_ERROR)
+        return raw->code != G_IO_ERROR_DBUS_ERROR;   // that one is a remote error with an unknown name
+    if (raw->domain != G_DBUS_ERROR)
+        return false;
+    switch (raw->code) {
+    case G_DBUS_ERROR_SERVICE_UNKNOWN:
+    case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+    case G_DBUS_ERROR_NO_REPLY:
+    case G_DBUS_ERROR_TIMEOUT:
+    case G_DBUS_ERROR_TIMED_OUT:
+    case G_DBUS_ERROR_DISCONNECTED:
+    case G_DBUS_ERROR_NO_SERVER:
+    case G_DBUS_ERROR_SPAWN_EXEC_FAILED:
+    case G_DBUS_ERROR_SPAWN_FORK_FAILED:
+    case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
+    case G_DBUS_ERROR_SPAWN_CHILD_SIGNALED:
+    case G_DBUS_ERROR_SPAWN_FAILED:
+    case G_DBUS_ERROR_SPAWN_SETUP_FAILED:
+    case G_DBUS_ERROR_SPAWN_CONFIG_INVALID:
+    case G_DBUS_ERROR_SPAWN_SERVICE_INVALID:
+    case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
+    case G_DBUS_ERROR_SPAWN_PERMISSIONS_INVALID:
+    case G_DBUS_ERROR_SPAWN_FILE_INVALID:
+    case G_DBUS_ERROR_SPAWN_NO_MEMORY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+MXKeychainStore::Failure failureOf(const GError *raw)
+{
+    return raw && isUnreachable(raw) ? MXKeychainStore::Failure::Unreachable : MXKeychainStore::Failure::Refused;
+}
+
+// Takes the error over and hands its message on, without the bus's
+// "GDBus.Error:<name>: " before the keyring's own words.
 bool failWith(GError *raw, QString *error)
 {
+    if (raw)
+        g_dbus_error_strip_remote_error(raw);
     if (error)
         *error = raw ? QString::fromUtf8(raw->message) : QStringLiteral("Unknown keyring error.");
     if (raw)
@@ -255,12 +298,14 @@ struct Call
     void fail(GError *raw) const
     {
         Result result;
+        result.failure = failureOf(raw);
         failWith(raw, &result.error);
         answer(result);
     }
-    void fail(const QString &error) const
+    void fail(const QString &error, MXKeychainStore::Failure failure) const
     {
         Result result;
+        result.failure = failure;
         result.error = error;
         answer(result);
     }
@@ -393,7 +438,8 @@ void storedItemsFound(GObject *, GAsyncResult *result, gpointer data)
     // libsecret reports a dismissed prompt (unlock the keyring, make a new
     // one) as success, with nothing stored.
     if (written == found.cend())
-        return call->fail(QStringLiteral("Its password prompt was cancelled, so it did not keep the item."));
+        return call->fail(QStringLiteral("Its password prompt was cancelled, so it did not keep the item."),
+                          MXKeychainStore::Failure::PromptDismissed);
     const QString keptPath = pathOf(*written);
     for (ItemPtr &secretItem : found) {
         if (pathOf(secretItem) != keptPath)
@@ -443,7 +489,7 @@ void removeItemsFound(GObject *, GAsyncResult *result, gpointer data)
             return deleteNext(std::move(call));
         }
     }
-    call->fail(QStringLiteral("The item no longer exists."));
+    call->fail(QStringLiteral("The item no longer exists."), MXKeychainStore::Failure::Refused);
 }
 
 void removeWithService(GObject *, GAsyncResult *result, gpointer data)

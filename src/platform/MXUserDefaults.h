@@ -55,6 +55,9 @@ public:
     // stays as it was and saveFailed() tells why (the system log hears of
     // it once, until a save succeeds again).
     bool synchronize();
+    // Saves have failed since the last one that succeeded (or the file could
+    // not be read, so none is made): an outage is under way.
+    bool isSaveFailing() const { return m_saveFailing || m_unreadable; }
 
 Q_SIGNALS:
     void valueChanged(const QString &key);

@@ -14,6 +14,7 @@
 #include "MXWindowToolbar.h"
 #include "controls/MXFilterField.h"
 #include "controls/MXGradientBox.h"
+#include "controls/MXNoticeBar.h"
 #include "controls/MXNotificationsButton.h"
 #include "controls/MXResizeInformer.h"
 #include "controls/MXSegmentedControl.h"
@@ -204,6 +205,10 @@ void MXWindowController::buildWindow()
     connect(m_bottomBar->runButton(), &QToolButton::clicked, this, &MXWindowController::runFilter);
     connect(m_bottomBar->closeButton(), &QToolButton::clicked, this, &MXWindowController::closeFilter);
 
+    m_noticeBar = new MXNoticeBar(central);
+    m_noticeBar->setObjectName(QStringLiteral("noticeBar"));
+
+    column->addWidget(m_noticeBar);
     column->addWidget(m_tabBar);
     column->addWidget(m_listView, 1);
     column->addWidget(m_bottomBar);

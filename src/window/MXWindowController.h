@@ -17,6 +17,7 @@ class MXFilterBar;
 class MXGradientBox;
 class MXListObjectController;
 class MXNetworkController;
+class MXNoticeBar;
 class MXNotificationsPopUp;
 class MXSegmentedControl;
 class MXSearchFieldCell;
@@ -82,6 +83,10 @@ public:
     MXWindowToolbar *toolbar() const { return m_toolbar; }
     // The filter bar, hidden while no filter is in force.
     MXFilterBar *bottomBar() const { return m_bottomBar; }
+    // The strip above the tabs that tells of a fault of the whole program
+    // (files it cannot save) without taking the keyboard from what the user
+    // is typing; hidden while it has nothing to say.
+    MXNoticeBar *noticeBar() const { return m_noticeBar; }
     MXSearchFieldCell *searchField() const;
 
     // The tab factory: makes the tab of the kind, labels it and adds it at
@@ -228,6 +233,7 @@ private:
     QStringList m_trendsArray;
     MXWindowToolbar *m_toolbar = nullptr;
     MXFilterBar *m_bottomBar = nullptr;
+    MXNoticeBar *m_noticeBar = nullptr;
     QTimer m_frameSaveTimer;
     qint32 m_lastTab = 0;
     qint32 m_lastSegment = -1;

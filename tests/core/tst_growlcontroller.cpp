@@ -6,11 +6,13 @@
 #include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeNotificationServer.h"
+#include "support/FullFilesystem.h"
 #include "support/MessageCapture.h"
 #include "support/SettingsHub.h"
 #include "support/TestWait.h"
 #include "window/MXWindowController.h"
 
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMainWindow>
 #include <QTest>
@@ -50,6 +52,7 @@ private Q_SLOTS:
     void sameBeginningIsOneAlertPerBurst();
     void gateThrottlesBursts();
     void gateTickSavesTheSettings();
+    void failedGateSaveIsLoggedOncePerOutage();
     void switchedOffShowsNothing();
     void noticesAndPictures();
     void textIsEscapedForMarkupServers_data();
@@ -205,6 +208,34 @@ void TestGrowlController::gateTickSavesTheSettings()
     QVERIFY2(stored.ok(), qPrintable(stored.error));
     QCOMPARE(stored.value.toMap().value(QStringLiteral("unsavedUntilTheTick")).toInt(), 42);
     QVERIFY(growl()->showBool());
+}
+
+// A full disk fails the gate's save at every tick for as long as it lasts:
+// the system log hears of it once per outage, not once a minute.
+void TestGrowlController::failedGateSaveIsLoggedOncePerOutage()
+{
+    MessageCapture capture;
+    auto logged = [&capture] {
+        return capture.texts(QStringLiteral("murmex.growl")).count(QStringLiteral("Error saving user defaults."));
+    };
+    MXUserDefaults *defaults = MXUserDefaults::standard();
+    const QString folder = QFileInfo(defaults->filePath()).absolutePath();
+    const auto kind = FullFilesystem::canMount() ? FullFilesystem::Tmpfs : FullFilesystem::SizeLimit;
+    for (int outage = 1; outage <= 2; ++outage) {
+        {
+            const FullFilesystem full(kind, {folder});
+            QVERIFY2(full.isValid(), qPrintable(full.error()));
+            for (int tick = 0; tick < 5; ++tick) {
+                defaults->setObject(QStringLiteral("unsavedUntilTheTick"), tick);
+                growl()->display();
+            }
+            QCOMPARE(logged(), outage);
+        }
+        // Room again: the next tick saves, and the outage is over.
+        growl()->display();
+        QVERIFY(!defaults->isSaveFailing());
+        QCOMPARE(logged(), outage);
+    }
 }
 
 void TestGrowlController::switchedOffShowsNothing()

@@ -1,3 +1,4 @@
+#include "controls/MXNoticeBar.h"
 #include "core/MXBookmark.h"
 #include "core/MXCollectionController.h"
 #include "core/MXLogController.h"
@@ -312,23 +313,21 @@ void TestMurmex::failedSavesKeepTheFilesAndAreToldOnce()
     QCOMPARE(bytesOf(settingsPath), settings);
     QCOMPARE(bytesOf(bookmarksPath), bookmarks);
 
-    // One line in the log console and one message, for three failed saves
-    // of two files, naming both.
-    QVERIFY(TestWait::waitFor([this] { return m_hub->saveFailureMessage(); }));
+    // One line in the log console and one notice in the main window, for
+    // three failed saves of two files, naming both.
+    MXNoticeBar *notice = m_hub->mainController()->noticeBar();
+    QVERIFY(TestWait::waitFor([notice] { return notice->isVisible(); }));
     const QString log = m_hub->logController()->text().mid(logBefore.size());
     QCOMPARE(log.count(QLatin1String("Murmex could not save")), 1);
     QVERIFY2(log.contains(QLatin1String("**Error: Murmex could not save its settings: ") + settingsPath), qPrintable(log));
     QVERIFY2(log.contains(QLatin1String("; your bookmarks: ") + bookmarksPath), qPrintable(log));
     QVERIFY(log.contains(QLatin1String("File system error while saving bookmarks")));
-    QMessageBox *message = m_hub->saveFailureMessage();
-    QVERIFY(message);
-    QVERIFY(TestWait::waitFor([message] { return message->isVisible(); }));
-    QCOMPARE(message->text(), QStringLiteral("Murmex could not save its settings and your bookmarks."));
-    QCOMPARE(message->parentWidget(), m_hub->mainController()->window());
+    QVERIFY2(notice->text().startsWith(QLatin1String("Murmex could not save its settings and your bookmarks. ")),
+             qPrintable(notice->text()));
     int shown = 0;
     for (QWidget *widget : QApplication::allWidgets())
         shown += qobject_cast<QMessageBox *>(widget) && widget->isVisible() ? 1 : 0;
-    QCOMPARE(shown, 1);
+    QCOMPARE(shown, 0);
 
     // With room again, the next change is saved.
     m_hub->updateCount();

@@ -4,26 +4,28 @@
 #include "core/MXMurmex.h"
 #include "core/MXSupportFolder.h"
 #include "core/MXUnsavedFiles.h"
+#include "controls/MXNoticeBar.h"
 #include "net/MXEndpoints.h"
 #include "platform/MXPropertyList.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FullFilesystem.h"
 #include "support/MessageCapture.h"
+#include "support/QuestionAnswerer.h"
 #include "support/TempHome.h"
 #include "support/TestShots.h"
 #include "support/TestWait.h"
+#include "controls/MXFilterField.h"
+#include "window/MXFilterBar.h"
 #include "window/MXWindowController.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 
@@ -44,6 +46,8 @@ private Q_SLOTS:
     void quitWithFilesStillUnsavedAsksFirst_data();
     void quitWithFilesStillUnsavedAsksFirst();
     void eachOutageIsToldOnceNamingEveryFile();
+    void failureWhileTypingLeavesTheKeysWhereTheyGo_data();
+    void failureWhileTypingLeavesTheKeysWhereTheyGo();
     void unreadableFileAtStartIsTold_data();
     void unreadableFileAtStartIsTold();
 
@@ -58,6 +62,9 @@ private:
     // The program ends as it does when the user quits.
     void quit();
     static QList<QMessageBox *> shownMessages();
+    // The main window's notice bar, and whether it shows a notice.
+    MXNoticeBar *notice() const { return m_hub->mainController()->noticeBar(); }
+    bool noticeShown() const { return notice()->isVisible() && !notice()->text().isEmpty(); }
 
     std::unique_ptr<TempHome> m_home;
     MXMurmex *m_hub = nullptr;
@@ -188,7 +195,7 @@ void TestUnsavedFiles::outageChangesReachTheDiskAfterIt()
             addBookmark(QStringLiteral("bob"));
         else
             changeSetting(QStringLiteral("displaySource"), false);
-        QVERIFY(TestWait::waitFor([this] { return m_hub->saveFailureMessage(); }));
+        QVERIFY(TestWait::waitFor([this] { return noticeShown(); }));
         QCOMPARE(bytesOf(MXSupportFolder::bookmarksPath()), bookmarks);
         QCOMPARE(bytesOf(MXUserDefaults::standardFilePath()), settings);
     }
@@ -222,32 +229,18 @@ void TestUnsavedFiles::quitWithFilesStillUnsavedAsksFirst()
     QVERIFY2(blocked->isValid(), qPrintable(blocked->error()));
     addBookmark(QStringLiteral("bob"));
     changeSetting(QStringLiteral("displaySource"), false);
-    QVERIFY(TestWait::waitFor([this] { return m_hub->saveFailureMessage(); }));
-    m_hub->saveFailureMessage()->close();
+    QVERIFY(TestWait::waitFor([this] { return noticeShown(); }));
 
     // The question at quit is answered as the user would.
-    QStringList asked;
-    QTimer answer;
-    answer.setInterval(20);
-    connect(&answer, &QTimer::timeout, this, [&] {
-        auto *message = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!message || !message->isVisible())
-            return;
-        asked << message->text() + QLatin1Char('\n') + message->informativeText();
+    QuestionAnswerer user([&](QMessageBox *message) {
         TestShots::save(message->grab().toImage(), QStringLiteral("saves-quit"));
-        QString choice = QStringLiteral("Quit Anyway");
-        if (tryAgain) {
-            blocked.reset();
-            choice = QStringLiteral("Try Again");
-        }
-        for (QAbstractButton *button : message->buttons()) {
-            if (button->text() == choice)
-                button->click();
-        }
+        if (!tryAgain)
+            return QStringLiteral("Quit Anyway");
+        blocked.reset();
+        return QStringLiteral("Try Again");
     });
-    answer.start();
     quit();
-    answer.stop();
+    const QStringList asked = user.asked();
 
     QCOMPARE(asked.size(), 1);
     QVERIFY2(asked.first().startsWith(QLatin1String("Murmex could not save your bookmarks and its settings before "
@@ -283,18 +276,20 @@ void TestUnsavedFiles::eachOutageIsToldOnceNamingEveryFile()
             m_hub->updateCount();
             QTest::qWait(20);
         }
-        QVERIFY(TestWait::waitFor([this] { return m_hub->saveFailureMessage(); }));
-        QTRY_VERIFY(m_hub->saveFailureMessage()->isVisible());
-        TestShots::save(m_hub->saveFailureMessage()->grab().toImage(), QStringLiteral("saves-failed"));
-        QCOMPARE(m_hub->saveFailureMessage()->text(), QStringLiteral("Murmex could not save its settings."));
-        QVERIFY(m_hub->saveFailureMessage()->informativeText().contains(settingsPath));
+        QVERIFY(TestWait::waitFor([this] { return noticeShown(); }));
+        TestShots::save(m_hub->mainController()->window()->grab().toImage(), QStringLiteral("saves-failed"));
+        QVERIFY2(notice()->text().startsWith(QLatin1String("Murmex could not save its settings. Nothing is lost "
+                                                             "yet")),
+                 qPrintable(notice()->text()));
+        QVERIFY(notice()->text().contains(settingsPath));
+        QVERIFY(notice()->text().contains(QLatin1String("Free some space on the disk")));
         QCOMPARE(told(), 1);
         QCOMPARE(settingsLines(), 1);
-        m_hub->saveFailureMessage()->close();
-        QVERIFY(TestWait::waitFor([this] { return !m_hub->saveFailureMessage(); }));
     }
+    // With room again the next save ends the outage, and the notice goes.
     m_hub->updateCount();
     QVERIFY(m_hub->logController()->text().contains(QLatin1String("Murmex saved its settings again.")));
+    QVERIFY(!noticeShown());
 
     // Hours later, a second outage: told again, and each file that fails
     // in it is named.
@@ -302,23 +297,74 @@ void TestUnsavedFiles::eachOutageIsToldOnceNamingEveryFile()
         const auto blocked = blockSaves(QStringLiteral("full disk"));
         QVERIFY2(blocked->isValid(), qPrintable(blocked->error()));
         addBookmark(QStringLiteral("bob"));
-        QVERIFY(TestWait::waitFor([this] { return m_hub->saveFailureMessage(); }));
-        QMessageBox *message = m_hub->saveFailureMessage();
-        QCOMPARE(message->text(), QStringLiteral("Murmex could not save your bookmarks."));
+        QVERIFY(TestWait::waitFor([this] { return noticeShown(); }));
+        QVERIFY2(notice()->text().startsWith(QLatin1String("Murmex could not save your bookmarks. ")),
+                 qPrintable(notice()->text()));
         QCOMPARE(told(), 2);
         m_hub->updateCount();
         m_hub->updateCount();
         QTest::qWait(20);
-        QCOMPARE(m_hub->saveFailureMessage(), message);
-        QCOMPARE(message->text(), QStringLiteral("Murmex could not save your bookmarks and its settings."));
-        QVERIFY(message->informativeText().contains(bookmarksPath));
-        QVERIFY(message->informativeText().contains(settingsPath));
+        QVERIFY2(notice()->text().startsWith(QLatin1String("Murmex could not save your bookmarks and its settings. ")),
+                 qPrintable(notice()->text()));
+        QVERIFY(notice()->text().contains(bookmarksPath));
+        QVERIFY(notice()->text().contains(settingsPath));
         QCOMPARE(told(), 2);
         QVERIFY(m_hub->logController()->text().contains(QLatin1String("**Error: Saving its settings failed as well: ")
                                                         + settingsPath));
         QCOMPARE(settingsLines(), 2);
-        QCOMPARE(shownMessages().size(), 1);
+        QVERIFY(shownMessages().isEmpty());
     }
+}
+
+void TestUnsavedFiles::failureWhileTypingLeavesTheKeysWhereTheyGo_data()
+{
+    QTest::addColumn<QString>("failing");
+    QTest::newRow("the read dates, as a tab opens") << "settings";
+    QTest::newRow("a bookmark") << "bookmarks";
+}
+
+// A save fails at any moment, often while the user types: the failure is
+// told in the window without a keystroke going anywhere else.
+void TestUnsavedFiles::failureWhileTypingLeavesTheKeysWhereTheyGo()
+{
+    QFETCH(QString, failing);
+    m_hub = new MXMurmex;
+    QMainWindow *window = m_hub->mainController()->window();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    m_hub->mainController()->filter();
+    QLineEdit *field = m_hub->mainController()->bottomBar()->filterField();
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    const auto blocked = blockSaves(QStringLiteral("full disk"));
+    QVERIFY2(blocked->isValid(), qPrintable(blocked->error()));
+
+    // Keys go where the keyboard is, as the user's own typing does.
+    QTest::keyClicks(nullptr, QStringLiteral("loa"));
+    if (failing == QLatin1String("settings"))
+        m_hub->updateCount();
+    else
+        addBookmark(QStringLiteral("bob"));
+    for (const QChar c : QStringLiteral("ves")) {
+        QTest::keyClick(static_cast<QWidget *>(nullptr), c.toLatin1());
+        QTest::qWait(20);
+    }
+    // Told meanwhile, and once however often it fails.
+    m_hub->updateCount();
+    addBookmark(QStringLiteral("carl"));
+    QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Backspace);
+    QTest::keyClicks(nullptr, QStringLiteral("s"));
+    QTest::qWait(50);
+
+    QCOMPARE(field->text(), QStringLiteral("loaves"));
+    QCOMPARE(QApplication::focusWidget(), field);
+    QCOMPARE(QApplication::activeWindow(), window);
+    QVERIFY(shownMessages().isEmpty());
+    QVERIFY(noticeShown());
+    QCOMPARE(notice()->window(), window);
+    QCOMPARE(m_hub->logController()->text().count(QLatin1String("Murmex could not save")), 1);
+    QVERIFY2(notice()->text().contains(MXSupportFolder::bookmarksPath())
+                 && notice()->text().contains(MXUserDefaults::standardFilePath()),
+             qPrintable(notice()->text()));
+    TestShots::save(window->grab().toImage(), QStringLiteral("saves-notice-") + failing);
 }
 
 void TestUnsavedFiles::unreadableFileAtStartIsTold_data()
@@ -383,7 +429,7 @@ void TestUnsavedFiles::unreadableFileAtStartIsTold()
     changeSetting(QStringLiteral("displaySource"), false);
     QTest::qWait(50);
     QCOMPARE(shownMessages(), QList<QMessageBox *>{message});
-    QVERIFY(!m_hub->saveFailureMessage());
+    QVERIFY(!noticeShown());
     if (fate == QLatin1String("left as it is"))
         QCOMPARE(bytesOf(path), contents);
 }

@@ -3,6 +3,7 @@
 #include "SecretCheck.h"
 #include "controls/MXAnimatedButton.h"
 #include "controls/MXDragImageView.h"
+#include "controls/MXNoticeBar.h"
 #include "controls/MXNotificationsButton.h"
 #include "controls/MXSegmentedControl.h"
 #include "controls/MXTextFieldCell.h"
@@ -755,20 +756,19 @@ void TestEndToEnd::fullDiskLeavesSettingsAndBookmarksWhole()
         QCOMPARE(bytesOf(bookmarksPath), bookmarks);
         logLines = m_session.hub()->logController()->text();
     }
-    // Told once, in the log console and in a message on the main window.
+    // Told once, in the log console and in the main window's notice bar,
+    // which leaves the keyboard with the main window.
     QCOMPARE(logLines.count(QLatin1String("Murmex could not save")), 1);
-    QMessageBox *message = m_session.hub()->saveFailureMessage();
-    QVERIFY(message && message->isVisible());
-    QCOMPARE(message->parentWidget(), m_session.mainWindow());
-    // Without a window manager nothing keeps it above the window raised
-    // since; a desktop's does.
-    message->raise();
-    TestShots::keep(QStringLiteral("save-failed"), m_session.mainWindow()->frameGeometry().united(message->frameGeometry()));
-    QTest::mouseClick(message->button(QMessageBox::Ok), Qt::LeftButton);
-    QVERIFY(TestWait::waitFor([this] { return !m_session.hub()->saveFailureMessage(); }));
+    MXNoticeBar *notice = m_session.mainWindow()->findChild<MXNoticeBar *>(QStringLiteral("noticeBar"));
+    QVERIFY(notice && notice->isVisible());
+    QVERIFY2(notice->text().contains(settingsPath) && notice->text().contains(bookmarksPath),
+             qPrintable(notice->text()));
+    QCOMPARE(QApplication::activeWindow(), m_session.mainWindow());
+    TestShots::keep(QStringLiteral("save-failed"), m_session.mainWindow()->frameGeometry());
     // With room again, the bookmark made meanwhile is saved with the next.
     m_session.hub()->collectionController()->saveBookmarks();
     QVERIFY(bytesOf(bookmarksPath).contains("emil's timeline"));
+    QVERIFY(!notice->isVisible());
 }
 
 void TestEndToEnd::noSecretInLogConsoleOrSettings()

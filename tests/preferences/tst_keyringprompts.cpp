@@ -1,9 +1,11 @@
 // The keyring's own prompts, with a stand-in Secret Service on a bus of the
 // test's own: a locked keyring whose unlock prompt is dismissed, a keyring
-// that refuses to store a new account, and a window that keeps working while
-// the keyring asks the user something.
+// that refuses to store a new account, a window that keeps working while
+// the keyring asks the user something, and a user who quits meanwhile.
 #include "core/MXLogController.h"
+#include "core/MXMurmex.h"
 #include "core/MXPreferencesController.h"
+#include "net/MXEndpoints.h"
 #include "platform/MXSecretKeychainStore.h"
 #include "platform/MXUserDefaults.h"
 #include "preferences/MXPreferencesWindow.h"
@@ -11,6 +13,8 @@
 #include "support/FakeSecretService.h"
 #include "support/MessageCapture.h"
 #include "support/PrivateSessionBus.h"
+#include "support/QuestionAnswerer.h"
+#include "support/SettingsHub.h"
 #include "support/TempHome.h"
 #include "support/TestShots.h"
 #include "support/TestWait.h"
@@ -18,6 +22,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -32,6 +37,12 @@ namespace {
 PrivateSessionBus *bus = nullptr;
 
 const QString kService = MXPreferencesController::kKeychainService;
+
+// The program's delays run at a tenth: at quit it waits half a second for
+// the keyring instead of five.
+constexpr double kDelayScale = 0.1;
+// Well inside that half second.
+constexpr int kUserAnswersAfterMs = 100;
 
 FakeSecretService::Item storedAccount(const QString &account, const QString &generic, const QByteArray &secret)
 {
@@ -60,6 +71,8 @@ private Q_SLOTS:
     void refusedStoreIsToldInTheAccountsPane();
     void windowKeepsWorkingWhileThePromptIsOpen_data();
     void windowKeepsWorkingWhileThePromptIsOpen();
+    void quitWhileTheKeyringStoresAnAccount_data();
+    void quitWhileTheKeyringStoresAnAccount();
 
 private:
     QLabel *problemLabel() const { return m_windowController->preferencesWindow()->keyringProblem(); }
@@ -166,20 +179,45 @@ void TestKeyringPrompts::lockedKeyringWhosePromptIsDismissedIsToldAndKept()
 void TestKeyringPrompts::refusedStoreIsToldInTheAccountsPane_data()
 {
     QTest::addColumn<int>("answer");
-    QTest::addColumn<QString>("why");
+    QTest::addColumn<QString>("errorName");  // of a refusal
+    QTest::addColumn<QString>("why");        // the keyring's words
+    QTest::addColumn<QString>("advice");     // what the user is told to do
     QTest::addColumn<QString>("shot");
-    QTest::newRow("D-Bus error") << int(FakeSecretService::CreateAnswer::Refuse) << FakeSecretService::kRefusalText
-                                 << "keyring-store-refused";
-    QTest::newRow("password prompt cancelled") << int(FakeSecretService::CreateAnswer::DismissedPrompt)
-                                               << "Its password prompt was cancelled" << "keyring-store-cancelled";
+    const int refuse = int(FakeSecretService::CreateAnswer::Refuse);
+    QTest::newRow("password prompt cancelled")
+        << int(FakeSecretService::CreateAnswer::DismissedPrompt) << QString() << "Its password prompt was cancelled"
+        << "Sign in again, and when the keyring asks for its password (to unlock it, or to make a new keyring) give "
+           "it instead of cancelling."
+        << "keyring-store-cancelled";
+    // As the bus answers when no keyring runs (and none can be started).
+    QTest::newRow("D-Bus error: no keyring running")
+        << refuse << "org.freedesktop.DBus.Error.ServiceUnknown"
+        << "The name org.freedesktop.secrets was not provided by any .service files."
+        << "the keyring service is not running, or it does not answer. The system said: The name "
+           "org.freedesktop.secrets was not provided by any .service files. Start the desktop's keyring"
+        << "keyring-store-not-running";
+    QTest::newRow("D-Bus error: refused") << refuse << FakeSecretService::kRefusalName
+                                          << FakeSecretService::kRefusalText
+                                          << "the keyring refused it. The keyring said: " + FakeSecretService::kRefusalText
+                                                 + " Check the desktop's keyring"
+                                          << "keyring-store-refused";
+    QTest::newRow("service error: locked collection")
+        << refuse << "org.freedesktop.Secret.Error.IsLocked" << "Cannot create an item in a locked collection."
+        << "the keyring refused it. The keyring said: Cannot create an item in a locked collection. Check the "
+           "desktop's keyring"
+        << "keyring-store-locked";
 }
 
 void TestKeyringPrompts::refusedStoreIsToldInTheAccountsPane()
 {
     QFETCH(int, answer);
+    QFETCH(QString, errorName);
     QFETCH(QString, why);
+    QFETCH(QString, advice);
     QFETCH(QString, shot);
     m_keyring->setCreateAnswer(FakeSecretService::CreateAnswer(answer));
+    if (!errorName.isEmpty())
+        m_keyring->setRefusal(errorName, why);
 
     m_preferences->addKeychainItem(QStringLiteral("alice"), QStringLiteral("alice-key,alice-secret"),
                                    QStringLiteral("Twitter"));
@@ -191,9 +229,15 @@ void TestKeyringPrompts::refusedStoreIsToldInTheAccountsPane()
     TestWait::settle(100);
     TestShots::save(m_windowController->window()->grab().toImage(), shot);
     const QString told = problemLabel()->text();
-    QVERIFY2(told.contains(QLatin1String("account \"alice\" could not be stored in the keyring")), qPrintable(told));
+    QVERIFY2(told.startsWith(QLatin1String("The Twitter account \"alice\" could not be stored in the keyring, so it "
+                                           "is not listed")),
+             qPrintable(told));
     QVERIFY2(told.contains(why), qPrintable(told));
-    QVERIFY(told.contains(QLatin1String("Sign in again")));
+    QVERIFY2(told.contains(advice), qPrintable(told));
+    QVERIFY2(told.contains(QLatin1String("sign in again"), Qt::CaseInsensitive), qPrintable(told));
+    // Only a prompt the user dismissed is theirs to answer differently.
+    QCOMPARE(told.contains(QLatin1String("asks for its password")), errorName.isEmpty());
+    QVERIFY2(!told.contains(QLatin1String("GDBus.Error")), qPrintable(told));
     QVERIFY(m_keyring->items().isEmpty());
     QVERIFY(m_preferences->twitterUsers().isEmpty());
     QCOMPARE(errorLines().size(), 1);
@@ -255,6 +299,80 @@ void TestKeyringPrompts::windowKeepsWorkingWhileThePromptIsOpen()
     QVERIFY(!toldMeanwhile);
     // The answer comes once the user has dealt with the prompt.
     QVERIFY2(TestWait::waitFor([this] { return problemShown(); }), qPrintable(m_log->text()));
+}
+
+void TestKeyringPrompts::quitWhileTheKeyringStoresAnAccount_data()
+{
+    QTest::addColumn<int>("keyring");           // what the keyring does with the new item
+    QTest::addColumn<bool>("answeredInTheWait"); // the user answers its prompt while Murmex waits
+    QTest::addColumn<QString>("choice");         // at Murmex's question, if it asks
+    QTest::addColumn<QString>("why");            // what the question says of the account
+    QTest::addColumn<bool>("stored");
+    const int accepted = int(FakeSecretService::CreateAnswer::AcceptedPrompt);
+    const int dismissed = int(FakeSecretService::CreateAnswer::DismissedPrompt);
+    QTest::newRow("password given while Murmex waits") << accepted << true << QString() << QString() << true;
+    QTest::newRow("prompt still open: quit anyway")
+        << accepted << false << "Quit Anyway" << "the keyring has not answered yet" << false;
+    QTest::newRow("prompt still open: password given, then try again")
+        << accepted << false << "Try Again" << "the keyring has not answered yet" << true;
+    QTest::newRow("prompt cancelled while Murmex waits: try again")
+        << dismissed << true << "Try Again" << "Its password prompt was cancelled" << true;
+}
+
+void TestKeyringPrompts::quitWhileTheKeyringStoresAnAccount()
+{
+    QFETCH(int, keyring);
+    QFETCH(bool, answeredInTheWait);
+    QFETCH(QString, choice);
+    QFETCH(QString, why);
+    QFETCH(bool, stored);
+    MXEndpoints::setAllHosts(QStringLiteral("http://127.0.0.1:9"));
+    const SettingsHub hub(QVariantMap(), kDelayScale);
+    m_keyring->setCreateAnswer(FakeSecretService::CreateAnswer(keyring));
+    m_keyring->setHoldPrompts(true);
+    // The sign-in hands the new account over, and the keyring asks the user.
+    hub->preferencesController()->addKeychainItem(QStringLiteral("alice"), QStringLiteral("alice-key,alice-secret"),
+                                                  QStringLiteral("Twitter"));
+    QVERIFY(TestWait::waitFor([this] { return m_keyring->promptIsOpen(); }));
+
+    // The user quits at once. Only an event loop run by the quit lets the
+    // user's answer, or Murmex's question, come.
+    QTimer answersPrompt;
+    answersPrompt.setSingleShot(true);
+    connect(&answersPrompt, &QTimer::timeout, this, [this] { m_keyring->releasePrompts(); });
+    if (answeredInTheWait)
+        answersPrompt.start(kUserAnswersAfterMs);
+    const QuestionAnswerer user([&](QMessageBox *message) {
+        const QString row = QString::fromLatin1(QTest::currentDataTag()).section(QLatin1Char(':'), 0, 0);
+        TestShots::save(message->grab().toImage(),
+                        QStringLiteral("saves-quit-keyring-") + QString(row).replace(QLatin1Char(' '), QLatin1Char('-')));
+        if (choice == QLatin1String("Try Again")) {
+            // The prompt is answered, or the next store goes through.
+            m_keyring->setCreateAnswer(FakeSecretService::CreateAnswer::Store);
+            m_keyring->releasePrompts();
+        }
+        return choice;
+    });
+    QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit"));
+    const QList<FakeSecretService::Item> items = m_keyring->items();
+    const QStringList asked = user.asked();
+
+    QCOMPARE(asked.size(), choice.isEmpty() ? 0 : 1);
+    if (!asked.isEmpty()) {
+        QVERIFY2(asked.first().startsWith(QLatin1String("Murmex could not store the Twitter account \"alice\" in the "
+                                                        "keyring before quitting.\n")),
+                 qPrintable(asked.first()));
+        QVERIFY2(asked.first().contains(QLatin1String("the Twitter account \"alice\": ") + why), qPrintable(asked.first()));
+        QVERIFY(asked.first().contains(QLatin1String("If Murmex quits now, the account is lost")));
+        QVERIFY(!asked.first().contains(QLatin1String("alice-key")) && !asked.first().contains(QLatin1String("alice-secret")));
+    }
+    QCOMPARE(items.size(), stored ? 1 : 0);
+    if (stored) {
+        QCOMPARE(items.first().attributes.value(QStringLiteral("account")), QStringLiteral("tw-alice"));
+        QCOMPARE(items.first().secret, QByteArray("alice-key,alice-secret"));
+    }
+    // A prompt left open is answered, so nothing waits on it any more.
+    m_keyring->releasePrompts();
 }
 
 int main(int argc, char *argv[])

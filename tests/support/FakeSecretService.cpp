@@ -111,6 +111,13 @@ void FakeSecretService::setCreateAnswer(CreateAnswer answer)
     m_createAnswer = answer;
 }
 
+void FakeSecretService::setRefusal(const QString &name, const QString &text)
+{
+    QMutexLocker lock(&m_mutex);
+    m_refusalName = name;
+    m_refusalText = text;
+}
+
 void FakeSecretService::addItem(const Item &item)
 {
     QMutexLocker lock(&m_mutex);
@@ -150,20 +157,25 @@ bool FakeSecretService::handleMessage(const QDBusMessage &message, const QDBusCo
     QMutexLocker lock(&m_mutex);
     m_calls.append(message.member() + QLatin1Char(' ') + message.path());
     QDBusConnection(connection).send(answer(message));
-    // The user dismisses every prompt, at once unless prompts are held.
+    // The user answers every prompt, at once unless prompts are held.
     if (message.interface() == kPromptInterface && message.member() == QLatin1String("Prompt")) {
         if (m_holdPrompts)
             m_heldPrompts.append(message.path());
         else
-            dismissPrompt(message.path());
+            answerPrompt(message.path());
     }
     return true;
 }
 
-void FakeSecretService::dismissPrompt(const QString &path)
+void FakeSecretService::answerPrompt(const QString &path)
 {
     QDBusMessage completed = QDBusMessage::createSignal(path, kPromptInterface, QStringLiteral("Completed"));
-    completed << true << QVariant::fromValue(QDBusVariant(m_prompts.value(path)));
+    if (m_promptedItems.contains(path)) {
+        const auto [item, replace] = m_promptedItems.take(path);
+        completed << false << QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusObjectPath(putItem(item, replace)))));
+    } else {
+        completed << true << QVariant::fromValue(QDBusVariant(m_prompts.value(path)));
+    }
     m_connection.send(completed);
 }
 
@@ -178,7 +190,7 @@ void FakeSecretService::releasePrompts()
     QMutexLocker lock(&m_mutex);
     m_holdPrompts = false;
     for (const QString &path : std::as_const(m_heldPrompts))
-        dismissPrompt(path);
+        answerPrompt(path);
     m_heldPrompts.clear();
 }
 
@@ -187,6 +199,9 @@ void FakeSecretService::clear()
     QMutexLocker lock(&m_mutex);
     m_locked = false;
     m_createAnswer = CreateAnswer::Store;
+    m_refusalName = kRefusalName;
+    m_refusalText = kRefusalText;
+    m_promptedItems.clear();
     m_holdPrompts = false;
     m_heldPrompts.clear();
     m_items.clear();
@@ -306,7 +321,7 @@ QDBusMessage FakeSecretService::getSecrets(const QDBusMessage &message) const
 QDBusMessage FakeSecretService::createItem(const QDBusMessage &message)
 {
     if (m_createAnswer == CreateAnswer::Refuse)
-        return message.createErrorReply(kRefusalName, kRefusalText);
+        return message.createErrorReply(m_refusalName, m_refusalText);
     if (m_createAnswer == CreateAnswer::DismissedPrompt)
         return message.createReply(
             {QVariant::fromValue(QDBusObjectPath(kNoPrompt)),
@@ -320,17 +335,27 @@ QDBusMessage FakeSecretService::createItem(const QDBusMessage &message)
     item.label = properties.value(QStringLiteral("org.freedesktop.Secret.Item.Label")).toString();
     item.secret = secret.value;
     item.created = QDateTime::currentSecsSinceEpoch();
+    if (m_createAnswer == CreateAnswer::AcceptedPrompt) {
+        const QString prompt = newPrompt(QVariant::fromValue(QDBusObjectPath(kNoPrompt)));
+        m_promptedItems.insert(prompt, {item, replace});
+        return message.createReply(
+            {QVariant::fromValue(QDBusObjectPath(kNoPrompt)), QVariant::fromValue(QDBusObjectPath(prompt))});
+    }
+    return message.createReply(
+        {QVariant::fromValue(QDBusObjectPath(putItem(item, replace))), QVariant::fromValue(QDBusObjectPath(kNoPrompt))});
+}
+
+QString FakeSecretService::putItem(const Item &item, bool replace)
+{
     for (int index = 0; replace && index < m_items.size(); ++index) {
         if (m_items.at(index) && m_items.at(index)->attributes == item.attributes) {
             m_items[index]->secret = item.secret;
             m_items[index]->label = item.label;
-            return message.createReply({QVariant::fromValue(QDBusObjectPath(itemPath(index))),
-                                        QVariant::fromValue(QDBusObjectPath(kNoPrompt))});
+            return itemPath(index);
         }
     }
     m_items.append(item);
-    return message.createReply({QVariant::fromValue(QDBusObjectPath(itemPath(int(m_items.size()) - 1))),
-                                QVariant::fromValue(QDBusObjectPath(kNoPrompt))});
+    return itemPath(int(m_items.size()) - 1);
 }
 
 QDBusMessage FakeSecretService::deleteItem(const QDBusMessage &message)

@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <optional>
+#include <utility>
 
 // A stand-in for the desktop keyring's Secret Service (org.freedesktop.secrets)
 // on a test's own bus (PrivateSessionBus): one collection behind the alias
@@ -25,8 +26,9 @@ public:
     // What creating an item does.
     enum class CreateAnswer {
         Store,           // stores it
-        Refuse,          // a D-Bus error
+        Refuse,          // an error (setRefusal() says which)
         DismissedPrompt, // asks the user (a prompt), who dismisses it
+        AcceptedPrompt,  // asks the user (a prompt), who gives the password: then stores it
     };
 
     struct Item
@@ -52,9 +54,13 @@ public:
     // unlock prompt is dismissed.
     void setLocked(bool locked);
     void setCreateAnswer(CreateAnswer answer);
+    // The error name and text of CreateAnswer::Refuse (kRefusalName and
+    // kRefusalText until set).
+    void setRefusal(const QString &name, const QString &text);
     // While held, a prompt stays open (the user has not answered yet) until
     // releasePrompts(), which may be called from any thread; prompts after
-    // that are dismissed at once.
+    // that are answered at once. The user dismisses every prompt but those
+    // of CreateAnswer::AcceptedPrompt.
     void setHoldPrompts(bool hold);
     void releasePrompts();
     bool promptIsOpen() const;
@@ -79,7 +85,10 @@ private:
     QDBusMessage deleteItem(const QDBusMessage &message);
     // A prompt whose dismissal carries this empty result of its call's type.
     QString newPrompt(const QVariant &emptyResult);
-    void dismissPrompt(const QString &path);
+    void answerPrompt(const QString &path);
+    // Puts the item in (in the place of one with the same attributes when
+    // replace is set); its path.
+    QString putItem(const Item &item, bool replace);
     bool isCollection(const QString &path) const;
     int itemIndex(const QString &path) const;
     QString itemPath(int index) const;
@@ -94,6 +103,10 @@ private:
     // leave a null entry behind.
     QList<std::optional<Item>> m_items;
     QMap<QString, QVariant> m_prompts;
+    // Items made once the user accepts their prompt, with their replace flag.
+    QMap<QString, std::pair<Item, bool>> m_promptedItems;
+    QString m_refusalName = kRefusalName;
+    QString m_refusalText = kRefusalText;
     bool m_holdPrompts = false;
     QStringList m_heldPrompts;
     QStringList m_calls;
