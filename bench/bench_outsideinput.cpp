@@ -227,7 +227,8 @@ QByteArray manyTrends(const QString &key)
     for (int n = 0; n < kManyTrends; ++n)
         list.append(QJsonObject{{QStringLiteral("name"), QStringLiteral("topic %1").arg(n)},
                                 {QStringLiteral("query"), QStringLiteral("topic %1").arg(n)}});
-    return QJsonDocument(QJsonObject{{QStringLiteral("trends"), QJsonObject{{key, list}}}}).toJson(QJsonDocument::Compact);
+    const QJsonObject answer{{QStringLiteral("trends"), QJsonObject{{key, list}}}};
+    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
 }
 
 QByteArray png(const QImage &image)

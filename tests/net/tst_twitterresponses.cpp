@@ -446,8 +446,8 @@ void TestTwitterResponses::whatIsPastThePageIsNeverRead()
     QCOMPARE(given.last().toObject().value(QLatin1String("text")).toString(), text);
     const QStringList lines = m_log->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 1);
-    QVERIFY2(lines.first().contains(QStringLiteral("**Error: An answer held %1 more entries than the 200").arg(dropped)),
-             qPrintable(lines.first()));
+    const QString line = QStringLiteral("**Error: An answer held %1 more entries than the 200").arg(dropped);
+    QVERIFY2(lines.first().contains(line), qPrintable(lines.first()));
 }
 
 void TestTwitterResponses::errorStatusesFail_data()

@@ -283,11 +283,12 @@ void TestTwitterTab::signInFetchesEveryFeedOfTheMainTab()
 void TestTwitterTab::fiftyThousandMessagesMakeOnePage()
 {
     QJsonArray messages;
+    const QJsonObject sender{{QStringLiteral("screen_name"), QStringLiteral("heidi")}};
     for (int n = 0; n < 50000; ++n)
         messages.append(QJsonObject{{QStringLiteral("id"), qint64(4000000000000050000) - n},
                                     {QStringLiteral("text"), QStringLiteral("message %1").arg(n)},
                                     {QStringLiteral("created_at"), QStringLiteral("Thu Mar 04 09:30:00 +0000 2021")},
-                                    {QStringLiteral("sender"), QJsonObject{{QStringLiteral("screen_name"), QStringLiteral("heidi")}}}});
+                                    {QStringLiteral("sender"), sender}});
     m_service->setHandler("GET", kMessages, feed(QJsonDocument(messages).toJson(QJsonDocument::Compact)));
     openTab(QString(), MXTwitterTab::kMainTabCode);
     signIn();

@@ -508,10 +508,10 @@ void TestPostWindow::socialNetworkErrorAnswerKeepsTheText_data()
     QTest::addColumn<FakeResponse>("answer");
     QTest::addColumn<QString>("logged");   // empty: a success
     // The service answers errors with a 400 status; the engine hands on the body.
-    QTest::newRow("error object")
-        << FakeResponse::json(
-               R"({"error":{"message":"(#200) The user hasn't authorized the application","type":"OAuthException"}})", 400)
-        << "**Error: (#200) The user hasn't authorized the application";
+    const QByteArray unauthorized =
+        R"({"error":{"message":"(#200) The user hasn't authorized the application","type":"OAuthException"}})";
+    QTest::newRow("error object") << FakeResponse::json(unauthorized, 400)
+                                  << "**Error: (#200) The user hasn't authorized the application";
     QTest::newRow("error code") << FakeResponse::json(R"({"error_code":100,"error_msg":"Invalid parameter"})", 400)
                                 << "**Error: Invalid parameter";
     QTest::newRow("posted") << FakeResponse::json(R"({"id":"1_2"})") << QString();
