@@ -9,8 +9,11 @@
 // Cases: statuses-61mb, statuses-compact, post-1mb, avatars-300mb,
 // avatars-5600, settings-100mb; word-200kb (one post of a 200 KB word),
 // post-16mb (one post of 16 MB of words), posts-200x80kb (a page of 200
-// posts of 80 KB each), photos-10000 (a wall post naming 10,000 pictures)
-// and album-10000 (an album of 10,000 photos in the album viewer).
+// posts of 80 KB each), photos-10000 (a wall post naming 10,000 pictures),
+// album-10000 (an album of 10,000 photos in the album viewer),
+// messages-50000 (one answer of 50,000 direct messages to the main tab) and
+// trends-100000 (trends answers of 100,000 topics each, in the search menu
+// and the tray: "menu" counts the trend items of both).
 #include "BenchHome.h"
 #include "ChildRun.h"
 #include "core/MXCollectionController.h"
@@ -20,8 +23,10 @@
 #include "core/MXPreferencesController.h"
 #include "net/MXEndpoints.h"
 #include "net/MXTwitterEngine.h"
+#include "platform/MXNotificationCenter.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
+#include "window/MXStatusBarController.h"
 #include "timelines/MXListController.h"
 #include "timelines/MXListObjectController.h"
 #include "net/MXFacebookEngine.h"
@@ -44,6 +49,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QListView>
+#include <QMenu>
 #include <QMainWindow>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -70,9 +76,12 @@ const QStringList kCases = {QStringLiteral("statuses-61mb"), QStringLiteral("sta
                             QStringLiteral("avatars-5600"),  QStringLiteral("settings-100mb"),
                             QStringLiteral("word-200kb"),    QStringLiteral("post-16mb"),
                             QStringLiteral("posts-200x80kb"), QStringLiteral("photos-10000"),
-                            QStringLiteral("album-10000")};
+                            QStringLiteral("album-10000"),  QStringLiteral("messages-50000"),
+                            QStringLiteral("trends-100000")};
 const QString kToken = QStringLiteral("123456789012345%7C2.AbCdEf-4242%7Cs3cr3t");
 constexpr int kManyPictures = 10000;
+constexpr int kManyMessages = 50000;
+constexpr int kManyTrends = 100000;
 const QString kTimeline = QStringLiteral("/1/statuses/user_timeline.json");
 constexpr int kStatuses = 100000;
 constexpr int kBeatMs = 50;
@@ -187,6 +196,41 @@ QByteArray albumOfManyPhotos(const QString &base)
     return QJsonDocument(QJsonObject{{QStringLiteral("data"), data}}).toJson(QJsonDocument::Compact);
 }
 
+// Direct messages as the service sends them, newest first: each names its
+// sender and recipient, and the answer stays within the 16 MB bound.
+QByteArray manyMessages(const QString &base)
+{
+    QJsonArray list;
+    for (int n = 0; n < kManyMessages; ++n) {
+        const QJsonObject sender{{QStringLiteral("id"), 1000 + n % 50},
+                                 {QStringLiteral("screen_name"), QStringLiteral("user_%1").arg(n % 50)},
+                                 {QStringLiteral("name"), QStringLiteral("User %1").arg(n % 50)},
+                                 {QStringLiteral("profile_image_url"), base + QStringLiteral("/a/%1.png").arg(n % 50)},
+                                 {QStringLiteral("following"), true}};
+        list.append(QJsonObject{{QStringLiteral("id"), qint64(4000000000000000000) + kManyMessages - n},
+                                {QStringLiteral("sender_id"), 1000 + n % 50},
+                                {QStringLiteral("sender_screen_name"), QStringLiteral("user_%1").arg(n % 50)},
+                                {QStringLiteral("recipient_screen_name"), QStringLiteral("bench")},
+                                {QStringLiteral("text"), QStringLiteral("Message %1, a few words long.").arg(n)},
+                                {QStringLiteral("created_at"), QStringLiteral("Thu Mar 04 09:30:00 +0000 2021")},
+                                {QStringLiteral("sender"), sender}});
+    }
+    const QByteArray body = QJsonDocument(list).toJson(QJsonDocument::Compact);
+    std::fprintf(stderr, "%d direct messages in %lld KB\n", kManyMessages, qlonglong(body.size() / 1024));
+    return body;
+}
+
+// One key of the trends answer, holding that many topics.
+QByteArray manyTrends(const QString &key)
+{
+    QJsonArray list;
+    for (int n = 0; n < kManyTrends; ++n)
+        list.append(QJsonObject{{QStringLiteral("name"), QStringLiteral("topic %1").arg(n)},
+                                {QStringLiteral("query"), QStringLiteral("topic %1").arg(n)}});
+    const QJsonObject answer{{QStringLiteral("trends"), QJsonObject{{key, list}}}};
+    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+}
+
 QByteArray png(const QImage &image)
 {
     QByteArray bytes;
@@ -262,6 +306,16 @@ int serve(const QString &which)
                 return FakeResponse::json(album);
             return FakeResponse::json("[]");
         });
+    } else if (which == QLatin1String("messages-50000")) {
+        service.setResponse("GET", QStringLiteral("/1/direct_messages.json"), FakeResponse::json(manyMessages(base)));
+        service.setFallbackHandler([](const RecordedRequest &) { return FakeResponse::json("[]"); });
+    } else if (which == QLatin1String("trends-100000")) {
+        service.setResponse("GET", QStringLiteral("/trends/weekly.json"), FakeResponse::json(manyTrends("2026-03-02")));
+        service.setResponse("GET", QStringLiteral("/trends/daily.json"),
+                            FakeResponse::json(manyTrends("2026-03-02 15:00")));
+        service.setResponse("GET", QStringLiteral("/trends/current.json"),
+                            FakeResponse::json(manyTrends("2026-03-02 16:20:00")));
+        service.setFallbackHandler([](const RecordedRequest &) { return FakeResponse::json("[]"); });
     } else {
         service.setResponse("GET", kTimeline, FakeResponse::json(timelineWithAvatars(base, 3)));
     }
@@ -287,6 +341,8 @@ struct Watch
     // program has had.
     std::atomic<int> pictures{0};
     std::atomic<int> replies{0};
+    // Trend items in the search menu and the tray's menu together.
+    std::atomic<int> menuItems{0};
     std::atomic<bool> hubMade{false};
     std::atomic<qint64> hubMadeAtMs{-1};
     std::atomic<qint64> saveMs{-1};
@@ -350,6 +406,8 @@ int watch(const QString &which, int seconds)
     const bool wall = which == QLatin1String("photos-10000");
     const bool album = which == QLatin1String("album-10000");
     const bool pictures = wall || album;
+    const bool messages = which == QLatin1String("messages-50000");
+    const bool trends = which == QLatin1String("trends-100000");
     if (settings)
         writeLargeSettings();
     const qint64 baseKb = statusKb("VmRSS:");
@@ -377,6 +435,8 @@ int watch(const QString &which, int seconds)
                     state.avatars.load());
         if (pictures)
             std::printf("  pictures %d  answers %d", state.pictures.load(), state.replies.load());
+        if (trends)
+            std::printf("  menu %d", state.menuItems.load());
         if (settings)
             std::printf("  window after %lld ms, one save %lld ms", qlonglong(state.hubMadeAtMs.load()),
                         qlonglong(state.saveMs.load()));
@@ -432,6 +492,14 @@ int watch(const QString &which, int seconds)
             viewer->setUserID(QStringLiteral("4242"));
             viewer->loadWindow();
             viewer->window()->show();
+        } else if (messages || trends) {
+            // The main tab fetches the trends at once, the messages once
+            // its account is signed in.
+            hub->networkController()->twitterEngine()->setUsername(QStringLiteral("bench"));
+            hub->collectionController()->setTWSN(QStringLiteral("bench"));
+            tab = hub->mainController()->addNewTab(MXWindowController::TwitterMainTab, QString());
+            MXNotificationCenter::defaultCenter()->post(QStringLiteral("Twitter user changed"));
+            tab->setActiveArray(messages ? 1 : 0);
         } else {
             hub->networkController()->twitterEngine()->setUsername(QStringLiteral("bench"));
             hub->collectionController()->setTWSN(QStringLiteral("bench"));
@@ -450,6 +518,15 @@ int watch(const QString &which, int seconds)
             // Scrolled to the end, as someone who looks through them does.
             if (photos)
                 viewer->imageCollection()->scrollToBottom();
+        }
+        if (trends && hub) {
+            QList<QAction *> shown = hub->mainController()->searchCellMenu()->actions();
+            if (hub->barController() && hub->barController()->menu())
+                shown += hub->barController()->menu()->actions();
+            int items = 0;
+            for (const QAction *item : std::as_const(shown))
+                items += item->data().isValid() ? 1 : 0;
+            state.menuItems = items;
         }
         MXListController *list = tab ? tab->listController() : nullptr;
         if (!list)

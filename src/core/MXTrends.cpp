@@ -4,6 +4,7 @@
 #include "MXMinerFeed.h"
 #include "MXMurmex.h"
 #include "MXSharedMurmex.h"
+#include "net/MXAnswerPage.h"
 #include "net/MXEndpoints.h"
 #include "net/MXURLConnection.h"
 #include "platform/MXPlainText.h"
@@ -68,28 +69,44 @@ void MXTrends::connectionDidReceiveData(MXURLConnection *connection, const QByte
 void MXTrends::connectionDidFinishLoading(MXURLConnection *connection)
 {
     connection->close();
+    qsizetype dropped = 0;
+    const QList<TrendList> lists = read(m_connectionData, &dropped);
+    m_connectionData.fill('\0');
+    m_connectionData = QByteArray();
+    if (dropped > 0)
+        MXLogController::writeError(MXAnswerPage::droppedLine(dropped, kMaximumTrends));
+    switch (m_target) {
+    case Weekly:
+        handleWeekly(lists);
+        break;
+    case Daily:
+        handleDaily(lists);
+        break;
+    default:
+        handleCurrent(lists);
+        break;
+    }
+}
+
+QList<MXTrends::TrendList> MXTrends::read(const QByteArray &body, qsizetype *dropped)
+{
+    *dropped = 0;
     // Read as UTF-8: a trend may hold any letter, but no direction control
     // that would turn the search menu's text around. Bytes that are not
     // UTF-8 go to the reader as they came, which refuses them.
     QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(m_connectionData);
-    const QByteArray json =
-        utf8.hasError() ? m_connectionData : MXPlainText::answerWithoutDirectionControls(text).toUtf8();
-    const QJsonObject answer = QJsonDocument::fromJson(json).object();
-    m_connectionData.fill('\0');
-    m_connectionData = QByteArray();
-    const QJsonObject trends = answer.value(QLatin1String("trends")).toObject();
-    switch (m_target) {
-    case Weekly:
-        handleWeekly(trends);
-        break;
-    case Daily:
-        handleDaily(trends);
-        break;
-    default:
-        handleCurrent(trends);
-        break;
+    const QString text = utf8.decode(body);
+    const QByteArray json = utf8.hasError() ? body : MXPlainText::answerWithoutDirectionControls(text).toUtf8();
+    const QJsonObject trends = QJsonDocument::fromJson(json).object().value(QLatin1String("trends")).toObject();
+    QList<TrendList> lists;
+    for (auto it = trends.constBegin(); it != trends.constEnd(); ++it) {
+        if (lists.size() == kMaximumLists) {
+            *dropped += it.value().toArray().size();
+            continue;
+        }
+        lists.append({it.key(), queries(it.value().toArray(), dropped)});
     }
+    return lists;
 }
 
 void MXTrends::connectionDidFailWithError(MXURLConnection *connection, const MXError &error)
@@ -100,35 +117,37 @@ void MXTrends::connectionDidFailWithError(MXURLConnection *connection, const MXE
     QTimer::singleShot(MXTimelineDelays::scaled(kRetryDelayMs), this, &MXTrends::makeConnection);
 }
 
-QStringList MXTrends::queries(const QJsonObject &trends, const QString &key)
+QStringList MXTrends::queries(const QJsonArray &trends, qsizetype *dropped)
 {
+    qsizetype left = 0;
     QStringList texts;
-    for (const QJsonValue &trend : trends.value(key).toArray())
+    for (const QJsonValue &trend : MXAnswerPage::take(trends, kMaximumTrends, &left))
         texts.append(trend.toObject().value(QLatin1String("query")).toString());
+    *dropped += left;
     return texts;
 }
 
-void MXTrends::handleWeekly(const QJsonObject &trends)
+void MXTrends::handleWeekly(const QList<TrendList> &lists)
 {
     if (MXMinerFeed *m = miner()) {
-        for (const QString &key : trends.keys())
-            m->addWeekly(queries(trends, key), weeklyKey(key));
+        for (const TrendList &list : lists)
+            m->addWeekly(list.queries, weeklyKey(list.key));
     }
     nextStage();
 }
 
-void MXTrends::handleDaily(const QJsonObject &trends)
+void MXTrends::handleDaily(const QList<TrendList> &lists)
 {
     if (MXMinerFeed *m = miner()) {
-        for (const QString &key : trends.keys())
-            m->addDaily(queries(trends, key), dailyKey(key));
+        for (const TrendList &list : lists)
+            m->addDaily(list.queries, dailyKey(list.key));
     }
     nextStage();
 }
 
-void MXTrends::handleCurrent(const QJsonObject &trends)
+void MXTrends::handleCurrent(const QList<TrendList> &lists)
 {
-    const QStringList current = trends.isEmpty() ? QStringList() : queries(trends, trends.keys().first());
+    const QStringList current = lists.isEmpty() ? QStringList() : lists.first().queries;
     // The miner shows them and passes them on to the main window's menu.
     if (MXMinerFeed *m = miner())
         m->addCurrent(current);

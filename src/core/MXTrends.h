@@ -3,7 +3,9 @@
 #include "net/MXURLConnectionDelegate.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -27,6 +29,12 @@ public:
     static constexpr int kTimeoutMs = 15000;
     static constexpr int kRetryDelayMs = 60000;
     static constexpr int kEndDelayMs = 10000;
+    // The service sends ten trends a list, a list a day of the week or a
+    // time slot of the day. An answer of any size gives at most this many
+    // of each, with one line for the rest: the miner, the search menu and
+    // the tray never see more.
+    static constexpr qsizetype kMaximumTrends = 50;
+    static constexpr qsizetype kMaximumLists = 50;
 
     // Clears the miner's trends and starts the first fetch. The owner ends
     // the fetch, and the fetcher, when it goes.
@@ -42,17 +50,28 @@ public:
     static QString weeklyKey(const QString &key);
     static QString dailyKey(const QString &key);
 
+    // One list of an answer: its key and the texts of its trends.
+    struct TrendList
+    {
+        QString key;
+        QStringList queries;
+    };
+    // The lists of an answer's "trends", in the answer's order, each and
+    // all of them bounded; *dropped counts the trends left out. An answer
+    // that is no JSON, or holds no trends, has none.
+    static QList<TrendList> read(const QByteArray &body, qsizetype *dropped);
+
 protected:
     void connectionDidReceiveData(MXURLConnection *connection, const QByteArray &data) override;
     void connectionDidFinishLoading(MXURLConnection *connection) override;
     void connectionDidFailWithError(MXURLConnection *connection, const MXError &error) override;
 
 private:
-    void handleWeekly(const QJsonObject &trends);
-    void handleDaily(const QJsonObject &trends);
-    void handleCurrent(const QJsonObject &trends);
+    void handleWeekly(const QList<TrendList> &lists);
+    void handleDaily(const QList<TrendList> &lists);
+    void handleCurrent(const QList<TrendList> &lists);
     void nextStage();
-    static QStringList queries(const QJsonObject &trends, const QString &key);
+    static QStringList queries(const QJsonArray &trends, qsizetype *dropped);
 
     QByteArray m_connectionData;
     qint32 m_target = Weekly;

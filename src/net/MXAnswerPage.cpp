@@ -1,5 +1,7 @@
 #include "MXAnswerPage.h"
 
+#include <QJsonParseError>
+
 QJsonArray MXAnswerPage::take(const QJsonArray &entries, qsizetype maximum, qsizetype *dropped, Keep keep)
 {
     const qsizetype over = entries.size() - maximum;
@@ -24,4 +26,16 @@ QString MXAnswerPage::droppedLine(qsizetype dropped, qsizetype maximum)
 QString MXAnswerPage::droppedAnswerLine(const QString &reason)
 {
     return QStringLiteral("**Error: %1 It is dropped.").arg(reason);
+}
+
+QString MXAnswerPage::unreadableLine(const QString &service, const QString &why)
+{
+    return QStringLiteral("**Error: A %1 answer could not be read (%2).").arg(service, why);
+}
+
+QString MXAnswerPage::whyNotJson(const QString &text, const QJsonParseError &error)
+{
+    if (text.isEmpty())
+        return QStringLiteral("it is empty");
+    return QStringLiteral("%1 at %2").arg(error.errorString()).arg(error.offset);
 }

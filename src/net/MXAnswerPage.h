@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QString>
 
+struct QJsonParseError;
+
 // One answer gives at most one page of the largest size its service ever
 // sends. An answer of any length (a fault, or someone's fake service) then
 // never makes more rows, entries or downloads than a real page would; the
@@ -27,4 +29,9 @@ public:
     static QString droppedLine(qsizetype dropped, qsizetype maximum);
     // The log line for an answer dropped whole, for the reason given.
     static QString droppedAnswerLine(const QString &reason);
+    // The log line for an answer of the service that could not be read at
+    // all, for the reason given.
+    static QString unreadableLine(const QString &service, const QString &why);
+    // Why a text is no JSON, as unreadableLine() takes it.
+    static QString whyNotJson(const QString &text, const QJsonParseError &error);
 };

@@ -7,8 +7,8 @@
 class MXFacebookRequest;
 
 // How the social-network engine hands an answer back to the object that asked
-// for it. There is no failure callback: the engine retries or logs failures
-// itself.
+// for it. Failures are the engine's own: it retries them or logs them, and
+// only tells a delegate that a call it gave up on has ended.
 class MXFacebookDelegate
 {
 public:
@@ -18,4 +18,9 @@ public:
     // the delegate decodes itself. A delegate that sends several kinds of
     // request tells them apart by the request's type.
     virtual void requestSucceeded(const QString &text, const std::shared_ptr<MXFacebookRequest> &request) = 0;
+
+    // The call ended without an answer, and none will come: the engine has
+    // logged why and tries no more. A delegate that waits for the answer
+    // (a tab showing that it is busy) stops waiting.
+    virtual void requestDropped(const std::shared_ptr<MXFacebookRequest> & /*request*/) {}
 };

@@ -42,6 +42,11 @@ std::optional<QUrl> sendableUrl(const QString &address)
     return url.isValid() ? std::optional<QUrl>(url) : std::nullopt;
 }
 
+MXFacebookDelegate *delegateOf(const std::shared_ptr<MXFacebookRequest> &request)
+{
+    return request ? dynamic_cast<MXFacebookDelegate *>(request->delegate()) : nullptr;
+}
+
 } // namespace
 
 MXFacebookEngine::MXFacebookEngine(QObject *parent)
@@ -166,9 +171,16 @@ void MXFacebookEngine::connectionDidFailWithError(MXURLConnection *connection, c
         logError(MXAnswerPage::droppedAnswerLine(error.description));
     else
         logError(MXRedaction::withoutUrlQueries(error.description));
-    // Nobody is told and nothing is retried; keeping the call would only
-    // keep its token in memory.
-    forget(connection->identifier());
+    giveUp(connection->identifier());
+}
+
+// Nothing is retried; keeping the call would only keep its token in
+// memory. Whoever waits for it hears that it ended, with its line logged.
+void MXFacebookEngine::giveUp(const QString &identifier)
+{
+    const std::shared_ptr<MXFacebookRequest> request = take(identifier);
+    if (MXFacebookDelegate *delegate = delegateOf(request))
+        delegate->requestDropped(request);
 }
 
 // An empty answer, one that is not UTF-8 or the server's error page means
@@ -187,11 +199,8 @@ std::optional<QString> MXFacebookEngine::usableAnswer(const QByteArray &body)
 
 void MXFacebookEngine::deliver(const QString &identifier, const QString &text)
 {
-    const std::shared_ptr<MXFacebookRequest> request = m_requests.value(identifier);
-    forget(identifier);
-    if (!request)
-        return;
-    if (auto *delegate = dynamic_cast<MXFacebookDelegate *>(request->delegate()))
+    const std::shared_ptr<MXFacebookRequest> request = take(identifier);
+    if (MXFacebookDelegate *delegate = delegateOf(request))
         delegate->requestSucceeded(text, request);
 }
 
@@ -217,6 +226,14 @@ bool MXFacebookEngine::hasDelegate(const QString &identifier) const
 {
     const std::shared_ptr<MXFacebookRequest> request = m_requests.value(identifier);
     return request && request->delegate();
+}
+
+// The call's request, no longer the engine's.
+std::shared_ptr<MXFacebookRequest> MXFacebookEngine::take(const QString &identifier)
+{
+    std::shared_ptr<MXFacebookRequest> request = m_requests.value(identifier);
+    forget(identifier);
+    return request;
 }
 
 void MXFacebookEngine::forget(const QString &identifier)

@@ -77,7 +77,9 @@ private:
     void deliver(const QString &identifier, const QString &text);
     void retryLater(const QString &identifier);
     void restart(const QString &identifier);
+    std::shared_ptr<MXFacebookRequest> take(const QString &identifier);
     void forget(const QString &identifier);
+    void giveUp(const QString &identifier);
     bool hasDelegate(const QString &identifier) const;
     void logError(const QString &text) const;
 

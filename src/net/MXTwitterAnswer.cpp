@@ -1,5 +1,6 @@
 #include "MXTwitterAnswer.h"
 
+#include "MXAnswerPage.h"
 #include "MXTwitterEngine.h"
 #include "platform/MXPlainText.h"
 
@@ -17,6 +18,11 @@ const QString kEmptyArrayText = QStringLiteral("[]");
 // zlib: largest window, and 32 more to accept gzip as well as zlib headers.
 constexpr int kInflateWindowBits = 15 + 32;
 constexpr qsizetype kInflateChunk = 16384;
+
+bool isJsonBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 // Hands the unpacked stream, piece by piece, to `take` until the stream
 // ends, breaks, or `take` answers false. True when the stream ended whole.
@@ -80,31 +86,87 @@ QByteArray MXTwitterAnswer::inflated(const QByteArray &bytes, bool *tooLarge)
     return out;
 }
 
-// Every answer's text enters here, so direction controls leave it here:
-// what is read from it later cannot turn a line around.
-MXTwitterAnswer::Text MXTwitterAnswer::text(const QByteArray &body)
+QByteArray MXTwitterAnswer::firstEntries(const QByteArray &json, qsizetype maximum, qsizetype *dropped)
 {
-    if (auto text = utf8Text(body))
-        return {MXPlainText::answerWithoutDirectionControls(*text)};
-    bool tooLarge = false;
-    const QByteArray unpacked = inflated(body, &tooLarge);
-    if (tooLarge)
-        return {QString(), true};
-    if (!unpacked.isEmpty()) {
-        if (auto text = utf8Text(unpacked))
-            return {MXPlainText::answerWithoutDirectionControls(*text)};
+    *dropped = 0;
+    qsizetype i = 0;
+    while (i < json.size() && isJsonBlank(json.at(i)))
+        ++i;
+    if (i == json.size() || json.at(i) != '[')
+        return json;
+    // The brackets and braces open at each point, the outermost first.
+    QByteArray open;
+    bool inString = false;
+    qsizetype commas = 0;
+    qsizetype cut = -1;
+    for (; i < json.size(); ++i) {
+        const char c = json.at(i);
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            open.append(c == '[' ? ']' : '}');
+        } else if (c == ']' || c == '}') {
+            if (open.isEmpty() || open.back() != c)
+                return json;
+            open.chop(1);
+            if (open.isEmpty())
+                break;
+        } else if (c == ',' && open.size() == 1 && ++commas == maximum) {
+            cut = i;
+        }
     }
-    return {};
+    if (cut < 0 || !open.isEmpty())
+        return json;
+    // As many entries as commas between them, and one more.
+    *dropped = commas + 1 - maximum;
+    return json.left(cut) + ']';
 }
 
-QJsonValue MXTwitterAnswer::decoded(const QString &text, qint32 type)
+// Every answer's text enters here, so direction controls leave it here:
+// what is read from it later cannot turn a line around.
+MXTwitterAnswer::Text MXTwitterAnswer::text(const QByteArray &body, qsizetype maximumEntries)
+{
+    QByteArray readable;
+    if (body.isValidUtf8()) {
+        readable = body;
+    } else {
+        bool tooLarge = false;
+        readable = inflated(body, &tooLarge);
+        if (tooLarge)
+            return {QString(), true};
+        if (readable.isEmpty() || !readable.isValidUtf8())
+            return {};
+    }
+    // An empty body is text, if no answer.
+    if (readable.isEmpty())
+        return {QStringLiteral("")};
+    qsizetype dropped = 0;
+    if (maximumEntries > 0)
+        readable = firstEntries(readable, maximumEntries, &dropped);
+    const std::optional<QString> text = utf8Text(readable);
+    if (!text)
+        return {};
+    return {MXPlainText::answerWithoutDirectionControls(*text), false, dropped};
+}
+
+QJsonValue MXTwitterAnswer::decoded(const QString &text, qint32 type, QString *whyNot)
 {
     if (text == kEmptyArrayText)
         return QJsonArray();
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError)
+    if (error.error != QJsonParseError::NoError) {
+        if (whyNot)
+            *whyNot = MXAnswerPage::whyNotJson(text, error);
         return QJsonValue(QJsonValue::Undefined);
+    }
     const QJsonValue answer = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
     switch (type) {
     case MXTwitterEngine::Search:

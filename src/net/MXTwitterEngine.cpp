@@ -36,6 +36,8 @@ const QString kClientVersion = QStringLiteral("1.0");
 const QString kTimelineCount = QStringLiteral("40");
 const QString kRecentStatusesCount = QStringLiteral("200");
 const QString kServiceWord = QStringLiteral("Twitter");
+const QString kUndecodableBody =
+    QStringLiteral("its body is neither UTF-8 text nor a compressed body that unpacks");
 constexpr int kNotModified = 304;
 constexpr int kFirstErrorStatus = 400;
 // "Too many requests", and the search API's older word for it.
@@ -405,7 +407,9 @@ void MXTwitterEngine::connectionDidFinishLoading(KPTwitterHTTPURLConnection *con
 
 void MXTwitterEngine::deliverBody(const std::shared_ptr<MXTwitterRequest> &request, const QByteArray &body)
 {
-    const MXTwitterAnswer::Text answer = MXTwitterAnswer::text(body);
+    // A list past the largest page is cut before it is decoded: what is
+    // never kept is never read either.
+    const MXTwitterAnswer::Text answer = MXTwitterAnswer::text(body, MXAnswerPage::kTwitterMaximum);
     if (answer.tooLarge) {
         failTooLarge(request, tooLargeError());
         return;
@@ -413,24 +417,52 @@ void MXTwitterEngine::deliverBody(const std::shared_ptr<MXTwitterRequest> &reque
     if (auto *delegate = delegateOf(request))
         delegate->requestSucceeded(request);
     if (request->type() == FriendshipExists) {
+        if (answer.text.isNull())
+            logUnreadable(kUndecodableBody);
         if (auto *delegate = delegateOf(request))
             delegate->stringReceived(answer.text);
         return;
     }
-    deliverAnswer(request, firstPage(MXTwitterAnswer::decoded(answer.text, request->type())));
+    deliverAnswer(request, readAnswer(answer, request->type()));
+}
+
+// The decoded answer, at most one page of it. An answer that cannot be read
+// is told once and reaches the delegate as no answer: the call itself
+// succeeded, and its callbacks come as for any other.
+QJsonValue MXTwitterEngine::readAnswer(const MXTwitterAnswer::Text &answer, qint32 type) const
+{
+    if (answer.text.isNull()) {
+        logUnreadable(kUndecodableBody);
+        return QJsonValue(QJsonValue::Undefined);
+    }
+    QString whyNot;
+    const QJsonValue decoded = MXTwitterAnswer::decoded(answer.text, type, &whyNot);
+    if (decoded.isUndefined()) {
+        logUnreadable(whyNot);
+        return decoded;
+    }
+    return firstPage(decoded, answer.dropped);
+}
+
+void MXTwitterEngine::logUnreadable(const QString &why) const
+{
+    MXLogSink::logErrorTo(m_log, MXAnswerPage::unreadableLine(kServiceWord, why));
 }
 
 // The service's real pages (40 posts, 200 at most) pass whole; a list past
-// the largest page gives its newest page and one line.
-QJsonValue MXTwitterEngine::firstPage(const QJsonValue &answer) const
+// the largest page gives its newest page and one line, whether it was cut
+// as text or as a list inside the answer.
+QJsonValue MXTwitterEngine::firstPage(const QJsonValue &answer, qsizetype droppedAsText) const
 {
-    if (!answer.isArray())
-        return answer;
-    qsizetype dropped = 0;
-    const QJsonArray page = MXAnswerPage::take(answer.toArray(), MXAnswerPage::kTwitterMaximum, &dropped);
-    if (dropped == 0)
-        return answer;
-    MXLogSink::logErrorTo(m_log, MXAnswerPage::droppedLine(dropped, MXAnswerPage::kTwitterMaximum));
+    qsizetype dropped = droppedAsText;
+    QJsonValue page = answer;
+    if (answer.isArray()) {
+        qsizetype left = 0;
+        page = MXAnswerPage::take(answer.toArray(), MXAnswerPage::kTwitterMaximum, &left);
+        dropped += left;
+    }
+    if (dropped > 0)
+        MXLogSink::logErrorTo(m_log, MXAnswerPage::droppedLine(dropped, MXAnswerPage::kTwitterMaximum));
     return page;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KPTwitterEngine.h"
+#include "MXTwitterAnswer.h"
 #include "platform/MXOAuthConsumer.h"
 #include "platform/MXOAuthFetcher.h"
 #include "platform/MXOAuthToken.h"
@@ -119,7 +120,9 @@ private:
     static QDateTime retryAt(QNetworkReply *reply, int status);
     void failWithStatus(KPTwitterHTTPURLConnection *connection, int status, const QDateTime &retryAt);
     void failTooLarge(const std::shared_ptr<MXTwitterRequest> &request, const MXError &error);
-    QJsonValue firstPage(const QJsonValue &answer) const;
+    QJsonValue readAnswer(const MXTwitterAnswer::Text &answer, qint32 type) const;
+    void logUnreadable(const QString &why) const;
+    QJsonValue firstPage(const QJsonValue &answer, qsizetype droppedAsText) const;
 
     void setRequestTokenWithData(const MXOAuthFetcher::Ticket &ticket, const QByteArray &data);
     void setAccessTokenWithData(const MXOAuthFetcher::Ticket &ticket, const QByteArray &data);

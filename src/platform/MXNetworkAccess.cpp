@@ -162,6 +162,21 @@ const QString &MXNetworkAccess::timeoutDescription()
     return text;
 }
 
+const QString &MXNetworkAccess::unpackFailureDescription()
+{
+    static const QString text = QStringLiteral("The answer's compressed body could not be unpacked.");
+    return text;
+}
+
+// Qt fails a body it cannot unpack with "Decompression failed: " and a
+// reason that is mostly empty; the answer's header says it was packed.
+bool MXNetworkAccess::failedToUnpack(QNetworkReply *reply)
+{
+    const QByteArray packing = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    return reply->error() == QNetworkReply::UnknownContentError && hasHttpStatus(reply) && !packing.isEmpty()
+           && packing != "identity";
+}
+
 MXError MXNetworkAccess::failure(QNetworkReply *reply, bool abortedByUs)
 {
     if (const QString refused = refusedRedirect(reply); !refused.isEmpty())
@@ -176,6 +191,8 @@ MXError MXNetworkAccess::failure(QNetworkReply *reply, bool abortedByUs)
                                   && reply->request().transferTimeout() > 0;
     if (reply->error() == QNetworkReply::TimeoutError || transferTimedOut)
         error.description = timeoutDescription();
+    else if (failedToUnpack(reply))
+        error.description = unpackFailureDescription();
     return error;
 }
 

@@ -53,6 +53,8 @@ public:
     static int httpStatus(QNetworkReply *reply);
 
     static const QString &timeoutDescription();
+    // What failure() says of an answer whose packed body did not unpack.
+    static const QString &unpackFailureDescription();
 
     // Lets go of a running reply: nothing more of it reaches the receiver,
     // its transfer stops, and it is deleted once out of its own calls.
@@ -75,4 +77,5 @@ private:
     // Why a redirect of the reply was not followed; empty when none was
     // refused.
     static QString refusedRedirect(QNetworkReply *reply);
+    static bool failedToUnpack(QNetworkReply *reply);
 };

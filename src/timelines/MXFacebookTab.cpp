@@ -504,7 +504,7 @@ std::optional<QJsonDocument> MXFacebookTab::decode(const QString &text)
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
         MXLogController::writeError(
-            QStringLiteral("**Error: A Facebook answer could not be read (%1 at %2).").arg(error.errorString()).arg(error.offset));
+            MXAnswerPage::unreadableLine(QStringLiteral("Facebook"), MXAnswerPage::whyNotJson(text, error)));
         return std::nullopt;
     }
     return document;
@@ -515,6 +515,20 @@ void MXFacebookTab::requestSucceeded(const QString &text, const std::shared_ptr<
     if (!request || request->type() != MXFacebookEngine::MultiQuery || isClosed())
         return;
     readFeedAnswer(text, request);
+}
+
+// The engine gave the feed's request up and said why: nothing more comes
+// for this refresh, and what the list holds stays.
+void MXFacebookTab::requestDropped(const std::shared_ptr<MXFacebookRequest> &request)
+{
+    if (!isClosed() && isShownFeed(request))
+        setIsProcessing(false);
+}
+
+bool MXFacebookTab::isShownFeed(const std::shared_ptr<MXFacebookRequest> &request) const
+{
+    return request && request->type() == MXFacebookEngine::MultiQuery
+           && request->parameters().startsWith(QLatin1String("{\"user_stream\"")) && isCurrent(request);
 }
 
 void MXFacebookTab::readFeedAnswer(const QString &text, const std::shared_ptr<MXFacebookRequest> &request)
@@ -529,13 +543,12 @@ void MXFacebookTab::readFeedAnswer(const QString &text, const std::shared_ptr<MX
         serviceTrouble(text, request);
         return;
     }
-    const bool stream = request->parameters().startsWith(QLatin1String("{\"user_stream\""));
     const std::optional<QJsonDocument> answer = decode(text);
     if (!answer || !answer->isArray()) {
         if (answer)
             MXLogController::writeError(QStringLiteral("**Error: A Facebook answer was not a list of result sets."));
         // Nothing more comes for this refresh; what the list holds stays.
-        if (stream && isCurrent(request))
+        if (isShownFeed(request))
             setIsProcessing(false);
         return;
     }

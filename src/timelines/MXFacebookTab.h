@@ -76,6 +76,7 @@ public:
     void close() override;
 
     void requestSucceeded(const QString &text, const std::shared_ptr<MXFacebookRequest> &request) override;
+    void requestDropped(const std::shared_ptr<MXFacebookRequest> &request) override;
 
     // ---- The texts and rules, for tests ----
 
@@ -146,6 +147,9 @@ private:
     // rebuild since). Posts of one that is not are dropped, and the list's
     // newest time stays as it was.
     bool isCurrent(const std::shared_ptr<MXFacebookRequest> &request) const;
+    // The request of the feed the tab shows now, whose answer ends its
+    // busy state.
+    bool isShownFeed(const std::shared_ptr<MXFacebookRequest> &request) const;
     std::shared_ptr<MXFacebookRequest> multiquery(const QString &queries, QObject *delegate) const;
     bool checkedSelfID();
 

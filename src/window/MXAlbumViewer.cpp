@@ -559,6 +559,11 @@ void MXAlbumViewer::connectionDidFailWithError(MXURLConnection *connection, cons
     connection->close();
 }
 
+void MXAlbumViewer::requestDropped(const std::shared_ptr<MXFacebookRequest> &)
+{
+    status(QString());
+}
+
 // ---- Actions ----
 
 void MXAlbumViewer::status(const QString &text)

@@ -72,6 +72,8 @@ public:
     QWidget *window() const { return m_window; }
 
     void requestSucceeded(const QString &text, const std::shared_ptr<MXFacebookRequest> &request) override;
+    // The engine gave a request up and logged why: nothing is retrieved.
+    void requestDropped(const std::shared_ptr<MXFacebookRequest> &request) override;
 
     // Shows the text under the grids; the small spinner beside it runs while
     // there is text.

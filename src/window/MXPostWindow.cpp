@@ -677,6 +677,13 @@ void MXPostWindow::requestSucceeded(const QString &text, const std::shared_ptr<M
     requestSuccessful();
 }
 
+// The engine gave the post up and logged why: the text stays to be sent
+// again.
+void MXPostWindow::requestDropped(const std::shared_ptr<MXFacebookRequest> &)
+{
+    reportPostFailure(QString());
+}
+
 void MXPostWindow::requestSuccessful()
 {
     if (!m_postButton)

@@ -203,6 +203,7 @@ public:
     void requestFailed(const std::shared_ptr<MXTwitterRequest> &request, const MXError &error) override;
     void statusesReceived(const QJsonValue &statuses, const std::shared_ptr<MXTwitterRequest> &request) override;
     void requestSucceeded(const QString &text, const std::shared_ptr<MXFacebookRequest> &request) override;
+    void requestDropped(const std::shared_ptr<MXFacebookRequest> &request) override;
 
     void connectionDidReceiveResponse(MXURLConnection *connection, QNetworkReply *reply) override;
     void connectionDidReceiveData(MXURLConnection *connection, const QByteArray &data) override;

@@ -75,6 +75,7 @@ private Q_SLOTS:
     void keysAreMadeReadable();
     void chainFillsTheMinerAndTheMenus();
     void answersWithoutTrendsKeepTheChainGoing();
+    void hugeAnswersGiveBoundedLists();
     void failedStageIsFetchedAgain();
     void mainTabFetchesAtOnceAndOnItsTimer();
     void fetchEndsWithItsTab();
@@ -190,6 +191,43 @@ void TestTrends::answersWithoutTrendsKeepTheChainGoing()
     QCOMPARE(miner()->weeklyTrends()->count() + miner()->dailyTrends()->count() + miner()->currentTrends()->count(), 0);
     QCOMPARE(m_service->requests().size(), 3);
     QVERIFY(TestWait::waitForDestroyed(trends));
+}
+
+// The service sends ten trends a list; answers of 100,000 give 50, and the
+// menus hold no more. A week of 60 days gives 50 of them.
+void TestTrends::hugeAnswersGiveBoundedLists()
+{
+    QStringList many;
+    for (int n = 0; n < 100000; ++n)
+        many << QStringLiteral("topic %1").arg(n);
+    QList<QPair<QString, QStringList>> days;
+    for (int day = 0; day < 60; ++day)
+        days.append({QDate(2026, 1, 1).addDays(day).toString(Qt::ISODate), many.mid(0, 60)});
+    m_service->setResponse("GET", kWeekly, FakeResponse::json(trendsAnswer(days)));
+    m_service->setResponse("GET", kDaily, FakeResponse::json(trendsAnswer({{"2026-03-08 15:00", many}})));
+    m_service->setResponse("GET", kCurrent, FakeResponse::json(trendsAnswer({{"2026-03-08 16:20:00", many}})));
+    new MXTrends(hub());
+    QVERIFY(TestWait::waitFor([&] { return miner()->currentTrends()->count() > 0; }));
+
+    QCOMPARE(miner()->currentTrends()->count(), MXTrends::kMaximumTrends);
+    QCOMPARE(rows(miner()->dailyTrends()), QStringList{"Sun - 03 PM|50 trends"});
+    const QStringList weekly = rows(miner()->weeklyTrends());
+    QCOMPARE(weekly.size(), MXTrends::kMaximumLists);
+    QCOMPARE(weekly.filter(QStringLiteral("|50 trends")).size(), weekly.size());
+    QCOMPARE(hub()->mainController()->trendsArray(), many.mid(0, 50));
+    for (QMenu *menu : {hub()->mainController()->searchCellMenu(), hub()->barController()->menu()}) {
+        QStringList trends;
+        for (const QAction *item : menu->actions()) {
+            if (item->data().toString().startsWith(QLatin1String("topic ")))
+                trends << item->data().toString();
+        }
+        QCOMPARE(trends, many.mid(0, 50));
+    }
+    // One line an answer: 10 more in each of 50 days, and 10 days of 60.
+    for (const int dropped : {50 * 10 + 10 * 60, 99950, 99950})
+        QVERIFY(m_hub->logged(QStringLiteral("An answer held %1 more entries than the 50 of the largest page; they are "
+                                             "dropped.").arg(dropped)));
+    QCOMPARE(hub()->logController()->lines().filter(QStringLiteral("they are dropped")).size(), 3);
 }
 
 void TestTrends::failedStageIsFetchedAgain()

@@ -33,7 +33,7 @@ enum class Client { Engine, Connection };
 // not unpack.
 enum class Breakage { CutAfterHeader, StallAfterHeader, DoesNotUnpack };
 // What the caller hears of the broken attempt.
-enum class Failure { None, TimedOut, Broken };
+enum class Failure { None, TimedOut, Broken, NotUnpacked };
 
 // Lines the engine logs, in order.
 class LogRecorder : public MXLogSink
@@ -143,14 +143,14 @@ void TestBrokenAnswers::answerBrokenAfterItsHeader_data()
     QTest::newRow("engine, cut after header")
         << Client::Engine << Breakage::CutAfterHeader << 1 << QList<QByteArray>{} << Failure::Broken;
     QTest::newRow("engine, body that does not unpack")
-        << Client::Engine << Breakage::DoesNotUnpack << 1 << QList<QByteArray>{} << Failure::Broken;
+        << Client::Engine << Breakage::DoesNotUnpack << 1 << QList<QByteArray>{} << Failure::NotUnpacked;
     QTest::newRow("engine, stall after header")
         << Client::Engine << Breakage::StallAfterHeader << 2 << QList<QByteArray>{kBody} << Failure::None;
     // The bare connection reports either as a failure and delivers nothing.
     QTest::newRow("connection, cut after header")
         << Client::Connection << Breakage::CutAfterHeader << 1 << QList<QByteArray>{} << Failure::Broken;
     QTest::newRow("connection, body that does not unpack")
-        << Client::Connection << Breakage::DoesNotUnpack << 1 << QList<QByteArray>{} << Failure::Broken;
+        << Client::Connection << Breakage::DoesNotUnpack << 1 << QList<QByteArray>{} << Failure::NotUnpacked;
     QTest::newRow("connection, stall after header")
         << Client::Connection << Breakage::StallAfterHeader << 1 << QList<QByteArray>{} << Failure::TimedOut;
 }
@@ -182,6 +182,10 @@ void TestBrokenAnswers::answerBrokenAfterItsHeader()
         break;
     case Failure::TimedOut:
         QCOMPARE(failures, QStringList{MXNetworkAccess::timeoutDescription()});
+        break;
+    // Said in words: Qt's own text ends at "Decompression failed: ".
+    case Failure::NotUnpacked:
+        QCOMPARE(failures, QStringList{QStringLiteral("The answer's compressed body could not be unpacked.")});
         break;
     case Failure::Broken:
         QCOMPARE(failures.size(), 1);

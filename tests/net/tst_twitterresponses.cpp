@@ -107,6 +107,8 @@ private Q_SLOTS:
     void everyEncodingIsBounded();
     void oneAnswerGivesAtMostAPage_data();
     void oneAnswerGivesAtMostAPage();
+    void whatIsPastThePageIsNeverRead_data();
+    void whatIsPastThePageIsNeverRead();
     void errorStatusesFail_data();
     void errorStatusesFail();
     void notModifiedEndsAtTheHeader_data();
@@ -394,6 +396,58 @@ void TestTwitterResponses::oneAnswerGivesAtMostAPage()
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().contains(QStringLiteral("%1 more entries than the 200").arg(sent - kept)),
              qPrintable(lines.first()));
+}
+
+// A list longer than the largest page is cut as text, before it is decoded:
+// what lies past the page is never read, so it costs no memory and cannot
+// spoil the page.
+void TestTwitterResponses::whatIsPastThePageIsNeverRead_data()
+{
+    QTest::addColumn<qint32>("type");
+    QTest::addColumn<int>("entries");
+    // Text of each entry, and what follows the last one.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<int>("dropped");
+
+    QTest::newRow("50,000 direct messages") << qint32(3) << 50000 << "a message" << QByteArray() << 49800;
+    QTest::newRow("an entry nested past any reader's depth")
+        << qint32(1) << 200 << "a post" << "," + QByteArray(100000, '[') + QByteArray(100000, ']') << 1;
+    QTest::newRow("an entry that is no JSON") << qint32(3) << 200 << "a message" << QByteArray(R"(,{"id":tru})") << 1;
+    QTest::newRow("texts holding brackets, braces, commas and quotes")
+        << qint32(1) << 250 << R"(a],[{"b",\"}{)" << QByteArray() << 50;
+}
+
+void TestTwitterResponses::whatIsPastThePageIsNeverRead()
+{
+    QFETCH(qint32, type);
+    QFETCH(int, entries);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, tail);
+    QFETCH(int, dropped);
+    QJsonArray list;
+    for (int n = 0; n < entries; ++n)
+        list.append(QJsonObject{{QStringLiteral("id"), 100000 - n}, {QStringLiteral("text"), text}});
+    QByteArray body = QJsonDocument(list).toJson(QJsonDocument::Compact);
+    body.insert(body.size() - 1, tail);
+
+    // The text itself holds one page, whatever the body held.
+    const MXTwitterAnswer::Text read = MXTwitterAnswer::text(body, 200);
+    QCOMPARE(read.dropped, qsizetype(dropped));
+    QCOMPARE(MXTwitterAnswer::decoded(read.text, type).toArray().size(), 200);
+
+    m_service->setResponse("GET", pathFor(type), FakeResponse::json(body));
+    QVERIFY(sendAndFinish(filledRequest(type, m_delegate.get())));
+    QCOMPARE(m_delegate->names().size(), 2);
+    const QJsonArray given = m_delegate->events.at(1).answer.toArray();
+    QCOMPARE(given.size(), 200);
+    QCOMPARE(given.first().toObject().value(QLatin1String("id")).toInteger(), qint64(100000));
+    QCOMPARE(given.last().toObject().value(QLatin1String("id")).toInteger(), qint64(100000 - 199));
+    QCOMPARE(given.last().toObject().value(QLatin1String("text")).toString(), text);
+    const QStringList lines = m_log->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    const QString line = QStringLiteral("**Error: An answer held %1 more entries than the 200").arg(dropped);
+    QVERIFY2(lines.first().contains(line), qPrintable(lines.first()));
 }
 
 void TestTwitterResponses::errorStatusesFail_data()

@@ -26,6 +26,9 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QSignalSpy>
@@ -93,6 +96,7 @@ private Q_SLOTS:
     void nextRefreshAsksSinceTheNewestIdExactly();
     void overlappingFetchesAddEachPostOnce();
     void signInFetchesEveryFeedOfTheMainTab();
+    void fiftyThousandMessagesMakeOnePage();
     void failures_data();
     void failures();
     void closedTabDoesNotRetry();
@@ -272,6 +276,30 @@ void TestTwitterTab::signInFetchesEveryFeedOfTheMainTab()
     QCOMPARE(m_tab->listController(), m_tab->messageTimeline());
     m_tab->setActiveArray(2);
     QCOMPARE(m_tab->listController(), m_tab->otherTimeline());
+}
+
+// The service sends at most 200 messages a page: an answer of 50,000
+// makes the newest 200 items, and one line tells of the rest.
+void TestTwitterTab::fiftyThousandMessagesMakeOnePage()
+{
+    QJsonArray messages;
+    const QJsonObject sender{{QStringLiteral("screen_name"), QStringLiteral("heidi")}};
+    for (int n = 0; n < 50000; ++n)
+        messages.append(QJsonObject{{QStringLiteral("id"), qint64(4000000000000050000) - n},
+                                    {QStringLiteral("text"), QStringLiteral("message %1").arg(n)},
+                                    {QStringLiteral("created_at"), QStringLiteral("Thu Mar 04 09:30:00 +0000 2021")},
+                                    {QStringLiteral("sender"), sender}});
+    m_service->setHandler("GET", kMessages, feed(QJsonDocument(messages).toJson(QJsonDocument::Compact)));
+    openTab(QString(), MXTwitterTab::kMainTabCode);
+    signIn();
+    QVERIFY(TestWait::waitFor([&] { return !ids(m_tab->messageTimeline()).isEmpty(); }));
+    TestWait::settle(100);
+    const QStringList shown = ids(m_tab->messageTimeline());
+    QCOMPARE(shown.size(), 200);
+    // Oldest first: the newest 200 of the answer.
+    QCOMPARE(shown.first(), QStringLiteral("4000000000000049801"));
+    QCOMPARE(shown.last(), QStringLiteral("4000000000000050000"));
+    QCOMPARE(logLines().filter(QStringLiteral("**Error: An answer held 49800 more entries than the 200")).size(), 1);
 }
 
 void TestTwitterTab::failures_data()

@@ -132,6 +132,7 @@ private Q_SLOTS:
     void profilePicturesComeThroughTheRestApi();
     void secondClicksNeedNoNewRequests();
     void albumWithoutPhotosLeavesThePictureAlone();
+    void droppedAnswerStopsTheSpinner();
     void brokenPicturesLeaveTheGridUsable();
     void pictureThatNeverComesKeepsTheSpinner();
     void lateBigPictureShowsOnlyForItsPhoto();
@@ -433,6 +434,21 @@ void TestAlbumViewer::albumWithoutPhotosLeavesThePictureAlone()
     QCOMPARE(shownPicture(*viewer), before);
     QCOMPARE(viewer->caption()->text(), QStringLiteral("Sunset over the river"));
     QCOMPARE(viewer->statusText()->text(), QString());
+}
+
+// The engine drops an answer past the size bound and logs why; the viewer
+// says no longer that it is retrieving.
+void TestAlbumViewer::droppedAnswerStopsTheSpinner()
+{
+    FakeResponse tooLarge = FakeResponse::json("{\"data\":[]}");
+    tooLarge.headers.append({QByteArray("Content-Length"), QByteArray::number(MXURLRequest::kMaxBodyBytes + 1)});
+    m_service->setResponse("GET", kAlbumsPath, tooLarge);
+    MXAlbumViewer *viewer = openViewer();
+    QCOMPARE(viewer->statusText()->text(), QStringLiteral("Retrieving albums..."));
+    QVERIFY(waitForCall(QStringLiteral("albums")));
+    QVERIFY(TestWait::waitFor([&] { return viewer->statusText()->text().isEmpty(); }));
+    QVERIFY(viewer->brProgress()->isHidden());
+    QCOMPARE(calls(), QStringList{QStringLiteral("albums")});
 }
 
 void TestAlbumViewer::brokenPicturesLeaveTheGridUsable()

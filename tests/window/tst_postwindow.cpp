@@ -5,6 +5,7 @@
 
 #include "controls/MXProgressIndicator.h"
 #include "core/MXTheme.h"
+#include "platform/MXURLRequest.h"
 #include "support/TestWait.h"
 
 #include <QAction>
@@ -17,6 +18,8 @@
 #include <QStandardItemModel>
 #include <QTest>
 #include <QTextEdit>
+
+Q_DECLARE_METATYPE(FakeResponse)
 
 namespace {
 
@@ -502,23 +505,29 @@ void TestPostWindow::microblogFailureKeepsTheText()
 
 void TestPostWindow::socialNetworkErrorAnswerKeepsTheText_data()
 {
-    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<FakeResponse>("answer");
     QTest::addColumn<QString>("logged");   // empty: a success
-    QTest::newRow("error object")
-        << QByteArray(R"({"error":{"message":"(#200) The user hasn't authorized the application","type":"OAuthException"}})")
-        << "**Error: (#200) The user hasn't authorized the application";
-    QTest::newRow("error code") << QByteArray(R"({"error_code":100,"error_msg":"Invalid parameter"})")
+    // The service answers errors with a 400 status; the engine hands on the body.
+    const QByteArray unauthorized =
+        R"({"error":{"message":"(#200) The user hasn't authorized the application","type":"OAuthException"}})";
+    QTest::newRow("error object") << FakeResponse::json(unauthorized, 400)
+                                  << "**Error: (#200) The user hasn't authorized the application";
+    QTest::newRow("error code") << FakeResponse::json(R"({"error_code":100,"error_msg":"Invalid parameter"})", 400)
                                 << "**Error: Invalid parameter";
-    QTest::newRow("posted") << QByteArray(R"({"id":"1_2"})") << QString();
-    QTest::newRow("plain true") << QByteArray("true") << QString();
+    QTest::newRow("posted") << FakeResponse::json(R"({"id":"1_2"})") << QString();
+    QTest::newRow("plain true") << FakeResponse::json("true") << QString();
+    // The engine drops it and tells why; the composer no longer says it is
+    // sending.
+    FakeResponse tooLarge = FakeResponse::json(R"({"id":"1_2"})");
+    tooLarge.headers.append({QByteArray("Content-Length"), QByteArray::number(MXURLRequest::kMaxBodyBytes + 1)});
+    QTest::newRow("past the size bound") << tooLarge << "**Error: The answer is larger than 16 MB. It is dropped.";
 }
 
 void TestPostWindow::socialNetworkErrorAnswerKeepsTheText()
 {
-    QFETCH(QByteArray, answer);
+    QFETCH(FakeResponse, answer);
     QFETCH(QString, logged);
-    // The service answers errors with a 400 status; the engine hands on the body.
-    m_env->service->setResponse("POST", QStringLiteral("/me/feed"), FakeResponse::json(answer, logged.isEmpty() ? 200 : 400));
+    m_env->service->setResponse("POST", QStringLiteral("/me/feed"), answer);
     QPointer<MXPostWindow> composer = ComposerHub::open(MXPostWindow::FacebookStatus);
     composer->addToEditField(QStringLiteral("weekend!"));
     composer->post();
