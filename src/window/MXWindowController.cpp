@@ -409,6 +409,11 @@ void MXWindowController::addTab(MXTab *tab, bool select)
         return;
     tab->setParent(this);
     m_tabArray.append(tab);
+    // Rows that come under the filter are counted with it.
+    connect(tab, &MXTab::filterMatchesChanged, this, [this, tab](qint32 matches) {
+        if (tab == m_shownTab && m_bottomBar && !m_bottomBar->isHidden())
+            m_bottomBar->filterCount()->setText(QString::number(matches));
+    });
     if (m_tabBar) {
         const int index = m_tabBar->addTab(tab, tab->label());
         if (select)
