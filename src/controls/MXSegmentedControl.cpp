@@ -66,10 +66,13 @@ void MXSegmentedControl::setSegmentEnabled(int segment, bool enabled)
     if (segment < 0 || segment >= segmentCount())
         return;
     m_enabled[segment] = enabled;
-    if (!enabled && segment == m_cursor)
-        placeKeyboard(enabledFrom(segment, 1) >= 0 ? enabledFrom(segment, 1) : enabledFrom(segment, -1));
-    else if (enabled && m_cursor < 0)
+    if (!enabled && segment == m_cursor) {
+        // The keyboard goes on to the next segment that can be pressed.
+        const int after = enabledFrom(segment, 1);
+        placeKeyboard(after >= 0 ? after : enabledFrom(segment, -1));
+    } else if (enabled && m_cursor < 0) {
         placeKeyboard(segment);
+    }
     update();
 }
 
