@@ -40,6 +40,14 @@ MXNotificationsButton::MXNotificationsButton(QWidget *parent)
 {
     setFixedSize(kWidth, kHeight);
     setCursor(Qt::PointingHandCursor);
+    // Reached with Tab, as the footer's segments are.
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(tr("Notifications"));
+}
+
+bool MXNotificationsButton::showsFocusRing() const
+{
+    return hasFocus();
 }
 
 QGradientStops MXNotificationsButton::pillGradient()
@@ -50,6 +58,8 @@ QGradientStops MXNotificationsButton::pillGradient()
 void MXNotificationsButton::setTitle(const QString &title)
 {
     setText(title);
+    // The count alone says nothing to a screen reader.
+    setAccessibleDescription(tr("%1 unread").arg(title));
     update();
 }
 
@@ -81,6 +91,23 @@ void MXNotificationsButton::paintEvent(QPaintEvent *)
     drawPill(painter, frame);
     drawDivider(painter, frame);
     drawTitle(painter, frame);
+    if (showsFocusRing())
+        drawFocusRing(painter, frame);
+}
+
+// Around the pill, at full strength even while the count is dimmed.
+void MXNotificationsButton::drawFocusRing(QPainter &painter, const QRectF &frame) const
+{
+    const double out = kRingWidth / 2.0;
+    QPainterPath ring;
+    ring.addRoundedRect(frame.adjusted(kPillInsetX - out, kPillInsetY - out, out - kPillInsetX, out - kPillInsetY),
+                        kPillRadius + out, kPillRadius + out);
+    painter.save();
+    painter.setOpacity(1.0);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), kRingWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(ring);
+    painter.restore();
 }
 
 void MXNotificationsButton::drawPill(QPainter &painter, const QRectF &frame) const

@@ -4,7 +4,8 @@
 #include <QGradientStops>
 
 // The footer's dark translucent pill that shows the social network's count of
-// unread notifications, with a divider at its right edge.
+// unread notifications, with a divider at its right edge. With the keyboard
+// it is ringed in the palette's highlight colour.
 class MXNotificationsButton : public QAbstractButton
 {
     Q_OBJECT
@@ -23,6 +24,8 @@ public:
     void setOpacity(double opacity);
 
     QSize sizeHint() const override { return {kWidth, kHeight}; }
+    // Whether the focus ring is drawn: the button has the keyboard.
+    bool showsFocusRing() const;
 
     static constexpr int kWidth = 50;
     static constexpr int kHeight = 30;
@@ -33,6 +36,7 @@ public:
     static constexpr double kTitleHeight = 18.0;
     static constexpr int kTitleSize = 13;
     static constexpr double kGradientAngle = 270.0;
+    static constexpr double kRingWidth = 2.0;
 
     static QGradientStops pillGradient();
 
@@ -43,6 +47,7 @@ private:
     void drawPill(QPainter &painter, const QRectF &frame) const;
     void drawDivider(QPainter &painter, const QRectF &frame) const;
     void drawTitle(QPainter &painter, const QRectF &frame) const;
+    void drawFocusRing(QPainter &painter, const QRectF &frame) const;
 
     double m_opacity = 1.0;
 };

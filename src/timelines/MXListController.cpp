@@ -238,6 +238,9 @@ void MXListController::addViews(QList<MXListObjectController *> items)
     }
     if (m_selectedRow == -1)
         setSelectedRow(qint32(count() - 1));
+    // A reload or a theme change brings the rows anew under the filter bar.
+    if (m_tab)
+        m_tab->filterAddedRows(this, items);
     startDebounced(m_doneSizingTimer, kDoneSizingDelayMs);
 }
 

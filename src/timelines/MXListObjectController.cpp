@@ -1371,8 +1371,9 @@ QWidget *MXListObjectController::prepareView()
         connect(m_viewController.get(), &MXListViewController::mouseExited, this,
                 &MXListObjectController::mouseExited);
         setupMenu();
-        if (m_dimmed)
-            m_viewController->fadeTo(kDimmedOpacity);
+        // A row filtered before it had a view shows its highlights too.
+        if (!m_filterText.isEmpty())
+            containsText(m_filterText);
     }
     m_inView = true;
     m_viewController->setTrackingRect();

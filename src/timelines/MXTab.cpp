@@ -56,7 +56,14 @@ MXListController *MXTab::listController() const
 
 void MXTab::setListController(MXListController *list)
 {
+    const bool another = list != m_listController;
     m_listController = list;
+    // A list shown in the old one's place (a segment, a rebuild) shows the
+    // filter the bar still names.
+    if (another && list && !m_filterText.isEmpty()) {
+        filterRows(list->controllerArray());
+        Q_EMIT filterMatchesChanged(filterMatches());
+    }
 }
 
 void MXTab::setQuery(const QString &query)
@@ -211,21 +218,53 @@ QList<MXListController *> MXTab::themedLists() const
 
 qint32 MXTab::filterToggle(bool on, const QString &text)
 {
-    if (!m_listController)
-        return 0;
-    qint32 matches = 0;
-    for (MXListObjectController *item : m_listController->controllerArray()) {
-        if (on)
-            matches += item->containsText(text) ? 1 : 0;
-        else
+    m_filterText = on ? text : QString();
+    if (on)
+        return m_listController ? filterRows(m_listController->controllerArray()) : 0;
+    // Every list the tab keeps, so that none shows a filter that is gone.
+    QList<MXListController *> lists = themedLists();
+    if (m_listController && !lists.contains(m_listController.data()))
+        lists.append(m_listController);
+    for (MXListController *list : std::as_const(lists)) {
+        for (MXListObjectController *item : list->controllerArray()) {
             item->restoreAttributes();
-        // A post's comments are matched, and counted, on their own.
-        for (MXListChildController *comment : item->children()) {
-            if (on)
-                matches += comment->containsText(text) ? 1 : 0;
-            else
+            for (MXListChildController *comment : item->children())
                 comment->restoreAttributes();
         }
+    }
+    return 0;
+}
+
+void MXTab::filterAddedRows(const MXListController *list, const QList<MXListObjectController *> &rows)
+{
+    // A list not shown yet is filtered whole when it is shown.
+    if (m_filterText.isEmpty() || !list || list != m_listController)
+        return;
+    filterRows(rows);
+    Q_EMIT filterMatchesChanged(filterMatches());
+}
+
+// A post's comments are matched, and counted, on their own.
+qint32 MXTab::filterRows(const QList<MXListObjectController *> &rows) const
+{
+    qint32 matches = 0;
+    for (MXListObjectController *item : rows) {
+        matches += item->containsText(m_filterText) ? 1 : 0;
+        for (MXListChildController *comment : item->children())
+            matches += comment->containsText(m_filterText) ? 1 : 0;
+    }
+    return matches;
+}
+
+qint32 MXTab::filterMatches() const
+{
+    qint32 matches = 0;
+    if (!m_listController || m_filterText.isEmpty())
+        return 0;
+    for (const MXListObjectController *item : m_listController->controllerArray()) {
+        matches += item->isDimmed() ? 0 : 1;
+        for (const MXListChildController *comment : item->children())
+            matches += comment->isDimmed() ? 0 : 1;
     }
     return matches;
 }

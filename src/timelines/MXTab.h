@@ -11,6 +11,7 @@
 #include <memory>
 
 class MXListController;
+class MXListObjectController;
 class MXTabContentView;
 class QWidget;
 
@@ -99,8 +100,15 @@ public:
     virtual void updateTheme();
     // Filters the shown list by the text and returns how many posts and
     // comments match, each counted on its own; false shows everything again
-    // and returns 0.
+    // and returns 0. The filter stays in force, on the rows a reload, a theme
+    // change or a refresh brings and on a list shown in the old one's place,
+    // until it is turned off.
     qint32 filterToggle(bool on, const QString &text);
+    // The filter in force; empty when none is.
+    QString filterText() const { return m_filterText; }
+    // The list added the rows (its newest batch): when it is the one shown,
+    // the filter in force reaches them.
+    void filterAddedRows(const MXListController *list, const QList<MXListObjectController *> &rows);
     // Lets the content view, the list and the timers go; the tab does no work
     // of its own afterwards.
     virtual void close();
@@ -113,6 +121,9 @@ Q_SIGNALS:
     void iconChanged();
     // forceReload() was asked for.
     void reloadRequested();
+    // Rows came to the shown list, or another list is shown, while a filter
+    // is in force: this many posts and comments match it now.
+    void filterMatchesChanged(qint32 matches);
 
 protected:
     void setUnreadCount(qint32 count) { m_unreadCount = count; }
@@ -133,6 +144,10 @@ protected:
 
 private:
     void delayedResize();
+    // Filters the rows and their comments; answers how many match.
+    qint32 filterRows(const QList<MXListObjectController *> &rows) const;
+    // How many rows and comments of the shown list match the filter.
+    qint32 filterMatches() const;
 
     std::unique_ptr<MXTabContentView> m_contentView;
     QPointer<MXListController> m_listController;
@@ -141,6 +156,7 @@ private:
     std::unique_ptr<QTimer> m_reloadTimer;
     QString m_query;
     QString m_title;
+    QString m_filterText;
     QIcon m_icon;
     qint32 m_service = 0;
     qint32 m_request = 0;

@@ -311,6 +311,7 @@ QWidget *MXTabContentView::buildHeader()
     if (!m_layout.segments.isEmpty()) {
         m_segmentedControl = new MXSegmentedControl(m_layout.segments, false, m_gradientBox);
         m_segmentedControl->setObjectName(QStringLiteral("segmentedControl"));
+        m_segmentedControl->setAccessibleName(tr("Shown list"));
         m_segmentedControl->setSelectedSegment(0);
         connect(m_segmentedControl, &MXSegmentedControl::activated, this, &MXTabContentView::setActive);
         top->addWidget(m_segmentedControl);
@@ -319,6 +320,8 @@ QWidget *MXTabContentView::buildHeader()
         m_pagination = new MXSegmentedControl({QStringLiteral("◀"), QStringLiteral("1"), QStringLiteral("▶")}, true,
                                               m_gradientBox);
         m_pagination->setObjectName(QStringLiteral("pagination"));
+        m_pagination->setAccessibleName(tr("Pages"));
+        m_pagination->setSegmentNames({tr("Previous Page"), tr("First Page"), tr("Next Page")});
         connect(m_pagination, &MXSegmentedControl::activated, this, &MXTabContentView::paginate);
         top->addWidget(m_pagination);
     }

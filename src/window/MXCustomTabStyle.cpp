@@ -250,11 +250,27 @@ void MXCustomTabStyle::drawTabCell(QPainter &painter, const MXTabBarCell &cell, 
         drawSelectedOutline(painter, cell, palette);
     else
         drawDivider(painter, cell);
+    if (cell.showsFocusRing)
+        drawFocusRing(painter, cell, palette);
     drawInterior(painter, cell);
     painter.restore();
 }
 
-void MXCustomTabStyle::drawSelectedOutline(QPainter &painter, const MXTabBarCell &cell, const QPalette &palette) const
+// The selected tab's outline, closed along the top, in the highlight colour.
+void MXCustomTabStyle::drawFocusRing(QPainter &painter, const MXTabBarCell &cell, const QPalette &palette) const
+{
+    QPainterPath ring = selectedOutline(cell);
+    const qreal top = cell.frame.y() + kFocusRingWidth / 2.0;
+    ring.moveTo(cell.frame.x() + kInteriorInset, top);
+    ring.lineTo(cell.frame.right() - kInteriorInset, top);
+    painter.save();
+    painter.setPen(QPen(palette.color(QPalette::Highlight), kFocusRingWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(ring);
+    painter.restore();
+}
+
+QPainterPath MXCustomTabStyle::selectedOutline(const MXTabBarCell &cell)
 {
     const qreal x = cell.frame.x();
     const qreal w = cell.frame.width();
@@ -269,6 +285,15 @@ void MXCustomTabStyle::drawSelectedOutline(QPainter &painter, const MXTabBarCell
     arcVia(path, QPointF(x + w - 5, y + h - 1), QPointF(x + w - 5, y + h - 6), kCornerRadius);
     path.lineTo(x + w - 5, y + 5);
     arcVia(path, QPointF(x + w - 5, y), QPointF(x + w, y), kCornerRadius);
+    return path;
+}
+
+void MXCustomTabStyle::drawSelectedOutline(QPainter &painter, const MXTabBarCell &cell, const QPalette &palette) const
+{
+    const qreal x = cell.frame.x();
+    const qreal w = cell.frame.width();
+    const qreal y = cell.frame.y() + 0.5;
+    QPainterPath path = selectedOutline(cell);
 
     kLineShadow.drawUnder(painter, strokeOf(path, 1.0));
     painter.setPen(QPen(white(0.2, 0.95), 1.0));

@@ -11,6 +11,7 @@
 
 class MXTabBarControl;
 class QPainter;
+class QPainterPath;
 
 // The main window's tab bar look: a dark bar with a shadowed top line, thin
 // dark dividers between the tabs, the selected tab a dark rounded tab hanging
@@ -47,6 +48,8 @@ public:
     // The bar is a few pixels high, so its type is sized in pixels.
     static constexpr int kTextPixelSize = 11;
     static constexpr qreal kCountKerning = -0.3;
+    // The ring around the selected tab while the bar has the keyboard.
+    static constexpr qreal kFocusRingWidth = 2.0;
 
     MXCustomTabStyle();
 
@@ -88,7 +91,10 @@ private:
     qreal closeWidth() const;
     qreal badgeWidth(const MXTabBarCell &cell) const;
     qreal width(const MXTabBarCell &cell, qreal titleWidth) const;
+    // The selected tab's outline, hanging from the bar's top edge.
+    static QPainterPath selectedOutline(const MXTabBarCell &cell);
     void drawSelectedOutline(QPainter &painter, const MXTabBarCell &cell, const QPalette &palette) const;
+    void drawFocusRing(QPainter &painter, const MXTabBarCell &cell, const QPalette &palette) const;
     void drawDivider(QPainter &painter, const MXTabBarCell &cell) const;
     void drawInterior(QPainter &painter, const MXTabBarCell &cell) const;
     void drawBadge(QPainter &painter, const MXTabBarCell &cell) const;

@@ -7,6 +7,7 @@
 #include "core/MXSharedMurmex.h"
 #include "platform/MXUserDefaults.h"
 #include "timelines/MXTab.h"
+#include "timelines/MXTabContentView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -119,22 +120,34 @@ void MXStatusBarController::removeItem()
     m_menu.reset();
 }
 
-void MXStatusBarController::itemChosen(Tag tag)
+MXWindowController *MXStatusBarController::presentWindow()
 {
     // The main window may have been rebuilt since the menu was made.
     MXMurmex *hub = murmex();
     MXWindowController *window = hub ? hub->mainController() : nullptr;
+    // It may be hidden (the close key hides it), minimised or behind others:
+    // whatever an item opens is seen.
+    if (window)
+        hub->applicationDidBecomeActive();
+    return window;
+}
+
+void MXStatusBarController::itemChosen(Tag tag)
+{
+    MXWindowController *window = presentWindow();
     if (!window)
         return;
-    // The window may be hidden (the close key hides it) or behind others.
-    hub->applicationDidBecomeActive();
     if (tag == PostsItem) {
         window->showFacebook();
         return;
     }
     window->showTwitter();
     if (tag == MessagesItem) {
-        if (MXTab *main = window->twitterTab())
+        MXTab *main = window->twitterTab();
+        // As if its segment were clicked: the header names the list shown.
+        if (MXTabContentView *content = main ? main->contentView() : nullptr)
+            content->setActive(MessagesItem);
+        else if (main)
             main->setActiveArray(MessagesItem);
     }
 }
@@ -247,13 +260,15 @@ void MXStatusBarController::addMenuItems(const QList<QAction *> &items)
     for (QAction *item : items) {
         if (!item)
             continue;
-        // A copy that does what the original does, for as long as it exists.
+        // A copy that does what the original does, for as long as it exists,
+        // in the main window brought before the user like every tray item.
         QAction *copy = m_menu->addAction(item->icon(), item->text());
         copy->setData(item->data());
         copy->setEnabled(item->isEnabled());
         copy->setToolTip(item->toolTip());
         QPointer<QAction> original(item);
-        connect(copy, &QAction::triggered, this, [original] {
+        connect(copy, &QAction::triggered, this, [this, original] {
+            presentWindow();
             if (original)
                 original->trigger();
         });

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class MXWindowController;
 class QAction;
 class QMenu;
 class QPainter;
@@ -82,6 +83,8 @@ private:
     // The badges of the feeds with unread items, left to right.
     void drawBadges(int tw, int dm, int fb, QPainter &painter) const;
     void itemChosen(Tag tag);
+    // Shows, raises and un-minimises the main window; answers its controller.
+    MXWindowController *presentWindow();
 
     std::unique_ptr<QSystemTrayIcon> m_statusItem;
     std::unique_ptr<QMenu> m_menu;

@@ -27,6 +27,9 @@ struct MXTabBarCell
     bool isInOverflowMenu = false;
     // The cell to the right is the selected one.
     bool rightNeighbourSelected = false;
+    // The bar has the keyboard and this is the selected cell: the style
+    // rings it.
+    bool showsFocusRing = false;
     QString stringValue;
     QPointer<MXTab> representedObject;
 

@@ -6,6 +6,7 @@
 #include "timelines/MXTab.h"
 
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -27,6 +28,8 @@ MXTabBarControl::MXTabBarControl(QWidget *parent)
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMouseTracking(true);
+    setAccessibleName(tr("Tabs"));
+    followCells();
     m_overflowButton = new QToolButton(this);
     m_overflowButton->setObjectName(QStringLiteral("overflowButton"));
     m_overflowButton->setAutoRaise(true);
@@ -162,6 +165,7 @@ MXTabBarCell MXTabBarControl::cellFor(int index) const
     cell.highlighted = index == m_hover;
     cell.isInOverflowMenu = item.overflow;
     cell.rightNeighbourSelected = index + 1 == m_current;
+    cell.showsFocusRing = index == m_current && hasFocus();
     cell.stringValue = item.label;
     return cell;
 }
@@ -271,6 +275,7 @@ void MXTabBarControl::layoutCells()
         item.frame = QRectF(x, 0, widths[i], height());
         x += widths[i];
     }
+    followCells();
     m_overflowButton->setVisible(overflow);
     m_overflowButton->setGeometry(width() - int(m_style->rightMarginForTabBarControl()) + 3,
                                   (height() - kOverflowButtonSide) / 2, kOverflowButtonSide, kOverflowButtonSide);
@@ -396,6 +401,44 @@ void MXTabBarControl::leaveEvent(QEvent *event)
 {
     QWidget::leaveEvent(event);
     setHover(-1, false);
+}
+
+void MXTabBarControl::followCells()
+{
+    setFocusPolicy(m_items.isEmpty() ? Qt::NoFocus : Qt::TabFocus);
+    const QString selected = tabText(m_current);
+    if (accessibleDescription() != selected)
+        setAccessibleDescription(selected);
+}
+
+void MXTabBarControl::keyPressEvent(QKeyEvent *event)
+{
+    const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
+    int to = 0;
+    switch (plain ? event->key() : 0) {
+    case Qt::Key_Left: to = m_current - 1; break;
+    case Qt::Key_Right: to = m_current + 1; break;
+    case Qt::Key_Home: to = 0; break;
+    case Qt::Key_End: to = count() - 1; break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // At either end the selection stays.
+    setCurrentIndex(to);
+    event->accept();
+}
+
+void MXTabBarControl::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void MXTabBarControl::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 bool MXTabBarControl::event(QEvent *event)

@@ -24,6 +24,10 @@ class QToolButton;
 //
 // A click on a cell selects it; a click on its close button asks for it to be
 // closed (tabCloseRequested); the window decides and then removes it.
+//
+// The keyboard reaches the bar with Tab while it holds a cell; the style then
+// rings the selected cell. Left and Right select the neighbouring cell, Home
+// and End the first and the last.
 class MXTabBarControl : public QWidget
 {
     Q_OBJECT
@@ -91,6 +95,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     struct Item
@@ -110,6 +117,9 @@ private:
     void updateSpinner();
     void showOverflowMenu();
     void setHover(int index, bool overClose);
+    // The bar takes the keyboard only while it has a cell to show it on,
+    // and tells a screen reader which tab is selected.
+    void followCells();
 
     std::unique_ptr<MXCustomTabStyle> m_style;
     QList<Item> m_items;

@@ -244,6 +244,7 @@ QWidget *MXWindowController::buildFooter(QWidget *parent)
     connect(m_notificationsButton, &QAbstractButton::clicked, this, &MXWindowController::toggleNotifications);
     m_segmentButton = new MXSegmentedControl({tr("Miner"), tr("Trends"), tr("Log")}, false, m_footerGrad);
     m_segmentButton->setObjectName(QStringLiteral("segmentButton"));
+    m_segmentButton->setAccessibleName(tr("Panels"));
     // Light on the dark footer.
     QPalette footer = m_segmentButton->palette();
     footer.setColor(QPalette::Button, grey(0.3));
@@ -414,6 +415,11 @@ void MXWindowController::addTab(MXTab *tab, bool select)
         return;
     tab->setParent(this);
     m_tabArray.append(tab);
+    // Rows that come under the filter are counted with it.
+    connect(tab, &MXTab::filterMatchesChanged, this, [this, tab](qint32 matches) {
+        if (tab == m_shownTab && m_bottomBar && !m_bottomBar->isHidden())
+            m_bottomBar->filterCount()->setText(QString::number(matches));
+    });
     if (m_tabBar) {
         const int index = m_tabBar->addTab(tab, tab->label());
         if (select)
@@ -566,9 +572,28 @@ void MXWindowController::hostShownView()
         m_listStack->setCurrentWidget(m_tabArray.isEmpty() ? static_cast<QWidget *>(m_emptyState) : m_blank);
         return;
     }
-    if (m_listStack->indexOf(view) < 0)
+    if (m_listStack->indexOf(view) < 0) {
         m_listStack->addWidget(view);
+        orderTabKeys(view);
+    }
     m_listStack->setCurrentWidget(view);
+}
+
+// A tab's view joins the window after the footer was made: Tab goes from the
+// tab bar through its controls and list, then on to the filter bar and the
+// footer, as they stand on screen.
+void MXWindowController::orderTabKeys(QWidget *view)
+{
+    QList<QWidget *> controls;
+    for (QWidget *w = view->nextInFocusChain(); w != view && view->isAncestorOf(w); w = w->nextInFocusChain()) {
+        if (w->focusPolicy() & Qt::TabFocus)
+            controls.append(w);
+    }
+    QWidget *previous = m_tabBar;
+    for (QWidget *control : std::as_const(controls)) {
+        QWidget::setTabOrder(previous, control);
+        previous = control;
+    }
 }
 
 void MXWindowController::selectTab(const MXTab *tab)

@@ -206,6 +206,7 @@ private:
     void showPopUp(MXNotificationsPopUp *popUp);
     void showListAtOnce(MXTab *tab);
     void hostShownView();
+    void orderTabKeys(QWidget *view);
     void selectTab(const MXTab *tab);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void saveFrame();

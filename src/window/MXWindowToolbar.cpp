@@ -7,6 +7,7 @@
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
 #include "net/MXStringValue.h"
+#include "platform/MXPlainText.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -23,10 +24,12 @@ const QString kSearchItem = QStringLiteral("SearchItem");
 const QString kFlexibleSpaceItem = QStringLiteral("NSToolbarFlexibleSpaceItem");
 const char *const kTagProperty = "searchMenuTag";
 
-// A name shown as menu text keeps its "&"; the raw name rides along as data.
-QString menuText(QString name)
+// A name shown as menu text keeps its "&" and reads in its own order (a
+// typed search may carry direction controls); the raw name rides along as
+// data.
+QString menuText(const QString &name)
 {
-    return name.replace(QLatin1Char('&'), QLatin1String("&&"));
+    return MXPlainText::withoutDirectionControls(name).replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
 int tagOf(const QAction *item)

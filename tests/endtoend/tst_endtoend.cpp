@@ -3,7 +3,10 @@
 #include "SecretCheck.h"
 #include "controls/MXAnimatedButton.h"
 #include "controls/MXDragImageView.h"
+#include "controls/MXFilterField.h"
+#include "controls/MXInsetTextField.h"
 #include "controls/MXNoticeBar.h"
+#include "controls/MXSearchFieldCell.h"
 #include "controls/MXNotificationsButton.h"
 #include "controls/MXSegmentedControl.h"
 #include "controls/MXTextFieldCell.h"
@@ -25,11 +28,13 @@
 #include "timelines/MXRowButton.h"
 #include "timelines/MXTabContentView.h"
 #include "window/MXAboutPanel.h"
+#include "window/MXFilterBar.h"
 #include "window/MXGoToWindow.h"
 #include "window/MXNotificationsController.h"
 #include "window/MXNotificationsPopUp.h"
 #include "window/MXPostWindow.h"
 #include "window/MXPreview.h"
+#include "window/MXStatusBarController.h"
 #include "window/MXTabBarControl.h"
 #include "window/MXWindowToolbar.h"
 
@@ -43,6 +48,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -77,6 +83,9 @@ private Q_SLOTS:
     void readStateSurvivesARestart();
     void rowKeysAndClicksReachTheService();
     void segmentSwitchDuringASlowAnswerShowsOnlyTheNewSegment();
+    void trayItemsBringTheWindowBackWithWhatTheyName();
+    void keyboardReachesEveryTabAndSegment();
+    void filterStaysOnThePostsReloadAllBrings();
     void secondStartBringsTheRunningWindowForward();
     void fullDiskLeavesSettingsAndBookmarksWhole();
     void noSecretInLogConsoleOrSettings();
@@ -672,6 +681,156 @@ void TestEndToEnd::segmentSwitchDuringASlowAnswerShowsOnlyTheNewSegment()
     QCOMPARE(items.first()->userID(), QStringLiteral("ada"));
     QCOMPARE(tab->activeArray(), 2);
     TestShots::keep(QStringLiteral("favourites-after-a-late-timeline"), m_session.mainWindow()->frameGeometry());
+}
+
+// The window hidden (as the close key hides it) or behind another: a trend
+// of the tray opens its search in the window brought back, Direct Messages
+// shows the messages under their own segment.
+void TestEndToEnd::trayItemsBringTheWindowBackWithWhatTheyName()
+{
+    MXWindowController *window = m_session.window();
+    QMainWindow *main = m_session.mainWindow();
+    QVERIFY(TestWait::waitFor([window] { return window->trendsArray().contains(QLatin1String("#sourdough")); },
+                              ProgramSession::kAnswerTimeoutMs));
+    QMenu *tray = m_session.hub()->barController()->menu();
+    QVERIFY(tray);
+    const auto trayItem = [tray](const QString &title) -> QAction * {
+        for (QAction *item : tray->actions()) {
+            if (item->text().startsWith(title))
+                return item;
+        }
+        return nullptr;
+    };
+    QVERIFY(trayItem(QStringLiteral("#sourdough")));
+    // Another window of the program in front, the main window hidden.
+    QVERIFY(m_session.chooseMenuItem(QStringLiteral("Murmex"), QStringLiteral("About Murmex")));
+    QWidget *about = m_session.hub()->aboutWin();
+    QVERIFY(TestWait::waitFor([about] { return QApplication::activeWindow() == about; }));
+    main->hide();
+
+    trayItem(QStringLiteral("#sourdough"))->trigger();
+    QVERIFY(TestWait::waitFor([main] { return main->isVisible() && QApplication::activeWindow() == main; }));
+    MXTab *search = window->tabArray().value(window->selectedTabIndex());
+    QVERIFY(search);
+    QCOMPARE(search->query(), QStringLiteral("#sourdough"));
+    QVERIFY(ProgramSession::waitForItem(search, [](MXListObjectController *item) {
+        return item->textContent().string().contains(QLatin1String("Feeding it rye"));
+    }));
+    TestShots::keep(QStringLiteral("tray-trend-search"), main->frameGeometry());
+
+    about->activateWindow();
+    QVERIFY(TestWait::waitFor([about] { return QApplication::activeWindow() == about; }));
+    trayItem(QStringLiteral("Direct Messages"))->trigger();
+    QVERIFY(TestWait::waitFor([main] { return QApplication::activeWindow() == main; }));
+    MXTab *twitter = m_session.mainTab(0);
+    QCOMPARE(window->tabArray().value(window->selectedTabIndex()), twitter);
+    QCOMPARE(twitter->contentView()->segmentedControl()->selectedSegment(), 1);
+    QCOMPARE(twitter->contentView()->selectedText()->text(), QStringLiteral("Direct Messages"));
+    QVERIFY(ProgramSession::waitForItem(twitter, [](MXListObjectController *item) {
+        return item->textContent().string().contains(QLatin1String("bring a torch"));
+    }));
+    TestShots::keep(QStringLiteral("tray-direct-messages"), main->frameGeometry());
+    about->hide();
+    // Back to the timeline, through the header's segments, for the cases after.
+    QTest::mouseClick(twitter->contentView()->segmentedControl(), Qt::LeftButton, Qt::NoModifier,
+                      twitter->contentView()->segmentedControl()->segmentRect(0).center());
+    QCOMPARE(twitter->activeArray(), 0);
+    MXListObjectController *home = itemWithText(twitter, QStringLiteral("running club Thursday"));
+    QVERIFY(home);
+    QVERIFY(TestWait::waitFor([home] { return home->view() && !home->view()->visibleRegion().isEmpty(); }));
+    window->closeTabAt(int(window->tabArray().indexOf(search)));
+}
+
+// Without the mouse: Tab from the search field reaches the tab bar, the
+// shown tab's segments, the notifications pill and the footer's segments,
+// each ringed; arrows move the tab and the segment.
+void TestEndToEnd::keyboardReachesEveryTabAndSegment()
+{
+    MXWindowController *window = m_session.window();
+    QMainWindow *main = m_session.mainWindow();
+    QVERIFY(m_session.activateMainWindow());
+    window->tabBar()->setCurrentIndex(0);
+    MXTab *twitter = m_session.mainTab(0);
+    MXTab *social = m_session.mainTab(1);
+    QVERIFY(twitter && social);
+    window->searchField()->setFocus(Qt::MouseFocusReason);
+    const auto tabTo = [](QWidget *control) {
+        for (int i = 0; i < 12 && QApplication::focusWidget() != control; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        return QApplication::focusWidget() == control;
+    };
+    QVERIFY(tabTo(window->tabBar()));
+    TestShots::keep(QStringLiteral("keys-tabbar"), main->frameGeometry());
+    QTest::keyClick(window->tabBar(), Qt::Key_Right);
+    QTRY_COMPARE(window->selectedTabIndex(), 1);
+    QVERIFY(TestWait::waitFor([social] { return social->contentView()->segmentedControl()->isVisible(); }));
+    MXSegmentedControl *segments = social->contentView()->segmentedControl();
+    QVERIFY(tabTo(segments));
+    QTest::keyClick(segments, Qt::Key_Right);
+    QCOMPARE(social->activeArray(), 1);
+    QCOMPARE(social->contentView()->selectedText()->text(), QStringLiteral("Status Updates"));
+    TestShots::keep(QStringLiteral("keys-segments"), main->frameGeometry());
+    QTest::keyClick(segments, Qt::Key_Left);
+    QCOMPARE(social->activeArray(), 0);
+    QVERIFY(tabTo(window->notificationsButton()));
+    TestShots::keep(QStringLiteral("keys-notifications-button"), main->frameGeometry());
+    QVERIFY(tabTo(window->segmentButton()));
+    TestShots::keep(QStringLiteral("keys-footer-segments"), main->frameGeometry());
+    // Back to the bar the other way round, and to the first tab.
+    for (int i = 0; i < 12 && QApplication::focusWidget() != window->tabBar(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), window->tabBar());
+    QTest::keyClick(window->tabBar(), Qt::Key_Home);
+    QTRY_COMPARE(window->selectedTabIndex(), 0);
+}
+
+// "loaves" in the filter: two posts of the home timeline. Reload All brings
+// every post back as a new row, still filtered and counted.
+void TestEndToEnd::filterStaysOnThePostsReloadAllBrings()
+{
+    MXWindowController *window = m_session.window();
+    MXTab *twitter = m_session.mainTab(0);
+    QVERIFY(m_session.activateMainWindow());
+    window->tabBar()->setCurrentIndex(0);
+    QVERIFY(m_session.chooseMenuItem(QStringLiteral("View"), QStringLiteral("Filter")));
+    MXFilterBar *bar = window->bottomBar();
+    QTRY_VERIFY(bar->filterField()->hasFocus());
+    QTest::keyClicks(bar->filterField(), QStringLiteral("loaves"));
+    const auto shownAsFiltered = [twitter] {
+        const QList<MXListObjectController *> items = ProgramSession::items(twitter);
+        qsizetype matching = 0;
+        for (MXListObjectController *item : items) {
+            const bool holds = item->textContent().string().contains(QLatin1String("loaves"));
+            if (item->isDimmed() == holds)
+                return false;
+            matching += holds ? 1 : 0;
+        }
+        return matching == 2;
+    };
+    QVERIFY(shownAsFiltered());
+    QCOMPARE(bar->filterCount()->text(), QStringLiteral("2"));
+    QList<QPointer<MXListObjectController>> before;
+    for (MXListObjectController *item : ProgramSession::items(twitter))
+        before.append(item);
+
+    QVERIFY(m_session.chooseMenuItem(QStringLiteral("File"), QStringLiteral("Reload All")));
+    QVERIFY(TestWait::waitFor([&] {
+        const bool replaced = std::all_of(before.cbegin(), before.cend(), [](const auto &item) { return item.isNull(); });
+        return replaced && ProgramSession::items(twitter).size() >= 10;
+    }, ProgramSession::kAnswerTimeoutMs));
+    QVERIFY(TestWait::waitFor(shownAsFiltered));
+    QCOMPARE(bar->filterCount()->text(), QStringLiteral("2"));
+    QCOMPARE(bar->filterField()->text(), QStringLiteral("loaves"));
+    // On screen: the newest post that holds the word, highlighted.
+    MXListObjectController *match = itemWithText(twitter, QStringLiteral("Last loaves out of the oven"));
+    QVERIFY(match);
+    QVERIFY(TestWait::waitFor([match] { return match->view() && !match->view()->visibleRegion().isEmpty(); },
+                              ProgramSession::kAnswerTimeoutMs));
+    const qsizetype at = match->textContent().string().indexOf(QLatin1String("loaves"));
+    QCOMPARE(match->viewController()->mainTextView()->text().formatAt(at).background().color(), QColor(Qt::yellow));
+    TestShots::keep(QStringLiteral("filter-after-reload-all"), m_session.mainWindow()->frameGeometry());
+    QTest::keyClick(bar->filterField(), Qt::Key_Escape);
+    QTRY_VERIFY(bar->isHidden());
 }
 
 void TestEndToEnd::secondStartBringsTheRunningWindowForward()

@@ -1,19 +1,25 @@
 // The small controls: the attributed text field, the post text view with its
 // links, the gradient box's cached background, the notifications pill, the
-// picture well, the resize informer and the filter field's focus trap.
+// picture well, the resize informer, the filter field's focus trap, and the
+// keyboard on the segmented control and the pill, with their focus rings.
 #include "controls/MXDragImageView.h"
 #include "controls/MXFilterField.h"
 #include "controls/MXGradientBox.h"
 #include "controls/MXNotificationsButton.h"
 #include "controls/MXResizeInformer.h"
+#include "controls/MXSegmentedControl.h"
 #include "controls/MXTextFieldCell.h"
 #include "controls/MXTextView.h"
 #include "controls/MXWindowPlacement.h"
 #include "platform/MXAttributedText.h"
+#include "support/TestShots.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QFontMetricsF>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -61,6 +67,56 @@ struct PictureWell : MXDragImageView
     using MXDragImageView::dropEvent;
 };
 
+// How many pixels of the picture are the colour, near enough, outside the
+// area left out.
+int pixelsOf(const QImage &image, const QColor &colour, const QRect &leftOut = QRect())
+{
+    int found = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (leftOut.contains(x, y))
+                continue;
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green())
+                    + std::abs(c.blue() - colour.blue()) < 60)
+                ++found;
+        }
+    }
+    return found;
+}
+
+// A window holding a field and, after it, the control, shown with the
+// keyboard in the field; the control's highlight colour is pure red.
+struct AfterAField
+{
+    static constexpr QColor kRing = QColor(255, 0, 0);
+    QWidget window;
+    QLineEdit *field = new QLineEdit(&window);
+
+    explicit AfterAField(QWidget *control)
+    {
+        auto *row = new QHBoxLayout(&window);
+        row->addWidget(field);
+        control->setParent(&window);
+        row->addWidget(control);
+        QPalette colours = control->palette();
+        colours.setColor(QPalette::Highlight, kRing);
+        // Selected segments are filled in another colour than the ring.
+        colours.setColor(QPalette::Mid, Qt::darkGray);
+        control->setPalette(colours);
+    }
+
+    bool show()
+    {
+        window.show();
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window))
+            return false;
+        field->setFocus(Qt::OtherFocusReason);
+        return field->hasFocus();
+    }
+};
+
 } // namespace
 
 class TestControls : public QObject
@@ -85,6 +141,11 @@ private Q_SLOTS:
     void resizeInformerReportsStartAndEnd();
     void filterFieldKeepsFocusWhileItsBarIsShown();
     void filterFieldLetsGoOnReturn();
+    void segmentsTakeTheKeyboard_data();
+    void segmentsTakeTheKeyboard();
+    void segmentsShowAFocusRing_data();
+    void segmentsShowAFocusRing();
+    void notificationsPillShowsAFocusRing();
 };
 
 void TestControls::windowComesForward_data()
@@ -401,6 +462,156 @@ void TestControls::filterFieldLetsGoOnReturn()
     QCOMPARE(returned.size(), 1);
     QTest::qWait(20);
     QVERIFY(!field->hasFocus());
+}
+
+// Tab reaches the segments. In a control with a chosen segment the arrows
+// choose, as on a tab bar; otherwise they move the keyboard and Space or
+// Return presses, as a click does. Switched-off segments are passed over
+// and the ends hold.
+void TestControls::segmentsTakeTheKeyboard_data()
+{
+    QTest::addColumn<bool>("momentary");
+    QTest::addColumn<int>("chosen");          // before the keys
+    QTest::addColumn<int>("switchedOff");     // -1: none
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QList<int>>("keyboard");  // the keyboard's segment after each key
+    QTest::addColumn<QList<int>>("pressed");   // what the control reported, in order
+    QTest::addColumn<int>("chosenAfter");
+    using L = QList<int>;
+    QTest::newRow("chosen: arrows choose")
+        << false << 0 << -1 << L{Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Left}
+        << L{1, 2, 3, 2} << L{1, 2, 3, 2} << 2;
+    QTest::newRow("chosen: the ends hold") << false << 0 << -1 << L{Qt::Key_Left, Qt::Key_End, Qt::Key_Right}
+                                           << L{0, 3, 3} << L{3} << 3;
+    QTest::newRow("chosen: switched off passed over") << false << 1 << 2 << L{Qt::Key_Right, Qt::Key_Home}
+                                                      << L{3, 0} << L{3, 0} << 0;
+    QTest::newRow("none chosen: arrows move, space presses")
+        << false << -1 << -1 << L{Qt::Key_Right, Qt::Key_Right, Qt::Key_Space} << L{1, 2, 2} << L{2} << 2;
+    QTest::newRow("momentary: arrows move, return presses")
+        << true << -1 << 0 << L{Qt::Key_Right, Qt::Key_Return, Qt::Key_Left, Qt::Key_Enter}
+        << L{2, 2, 1, 1} << L{2, 1} << -1;
+}
+
+void TestControls::segmentsTakeTheKeyboard()
+{
+    QFETCH(bool, momentary);
+    QFETCH(int, chosen);
+    QFETCH(int, switchedOff);
+    QFETCH(QList<int>, keys);
+    QFETCH(QList<int>, keyboard);
+    QFETCH(QList<int>, pressed);
+    QFETCH(int, chosenAfter);
+    auto *segments = new MXSegmentedControl({QStringLiteral("Timeline"), QStringLiteral("Mentions"),
+                                             QStringLiteral("Favorites"), QStringLiteral("Photo Albums")},
+                                            momentary);
+    segments->setSelectedSegment(chosen);
+    segments->setSegmentEnabled(switchedOff, false);
+    AfterAField shown(segments);
+    QVERIFY(shown.show());
+    QTest::keyClick(shown.field, Qt::Key_Tab);
+    QVERIFY(segments->hasFocus());
+    QSignalSpy activated(segments, &MXSegmentedControl::activated);
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        QTest::keyClick(segments, Qt::Key(keys.at(i)));
+        QCOMPARE(segments->keyboardSegment(), keyboard.at(i));
+        QCOMPARE(segments->accessibleDescription(), segments->label(keyboard.at(i)));
+    }
+    QList<int> reported;
+    for (const QList<QVariant> &signal : std::as_const(activated))
+        reported.append(signal.at(0).toInt());
+    QCOMPARE(reported, pressed);
+    QCOMPARE(segments->selectedSegment(), chosenAfter);
+    // A click does not take the keyboard from the field.
+    shown.field->setFocus(Qt::OtherFocusReason);
+    QTest::mouseClick(segments, Qt::LeftButton, Qt::NoModifier, segments->segmentRect(0).center());
+    QVERIFY(shown.field->hasFocus());
+}
+
+// With the keyboard, a ring in the highlight colour: around the capsule
+// while the keyboard is on the chosen segment, around its own segment
+// otherwise. Without, none.
+void TestControls::segmentsShowAFocusRing_data()
+{
+    QTest::addColumn<bool>("momentary");
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<int>("keyboardOn");
+    QTest::addColumn<QString>("shot");
+    QTest::newRow("on the chosen segment") << false << 1 << 1 << "keys-segments";
+    QTest::newRow("none chosen") << false << -1 << 2 << "keys-segments-none-chosen";
+    QTest::newRow("momentary") << true << -1 << 2 << "keys-pagination";
+}
+
+void TestControls::segmentsShowAFocusRing()
+{
+    QFETCH(bool, momentary);
+    QFETCH(int, chosen);
+    QFETCH(int, keyboardOn);
+    QFETCH(QString, shot);
+    auto *segments = new MXSegmentedControl(
+        momentary ? QStringList{QStringLiteral("◀"), QStringLiteral("1"), QStringLiteral("▶")}
+                  : QStringList{QStringLiteral("Miner"), QStringLiteral("Trends"), QStringLiteral("Log")},
+        momentary);
+    segments->setSelectedSegment(chosen);
+    AfterAField shown(segments);
+    QVERIFY(shown.show());
+    // The chosen segment is filled with the highlight colour: the ring is
+    // looked for around it.
+    const QRect filled = chosen >= 0 ? segments->segmentRect(chosen) : QRect();
+    const QImage without = segments->grab().toImage();
+    QVERIFY(!segments->showsFocusRing());
+    QCOMPARE(pixelsOf(without, AfterAField::kRing, filled), 0);
+
+    QTest::keyClick(shown.field, Qt::Key_Tab);
+    while (segments->keyboardSegment() < keyboardOn)
+        QTest::keyClick(segments, Qt::Key_Right);
+    QCOMPARE(segments->selectedSegment(), chosen);
+    QVERIFY(segments->showsFocusRing());
+    const QImage with = segments->grab().toImage();
+    TestShots::save(with, shot);
+    const int ringed = pixelsOf(with, AfterAField::kRing, filled);
+    if (keyboardOn == chosen) {
+        // All the way round: more than the capsule's two long sides.
+        QVERIFY2(ringed > 2 * segments->width(), qPrintable(QString::number(ringed)));
+        QVERIFY(pixelsOf(with.copy(segments->segmentRect(0)), AfterAField::kRing) > 0);
+    } else {
+        const QRect segment = segments->segmentRect(keyboardOn);
+        QVERIFY2(ringed > 2 * segment.width(), qPrintable(QString::number(ringed)));
+        QCOMPARE(pixelsOf(with.copy(segment), AfterAField::kRing), ringed);
+    }
+    shown.field->setFocus(Qt::OtherFocusReason);
+    QVERIFY(!segments->showsFocusRing());
+    QCOMPARE(segments->grab().toImage(), without);
+}
+
+// The pill is reached with Tab and ringed then, at full strength even while
+// its count is dimmed; Space opens it as a click does.
+void TestControls::notificationsPillShowsAFocusRing()
+{
+    auto *button = new MXNotificationsButton;
+    button->setTitle(QStringLiteral("3"));
+    button->setOpacity(0.7);
+    AfterAField shown(button);
+    QVERIFY(shown.show());
+    const QImage without = button->grab().toImage();
+    QCOMPARE(pixelsOf(without, AfterAField::kRing), 0);
+    QTest::keyClick(shown.field, Qt::Key_Tab);
+    QVERIFY(button->hasFocus());
+    QVERIFY(button->showsFocusRing());
+    const QImage with = button->grab().toImage();
+    TestShots::save(with, QStringLiteral("keys-notifications-button"));
+    // Round the pill: more than its two long sides, and none on the divider.
+    const int ringed = pixelsOf(with, AfterAField::kRing);
+    QVERIFY2(ringed > 2 * 40, qPrintable(QString::number(ringed)));
+    QCOMPARE(pixelsOf(with.copy(QRect(MXNotificationsButton::kWidth - 2, 0, 2, MXNotificationsButton::kHeight)),
+                      AfterAField::kRing),
+             0);
+    QSignalSpy clicked(button, &QAbstractButton::clicked);
+    QTest::keyClick(button, Qt::Key_Space);
+    QCOMPARE(clicked.size(), 1);
+    QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), QStringLiteral("Notifications"));
+    QCOMPARE(button->accessibleDescription(), QStringLiteral("3 unread"));
+    shown.field->setFocus(Qt::OtherFocusReason);
+    QCOMPARE(button->grab().toImage(), without);
 }
 
 QTEST_MAIN(TestControls)

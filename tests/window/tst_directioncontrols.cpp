@@ -4,7 +4,8 @@
 // a search or clicked as a link, and every place it reaches is read back as
 // the user sees it: the notifications panel's entries, events and messages,
 // album names and captions, tab labels, the window title, the tab headers
-// and a profile's fields, and the trends in the search menu.
+// and a profile's fields, and the trends and recent searches in the search
+// menu.
 #include "controls/MXHyperlinkButton.h"
 #include "controls/MXInsetTextField.h"
 #include "core/MXCollectionController.h"
@@ -30,6 +31,7 @@
 #include "window/MXNotificationsModel.h"
 #include "window/MXTabBarControl.h"
 #include "window/MXWindowController.h"
+#include "window/MXWindowToolbar.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -262,9 +264,20 @@ Shown TestDirectionControls::searchTab(TestHub &world, const QString &text, bool
     if (!content || !TestWait::waitFor([content] { return !content->infoString()->text().isEmpty(); }))
         return {};
     MXTabBarControl *bar = window->tabBar();
-    return {{QStringLiteral("tab label"), bar->tabText(bar->count() - 1)},
-            {QStringLiteral("window title"), window->window()->windowTitle()},
-            {QStringLiteral("tab header"), content->infoString()->text()}};
+    Shown shown{{QStringLiteral("tab label"), bar->tabText(bar->count() - 1)},
+                {QStringLiteral("window title"), window->window()->windowTitle()},
+                {QStringLiteral("tab header"), content->infoString()->text()}};
+    if (!fromLink) {
+        // The search typed is among the recent ones when the menu opens.
+        window->toolbar()->prepareSearchMenu();
+        for (const QAction *item : window->searchCellMenu()->actions()) {
+            if (item->data() == text)
+                shown.append({QStringLiteral("recent searches menu"), item->text()});
+        }
+        if (shown.size() != 4)
+            return {};
+    }
+    return shown;
 }
 
 // A user's tab: the header and the profile fields come from the user of

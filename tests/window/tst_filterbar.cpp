@@ -1,10 +1,13 @@
 // The filter bar: typing dims the shown tab's posts that do not hold the
 // text and counts those that do; closing the bar (its button, the menu
 // item, or switching tabs) shows every post again; an empty field changes
-// nothing; the field keeps the keyboard while the bar is shown.
+// nothing; the field keeps the keyboard while the bar is shown; the posts a
+// theme change or Reload All brings back are filtered and counted too.
 #include "controls/MXFilterField.h"
 #include "controls/MXSearchFieldCell.h"
+#include "controls/MXTextView.h"
 #include "core/MXMurmex.h"
+#include "core/MXPreferencesController.h"
 #include "net/MXEndpoints.h"
 #include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
@@ -13,6 +16,7 @@
 #include "support/TestWait.h"
 #include "timelines/MXListController.h"
 #include "timelines/MXListObjectController.h"
+#include "timelines/MXListViewController.h"
 #include "timelines/MXTwitterTab.h"
 #include "window/MXFilterBar.h"
 #include "window/MXWindowController.h"
@@ -20,6 +24,7 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
@@ -33,6 +38,13 @@ QList<bool> dimmed(const MXTab *tab)
     for (const MXListObjectController *item : tab->listController()->controllerArray())
         out.append(item->isDimmed());
     return out;
+}
+
+// The background the text shows at a character.
+QColor backgroundAt(const MXAttributedText &text, qsizetype at)
+{
+    const QBrush brush = text.formatAt(at).background();
+    return brush.style() == Qt::NoBrush ? QColor() : brush.color();
 }
 
 } // namespace
@@ -51,6 +63,8 @@ private Q_SLOTS:
     void closingShowsEveryPostAgain();
     void emptyFieldChangesNothing();
     void fieldKeepsTheKeyboardWhileShown();
+    void postsThatComeBackAreFiltered_data();
+    void postsThatComeBackAreFiltered();
 
 private:
     MXTwitterTab *tabWithPosts();
@@ -196,6 +210,69 @@ void TestFilterBar::fieldKeepsTheKeyboardWhileShown()
     m_window->searchField()->setFocus(Qt::MouseFocusReason);
     TestWait::settle(20);
     QVERIFY(!field->hasFocus());
+}
+
+// A theme change reloads every tab, as Reload All does: the posts come back
+// as new rows, under the filter the bar still shows, highlighted, dimmed
+// and counted.
+void TestFilterBar::postsThatComeBackAreFiltered_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("theme applied") << "theme";
+    QTest::newRow("Reload All") << "reload";
+}
+
+void TestFilterBar::postsThatComeBackAreFiltered()
+{
+    QFETCH(QString, how);
+    MXTwitterTab *tab = tabWithPosts();
+    QVERIFY(tab);
+    MXFilterBar *bar = m_window->bottomBar();
+    m_hub->showFilter();
+    QTest::keyClicks(bar->filterField(), QStringLiteral("CAROL"));
+    QCOMPARE(bar->filterCount()->text(), QStringLiteral("1"));
+    QCOMPARE(dimmed(tab), (QList<bool>{true, false, true}));
+    QList<QPointer<MXListObjectController>> before;
+    for (MXListObjectController *item : tab->listController()->controllerArray())
+        before.append(item);
+
+    if (how == QLatin1String("theme")) {
+        MXPreferencesController *preferences = m_hub->preferencesController();
+        preferences->setPreviewTheme(QStringLiteral("Matte"), std::nullopt);
+        preferences->applyTheme(QStringLiteral("Matte"));
+    } else {
+        m_hub->reloadAll();
+    }
+    // The posts shown are the ones the reload brought.
+    QVERIFY(TestWait::waitFor([&] {
+        const bool gone = std::all_of(before.cbegin(), before.cend(), [](const auto &item) { return item.isNull(); });
+        return gone && tab->listController() && tab->listController()->count() == 3;
+    }));
+    TestWait::settle(50);
+    QVERIFY(!bar->isHidden());
+    QCOMPARE(bar->filterField()->text(), QStringLiteral("CAROL"));
+    QCOMPARE(dimmed(tab), (QList<bool>{true, false, true}));
+    QCOMPARE(bar->filterCount()->text(), QStringLiteral("1"));
+    MXListObjectController *match = tab->listController()->itemAt(1);
+    const qsizetype at = match->textContent().string().indexOf(QLatin1String("carol"), 0, Qt::CaseInsensitive);
+    QVERIFY(at >= 0);
+    QCOMPARE(backgroundAt(match->textContent(), at), QColor(Qt::yellow));
+    QVERIFY(match->viewController() && match->viewController()->mainTextView());
+    QCOMPARE(backgroundAt(match->viewController()->mainTextView()->text(), at), QColor(Qt::yellow));
+
+    // Closed, the filter stays off the posts the next reload brings.
+    bar->closeButton()->click();
+    QCOMPARE(dimmed(tab), (QList<bool>{false, false, false}));
+    before.clear();
+    for (MXListObjectController *item : tab->listController()->controllerArray())
+        before.append(item);
+    m_hub->reloadAll();
+    QVERIFY(TestWait::waitFor([&] {
+        const bool gone = std::all_of(before.cbegin(), before.cend(), [](const auto &item) { return item.isNull(); });
+        return gone && tab->listController() && tab->listController()->count() == 3;
+    }));
+    QCOMPARE(dimmed(tab), (QList<bool>{false, false, false}));
+    QCOMPARE(backgroundAt(tab->listController()->itemAt(1)->textContent(), at), QColor());
 }
 
 QTEST_MAIN(TestFilterBar)

@@ -1,4 +1,7 @@
+#include "controls/MXInsetTextField.h"
+#include "controls/MXSegmentedControl.h"
 #include "core/MXMurmex.h"
+#include "core/MXPreferencesController.h"
 #include "net/MXEndpoints.h"
 #include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
@@ -6,6 +9,7 @@
 #include "support/SettingsHub.h"
 #include "support/TestWait.h"
 #include "timelines/MXTab.h"
+#include "timelines/MXTabContentView.h"
 #include "window/MXStatusBarController.h"
 #include "window/MXWindowController.h"
 
@@ -14,8 +18,10 @@
 #include <QDir>
 #include <QFontMetricsF>
 #include <QLoggingCategory>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTest>
@@ -79,6 +85,8 @@ private Q_SLOTS:
     void settingsSwitchTheItem();
     void trendItemsReplaceTheOldOnes();
     void menuItemsShowTheirFeed();
+    void everyItemBringsTheWindowForward_data();
+    void everyItemBringsTheWindowForward();
 
 private:
     MXStatusBarController *bar() const { return (*m_hub)->barController(); }
@@ -271,6 +279,76 @@ void TestStatusBarController::menuItemsShowTheirFeed()
     rebuilt->addTab(new MXTab(QStringLiteral("later")), true);
     items.at(MXStatusBarController::TweetsItem)->trigger();
     QCOMPARE(rebuilt->tabArray().at(rebuilt->selectedTabIndex()), rebuilt->twitterTab());
+}
+
+// Every item of the tray, whatever became of the window: it comes back
+// shown, not minimised and in front, with what the item names in it.
+void TestStatusBarController::everyItemBringsTheWindowForward_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("before");
+    for (const char *item : {"Unread Tweets", "Direct Messages", "Facebook Posts", "trend"}) {
+        for (const char *before : {"hidden", "minimised", "behind another window"})
+            QTest::addRow("%s, %s", item, before) << QString::fromLatin1(item) << QString::fromLatin1(before);
+    }
+}
+
+void TestStatusBarController::everyItemBringsTheWindowForward()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, before);
+    MXUserDefaults::standard()->setObject(QStringLiteral("twitterTab"), 1);
+    MXUserDefaults::standard()->setObject(QStringLiteral("facebookTab"), 1);
+    m_hub->restart();
+    // With no account the preferences come forward a moment after the
+    // start: before the test puts its own window in front.
+    QSignalSpy noAccounts(hub()->preferencesController(), &MXPreferencesController::noAccountsFound);
+    QVERIFY(noAccounts.wait(10000));
+    MXWindowController *window = hub()->mainController();
+    QMainWindow *main = window->window();
+    window->updateTrendsMenu({QStringLiteral("loaves")});
+    window->addTab(new MXTab(QStringLiteral("elsewhere")), true);
+    main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main));
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    if (before == QLatin1String("hidden")) {
+        main->hide();
+    } else if (before == QLatin1String("minimised")) {
+        main->showMinimized();
+    }
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+
+    QAction *chosen = nullptr;
+    for (QAction *action : bar()->menu()->actions()) {
+        if (action->text().startsWith(item == QLatin1String("trend") ? QStringLiteral("loaves") : item))
+            chosen = action;
+    }
+    QVERIFY(chosen);
+    chosen->trigger();
+    QVERIFY(main->isVisible());
+    QVERIFY(!main->isMinimized());
+    QTRY_COMPARE(QApplication::activeWindow(), main);
+
+    MXTab *shown = window->tabArray().value(window->selectedTabIndex());
+    QVERIFY(shown);
+    if (item == QLatin1String("Facebook Posts")) {
+        QCOMPARE(shown, window->facebookTab());
+    } else if (item == QLatin1String("trend")) {
+        QCOMPARE(shown->query(), QStringLiteral("loaves"));
+        QCOMPARE(shown->label(), QStringLiteral("loaves"));
+    } else {
+        QCOMPARE(shown, window->twitterTab());
+        // The header's segments and label name the list shown.
+        const int segment = item == QLatin1String("Direct Messages") ? 1 : 0;
+        QCOMPARE(shown->activeArray(), segment);
+        QCOMPARE(shown->contentView()->segmentedControl()->selectedSegment(), segment);
+        QCOMPARE(shown->contentView()->selectedText()->text(),
+                 segment == 1 ? QStringLiteral("Direct Messages") : QStringLiteral("Timeline"));
+    }
 }
 
 QTEST_MAIN(TestStatusBarController)

@@ -8,10 +8,13 @@
 #include "window/MXCustomTabStyle.h"
 #include "window/MXTabBarControl.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHBoxLayout>
 #include <QImage>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
 #include <QSignalSpy>
@@ -51,6 +54,53 @@ QImage picture(MXTabBarControl &bar)
     return image;
 }
 
+// How many pixels of the picture are the colour, near enough.
+int pixelsOf(const QImage &image, const QColor &colour)
+{
+    int found = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green())
+                    + std::abs(c.blue() - colour.blue()) < 60)
+                ++found;
+        }
+    }
+    return found;
+}
+
+// A field and, after it, a bar of three tabs, shown with the keyboard in the
+// field.
+struct KeyboardBar
+{
+    QWidget window;
+    QLineEdit *field = new QLineEdit(&window);
+    MXTabBarControl *bar = new MXTabBarControl(&window);
+    QList<MXTab *> tabs;
+
+    KeyboardBar()
+    {
+        auto *row = new QHBoxLayout(&window);
+        row->addWidget(field);
+        row->addWidget(bar, 1);
+        for (const char *label : {"Twitter", "Facebook", "alice"}) {
+            tabs.append(new MXTab(QString::fromLatin1(label), &window));
+            bar->addTab(tabs.last(), tabs.last()->label());
+        }
+        window.resize(600, 40);
+    }
+
+    bool show()
+    {
+        window.show();
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window))
+            return false;
+        field->setFocus(Qt::OtherFocusReason);
+        return field->hasFocus();
+    }
+};
+
 } // namespace
 
 class TestTabBarStyle : public QObject
@@ -69,6 +119,9 @@ private Q_SLOTS:
     void cellsFollowTheirTabs();
     void cellsThatDoNotFitGoIntoTheOverflowMenu();
     void removingCellsKeepsTheSelection();
+    void keyboardReachesTheBarAndArrowsSelect_data();
+    void keyboardReachesTheBarAndArrowsSelect();
+    void selectedTabIsRingedWhileTheBarHasTheKeyboard();
 };
 
 // The widths the bar asks for, worked out here from the bar's own numbers:
@@ -347,6 +400,83 @@ void TestTabBarStyle::removingCellsKeepsTheSelection()
     bar.removeTab(0);
     QCOMPARE(bar.currentIndex(), -1);
     QCOMPARE(bar.count(), 0);
+}
+
+// Tab from the field before it reaches the bar; arrows and Home and End
+// select as on any tab bar, and stop at the ends.
+void TestTabBarStyle::keyboardReachesTheBarAndArrowsSelect_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QList<int>>("selected");   // after each key
+    QTest::newRow("right to the end and on") << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Right}
+                                             << QList<int>{1, 2, 2};
+    QTest::newRow("left from the first") << QList<int>{Qt::Key_Left} << QList<int>{0};
+    QTest::newRow("end, then left") << QList<int>{Qt::Key_End, Qt::Key_Left} << QList<int>{2, 1};
+    QTest::newRow("home") << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Home} << QList<int>{1, 2, 0};
+}
+
+void TestTabBarStyle::keyboardReachesTheBarAndArrowsSelect()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(QList<int>, selected);
+    KeyboardBar shown;
+    QVERIFY(shown.show());
+    QTest::keyClick(shown.field, Qt::Key_Tab);
+    QVERIFY(shown.bar->hasFocus());
+    QSignalSpy changed(shown.bar, &MXTabBarControl::currentChanged);
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        QTest::keyClick(shown.bar, Qt::Key(keys.at(i)));
+        QCOMPARE(shown.bar->currentIndex(), selected.at(i));
+        // Only a move is a change; a screen reader hears the tab selected.
+        QCOMPARE(changed.size() > 0 ? changed.last().at(0).toInt() : 0, selected.at(i));
+        QCOMPARE(shown.bar->accessibleDescription(), shown.tabs.at(selected.at(i))->label());
+    }
+    QCOMPARE(QAccessible::queryAccessibleInterface(shown.bar)->text(QAccessible::Name), QStringLiteral("Tabs"));
+    // With Ctrl the arrows are the window's.
+    const int before = shown.bar->currentIndex();
+    QTest::keyClick(shown.bar, Qt::Key_Right, Qt::ControlModifier);
+    QCOMPARE(shown.bar->currentIndex(), before);
+    // A click does not take the keyboard from the field.
+    shown.field->setFocus(Qt::OtherFocusReason);
+    QTest::mouseClick(shown.bar, Qt::LeftButton, Qt::NoModifier, shown.bar->tabRect(1).center());
+    QCOMPARE(shown.bar->currentIndex(), 1);
+    QVERIFY(shown.field->hasFocus());
+}
+
+// The selected tab's outline shows in the palette's highlight colour while
+// the bar has the keyboard, and only then; the rest is drawn as before.
+void TestTabBarStyle::selectedTabIsRingedWhileTheBarHasTheKeyboard()
+{
+    KeyboardBar shown;
+    const QColor ring(255, 0, 0);
+    QPalette colours = shown.bar->palette();
+    colours.setColor(QPalette::Highlight, ring);
+    shown.bar->setPalette(colours);
+    QVERIFY(shown.show());
+    const QImage without = picture(*shown.bar);
+    QCOMPARE(pixelsOf(without, ring), 0);
+    for (const MXTabBarCell &c : shown.bar->cells())
+        QVERIFY(!c.showsFocusRing);
+
+    QTest::keyClick(shown.field, Qt::Key_Tab);
+    QTest::keyClick(shown.bar, Qt::Key_Right);
+    const QImage with = picture(*shown.bar);
+    const QList<MXTabBarCell> cells = shown.bar->cells();
+    QVERIFY(!cells.at(0).showsFocusRing);
+    QVERIFY(cells.at(1).showsFocusRing);
+    QVERIFY(!cells.at(2).showsFocusRing);
+    // Around the selected tab: down both its sides and along its foot.
+    const QRect selected = shown.bar->tabRect(1);
+    const QImage inside = with.copy(selected.adjusted(-1, 0, 1, 0));
+    QVERIFY2(pixelsOf(inside, ring) > 2 * selected.height() + selected.width(),
+             qPrintable(QString::number(pixelsOf(inside, ring))));
+    QCOMPARE(pixelsOf(with, ring), pixelsOf(inside, ring));
+    TestShots::save(with, QStringLiteral("keys-tabbar"));
+
+    // Keyboard gone, ring gone: the same picture as before.
+    shown.field->setFocus(Qt::OtherFocusReason);
+    shown.bar->setCurrentIndex(0);
+    QCOMPARE(picture(*shown.bar), without);
 }
 
 QTEST_MAIN(TestTabBarStyle)

@@ -230,6 +230,16 @@ void TestToolbarMenus::recentSearchesShowInTheirPlace()
     itemTitled(menu, QStringLiteral("qt"))->trigger();
     QCOMPARE(window->tabArray().size(), tabs + 1);
     QCOMPARE(window->tabArray().last()->query(), QStringLiteral("qt"));
+    // Typed with an "&" and a direction override: shown with "&" doubled and
+    // in its own order, searched again as typed.
+    const QString typed = QStringLiteral("R&B \u202Egpj.exe");
+    window->doSearch(typed);
+    toolbar->prepareSearchMenu();
+    QAction *recent = itemTitled(menu, QStringLiteral("R&&B gpj.exe"));
+    QVERIFY(recent);
+    QCOMPARE(recent->data().toString(), typed);
+    recent->trigger();
+    QCOMPARE(window->tabArray().last()->query(), QStringLiteral("R&B gpj.exe"));
     itemTitled(menu, QStringLiteral("Clear Searches"))->trigger();
     toolbar->prepareSearchMenu();
     QCOMPARE(texts(menu->actions(), true), (QStringList{"No Recent Searches", "-", "Trends"}));

@@ -2,8 +2,10 @@
 // table of kinds, opening in the background with Shift, the notifications
 // count, and read marking, theme changes and resizes handed to every tab.
 #include "controls/MXNotificationsButton.h"
+#include "controls/MXInsetTextField.h"
 #include "controls/MXResizeInformer.h"
 #include "controls/MXSearchFieldCell.h"
+#include "controls/MXSegmentedControl.h"
 #include "controls/MXTextView.h"
 #include "core/MXCollectionController.h"
 #include "core/MXMurmex.h"
@@ -14,6 +16,7 @@
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
 #include "support/TempHome.h"
+#include "support/TestShots.h"
 #include "support/TestTabs.h"
 #include "support/TestWait.h"
 #include "support/UrlCatcher.h"
@@ -91,6 +94,7 @@ private Q_SLOTS:
     void rowLinksGoToTheWindow();
     void tabKeysReachTheSearchField_data();
     void tabKeysReachTheSearchField();
+    void tabReachesTheTabsAndEverySegment();
 
 private:
     MXWindowController *makeWindow(bool twitter = true, bool facebook = true);
@@ -464,6 +468,69 @@ void TestWindowController::tabKeysReachTheSearchField()
         pressTab();
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("tram"));
     QVERIFY(field->text().endsWith(QLatin1String("tram")));
+}
+
+// Tab goes round the window as it stands on screen: the toolbar, the tab
+// bar, the shown tab's segments and list, the footer's pill and segments.
+// Inside the bar and the segments the arrows move: another list, another
+// tab, whose segments Tab reaches next.
+void TestWindowController::tabReachesTheTabsAndEverySegment()
+{
+    MXWindowController *controller = makeWindow();
+    QMainWindow *window = controller->window();
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    MXTab *twitter = controller->twitterTab();
+    MXTabContentView *header = twitter->contentView();
+    QVERIFY(TestWait::waitFor([header] { return header->segmentedControl()->isVisible(); }));
+    const auto names = [](const QList<QWidget *> &widgets) {
+        QStringList out;
+        for (const QWidget *widget : widgets)
+            out.append(widget ? widget->objectName() : QStringLiteral("nothing"));
+        return out;
+    };
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        return QApplication::focusWidget();
+    };
+
+    controller->searchField()->setFocus(Qt::OtherFocusReason);
+    const QList<QWidget *> expected{controller->tabBar(),
+                                    header->segmentedControl(),
+                                    header->scrollView(),
+                                    controller->notificationsButton(),
+                                    controller->segmentButton(),
+                                    controller->toolbar()->usersMenu()};
+    QList<QWidget *> reached;
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        reached.append(press(Qt::Key_Tab));
+    QCOMPARE(names(reached), names(expected));
+
+    // Back to the header's segments: Right shows the messages.
+    for (int i = 0; i < 4; ++i)
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), header->segmentedControl());
+    press(Qt::Key_Right);
+    QCOMPARE(twitter->activeArray(), 1);
+    QCOMPARE(header->segmentedControl()->selectedSegment(), 1);
+    QCOMPARE(header->selectedText()->text(), QStringLiteral("Direct Messages"));
+
+    // Back to the bar: Right shows the social network's tab, whose segments
+    // come next.
+    QCOMPARE(press(Qt::Key_Tab, Qt::ShiftModifier), controller->tabBar());
+    press(Qt::Key_Right);
+    QCOMPARE(controller->tabArray().value(controller->selectedTabIndex()), controller->facebookTab());
+    MXTabContentView *social = controller->facebookTab()->contentView();
+    QVERIFY(TestWait::waitFor([social] { return social->segmentedControl()->isVisible(); }));
+    QCOMPARE(press(Qt::Key_Tab), social->segmentedControl());
+    // On the first page only "next" can be pressed: the keyboard is on it.
+    QCOMPARE(press(Qt::Key_Tab), social->pagination());
+    QCOMPARE(social->pagination()->keyboardSegment(), 2);
+    QCOMPARE(social->pagination()->accessibleDescription(), QStringLiteral("Next Page"));
+    QCOMPARE(press(Qt::Key_Tab), social->scrollView());
+    QCOMPARE(press(Qt::Key_Tab), controller->notificationsButton());
+    TestShots::save(window->grab().toImage(), QStringLiteral("keys-window-notifications-button"));
 }
 
 #include "tst_windowcontroller.moc"
