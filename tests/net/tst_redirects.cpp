@@ -144,6 +144,7 @@ private Q_SLOTS:
     void aRedirectedPostKeepsItsBodyOnlyWhereItMay();
     void aStatusThatAnswersNothingFailsWithALine_data();
     void aStatusThatAnswersNothingFailsWithALine();
+    void aHopThatStallsTimesOutAndARestartBeginsAtTheFirstAddress();
     void aMoveToHttpsOnTheSameHostIsTheSameSite_data();
     void aMoveToHttpsOnTheSameHostIsTheSameSite();
 
@@ -474,6 +475,36 @@ void TestRedirects::aStatusThatAnswersNothingFailsWithALine()
     const Outcome outcome = download(MXURLRequest::get(m_home->url(QStringLiteral("/picture.png")), 5000));
     QVERIFY(!outcome.answered);
     QCOMPARE(outcome.failure, line);
+}
+
+void TestRedirects::aHopThatStallsTimesOutAndARestartBeginsAtTheFirstAddress()
+{
+    m_home->setResponse("GET", QStringLiteral("/picture.png"), redirectTo(kLanding, 302));
+    FakeResponse stalled = FakeResponse::text("landed");
+    stalled.stallMs = 1500;
+    m_home->enqueueResponse("GET", kLanding, stalled);
+    m_home->setResponse("GET", kLanding, FakeResponse::text("landed"));
+
+    // Tries once more after a time-out, as the picture downloads do.
+    class Retrying : public ConnectionDelegate
+    {
+    public:
+        void connectionDidFailWithError(MXURLConnection *connection, const MXError &error) override
+        {
+            failures.append(error);
+            if (failures.size() == 1)
+                connection->start();
+            else
+                connection->close();
+        }
+    } delegate;
+    MXURLConnection::start(MXURLRequest::get(m_home->url(QStringLiteral("/picture.png")), 300), &delegate,
+                           QStringLiteral("call"));
+    QVERIFY(TestWait::waitFor([&] { return !delegate.answers.isEmpty(); }));
+    QCOMPARE(delegate.failures.size(), 1);
+    QCOMPARE(delegate.failures.first().description, QStringLiteral("The request timed out."));
+    QCOMPARE(delegate.answers.first(), QByteArray("landed"));
+    QCOMPARE(m_home->requestsTo("GET", QStringLiteral("/picture.png")).size(), 2);
 }
 
 void TestRedirects::aMoveToHttpsOnTheSameHostIsTheSameSite_data()
