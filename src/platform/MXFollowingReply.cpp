@@ -156,32 +156,33 @@ void MXFollowingReply::onHopReadyRead()
 
 void MXFollowingReply::onHopFinished()
 {
-    const QVariant status = m_hop->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!m_presented && status.isValid()) {
-        if (redirect())
-            return;
-        if (MXRedirectRule::isAnswer(status.toInt())) {
-            const QPointer<MXFollowingReply> alive(this);
-            present();
-            if (!alive || !m_hop)
-                return;
-        } else if (!isTransportError(m_hop->error())) {
-            const int code = status.toInt();
-            dropHop();
-            fail(QNetworkReply::ProtocolFailure, MXRedirectRule::noAnswer(code));
-            return;
-        }
-    }
+    if (!m_presented && !settleAtEnd())
+        return;
     if (m_presented)
         takeAttributes();
-    if (!m_presented && m_hop->error() == QNetworkReply::NoError) {
-        dropHop();
-        fail(QNetworkReply::ProtocolFailure, MXRedirectRule::noAnswer(0));
-        return;
-    }
     // The hop stays, with what is left of its body to read.
     m_hop->disconnect(this);
     end(m_hop->error(), m_hop->errorString());
+}
+
+bool MXFollowingReply::settleAtEnd()
+{
+    const QVariant status = m_hop->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // Refused, reset, timed out, or broken before any status: the hop's own
+    // failure is the call's.
+    const QNetworkReply::NetworkError error = m_hop->error();
+    if (isTransportError(error) || (!status.isValid() && error != QNetworkReply::NoError))
+        return true;
+    if (status.isValid() && redirect())
+        return false;
+    if (status.isValid() && MXRedirectRule::isAnswer(status.toInt())) {
+        const QPointer<MXFollowingReply> alive(this);
+        present();
+        return alive && m_hop;
+    }
+    dropHop();
+    fail(QNetworkReply::ProtocolFailure, MXRedirectRule::noAnswer(status.toInt()));
+    return false;
 }
 
 void MXFollowingReply::fail(QNetworkReply::NetworkError error, const QString &line)

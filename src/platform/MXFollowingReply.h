@@ -42,6 +42,10 @@ private:
     bool redirect();
     // The hop's header becomes this reply's.
     void present();
+    // A hop that ended before its header was presented: a transport failure,
+    // a redirect or an answer known only now (a 401 among them), or a status
+    // that answers nothing. False when the call has ended here.
+    bool settleAtEnd();
     void takeAttributes();
     // Ends the call with a failure of its own, told by the line.
     void fail(QNetworkReply::NetworkError error, const QString &line);
