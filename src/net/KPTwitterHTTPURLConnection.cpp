@@ -70,8 +70,8 @@ void KPTwitterHTTPURLConnection::failTooLarge()
         m_delegate->connectionDidFailWithError(this, MXNetworkAccess::tooLarge(m_maximumBodySize));
 }
 
-// The first header is the answer's. A redirect brings another, which
-// announces the body that follows it.
+// The first header is the answer's; should another come, it may announce
+// a body past the bound.
 void KPTwitterHTTPURLConnection::onMetaDataChanged()
 {
     if (!m_responseReported)

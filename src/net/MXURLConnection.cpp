@@ -76,8 +76,8 @@ void MXURLConnection::dropReply()
     MXNetworkAccess::dropReply(m_reply, this);
 }
 
-// The first header is the answer's. A redirect brings another, which
-// announces the body that follows it.
+// The first header is the answer's; should another come, it may announce
+// a body past the bound.
 void MXURLConnection::onMetaDataChanged()
 {
     if (!m_responseSent)

@@ -9,7 +9,9 @@ struct MXError
 {
     // The domain of an answer dropped for its size.
     static inline const QString kTooLargeDomain = QStringLiteral("Size");
-    // The domain of a redirect that was not followed.
+    // The domain of a call that ended without an answer for a reason of its
+    // own, which its description tells: a redirect not followed, too many
+    // of them, or a reply whose status answers nothing.
     static inline const QString kRedirectDomain = QStringLiteral("Redirect");
 
     QString domain;

@@ -1,53 +1,14 @@
 #include "MXNetworkAccess.h"
 
+#include "MXFollowingReply.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QUrlQuery>
 
-#include <memory>
 #include <utility>
 
 namespace {
 QNetworkAccessManager *sharedManager = nullptr;
-
-// The property of a reply whose redirect was refused: why.
-constexpr char kRefusal[] = "murmexRefusedRedirect";
-
-bool isWebAddress(const QUrl &url)
-{
-    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
-}
-
-int defaultPort(const QUrl &url)
-{
-    return url.scheme() == QLatin1String("https") ? 443 : 80;
-}
-
-bool sameOrigin(const QUrl &a, const QUrl &b)
-{
-    return a.scheme() == b.scheme() && a.host() == b.host() && a.port(defaultPort(a)) == b.port(defaultPort(b));
-}
-
-// Where a redirect leads, for a line: the site alone, as its path and
-// query may carry anything.
-QString siteOf(const QUrl &url)
-{
-    if (!isWebAddress(url))
-        return QStringLiteral("a %1: address").arg(url.scheme());
-    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
-        .toString(QUrl::FullyEncoded);
-}
-
-QString refusal(const QString &why, const QUrl &to)
-{
-    return QStringLiteral("The answer redirects to %1, %2; it is not followed.").arg(siteOf(to), why);
-}
-
-bool hasToken(const QByteArray &pairs)
-{
-    const QUrlQuery query(QString::fromLatin1(pairs));
-    return query.hasQueryItem(QStringLiteral("access_token")) || query.hasQueryItem(QStringLiteral("oauth_token"));
-}
 } // namespace
 
 QNetworkAccessManager *MXNetworkAccess::manager()
@@ -86,74 +47,7 @@ void MXNetworkAccess::prepare(QNetworkRequest &request)
 
 QNetworkReply *MXNetworkAccess::send(const MXURLRequest &request)
 {
-    QNetworkRequest prepared = request.request;
-    prepare(prepared);
-    // Each redirect is looked at before it is followed: Qt would carry the
-    // request's headers, its credentials among them, to wherever it leads.
-    prepared.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    const QByteArray method = request.method.isEmpty() ? QByteArray("GET") : request.method.toUpper();
-    QNetworkReply *reply = method == "GET" && request.body.isEmpty()
-        ? manager()->get(prepared)
-        : manager()->sendCustomRequest(prepared, method, request.body);
-    watchRedirects(reply, carriesCredentials(request));
-    return reply;
-}
-
-bool MXNetworkAccess::carriesCredentials(const MXURLRequest &request)
-{
-    const QNetworkRequest &sent = request.request;
-    return sent.hasRawHeader("Authorization") || sent.hasRawHeader("X-Verify-Credentials-Authorization")
-           || hasToken(sent.url().query(QUrl::FullyEncoded).toLatin1()) || hasToken(request.body);
-}
-
-void MXNetworkAccess::watchRedirects(QNetworkReply *reply, bool credentials)
-{
-    const QUrl origin = reply->url();
-    auto from = std::make_shared<QUrl>(origin);
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, origin, from, credentials](const QUrl &to) {
-        QString refused;
-        if (from->scheme() == QLatin1String("https") && to.scheme() != QLatin1String("https"))
-            refused = refusal(QStringLiteral("an address that is not encrypted"), to);
-        else if (credentials && !sameOrigin(origin, to))
-            refused = refusal(QStringLiteral("another site than the one that holds the request's credentials"), to);
-        *from = to;
-        if (refused.isEmpty()) {
-            Q_EMIT reply->redirectAllowed();
-            return;
-        }
-        reply->setProperty(kRefusal, refused);
-        // Ended once Qt is out of its redirect handling; the owner hears
-        // of it as of a failure.
-        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-    });
-}
-
-bool MXNetworkAccess::isRedirect(QNetworkReply *reply)
-{
-    switch (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()) {
-    case 301:
-    case 302:
-    case 303:
-    case 305:
-    case 307:
-    case 308:
-        return reply->hasRawHeader("Location");
-    default:
-        return false;
-    }
-}
-
-QString MXNetworkAccess::refusedRedirect(QNetworkReply *reply)
-{
-    const QString refused = reply->property(kRefusal).toString();
-    if (!refused.isEmpty() || !isRedirect(reply))
-        return refused;
-    // Qt follows web addresses only, and fails on anything else itself.
-    if (reply->error() == QNetworkReply::ProtocolUnknownError) {
-        const QUrl to = reply->url().resolved(QUrl::fromEncoded(reply->rawHeader("Location")));
-        return refusal(QStringLiteral("which is not a web address"), to);
-    }
-    return QString();
+    return new MXFollowingReply(request, manager());
 }
 
 const QString &MXNetworkAccess::timeoutDescription()
@@ -179,9 +73,14 @@ bool MXNetworkAccess::failedToUnpack(QNetworkReply *reply)
 
 MXError MXNetworkAccess::failure(QNetworkReply *reply, bool abortedByUs)
 {
-    if (const QString refused = refusedRedirect(reply); !refused.isEmpty())
-        return {MXError::kRedirectDomain, int(reply->error()), refused};
     MXError error;
+    if (const auto *following = qobject_cast<const MXFollowingReply *>(reply);
+        following && !following->refusal().isEmpty()) {
+        error.domain = MXError::kRedirectDomain;
+        error.code = reply->error();
+        error.description = following->refusal();
+        return error;
+    }
     error.domain = QStringLiteral("Network");
     error.code = reply->error();
     error.description = reply->errorString();
@@ -231,7 +130,7 @@ std::optional<QByteArray> MXNetworkAccess::readWithin(QNetworkReply *reply, qint
 
 bool MXNetworkAccess::hasHttpStatus(QNetworkReply *reply)
 {
-    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && !isRedirect(reply);
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
 }
 
 bool MXNetworkAccess::isCompleteAnswer(QNetworkReply *reply)

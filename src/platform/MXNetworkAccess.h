@@ -26,23 +26,20 @@ public:
     // No cookies are sent or stored and nothing comes from or goes to a cache.
     static void prepare(QNetworkRequest &request);
 
-    // Sends a prepared copy of the request with its method and body.
-    // Redirects are followed only to web addresses, never from https to
-    // http, and, for a request that carries credentials, only within its
-    // own origin; any other ends the reply as a failure that says why.
+    // Sends a prepared copy of the request with its method and body, and
+    // follows its redirects hop by hop as browsers do (MXRedirectRule); the
+    // reply presents the last hop's answer. A refused redirect, too many of
+    // them, or a status that answers nothing end the reply as a failure
+    // that says why.
     static QNetworkReply *send(const MXURLRequest &request);
-
-    // An OAuth or Echo header, or a token in the address or the body.
-    static bool carriesCredentials(const MXURLRequest &request);
 
     // A transport failure: refused, reset, timed out. Not for replies that
     // carry an HTTP status, which are answers. Pass abortedByUs when our own
     // abort() ended the reply, so that it is not taken for a time-out.
     static MXError failure(QNetworkReply *reply, bool abortedByUs = false);
 
-    // True when the reply has an HTTP status: its header has arrived. The
-    // header of a redirect is not the answer's: the answer is yet to come,
-    // or the reply fails.
+    // True when the reply has an HTTP status: the answer's header has
+    // arrived. The header of a redirect is never the reply's own.
     static bool hasHttpStatus(QNetworkReply *reply);
     // True when a finished reply is a whole answer: it has an HTTP status and
     // its transfer did not break off after the header (connection lost or
@@ -71,11 +68,5 @@ public:
     static std::optional<QByteArray> readWithin(QNetworkReply *reply, qint64 bound, qint64 *received);
 
 private:
-    static void watchRedirects(QNetworkReply *reply, bool credentials);
-    // A redirect's header, which Qt goes on to follow or fails.
-    static bool isRedirect(QNetworkReply *reply);
-    // Why a redirect of the reply was not followed; empty when none was
-    // refused.
-    static QString refusedRedirect(QNetworkReply *reply);
     static bool failedToUnpack(QNetworkReply *reply);
 };

@@ -44,7 +44,7 @@ void MXOAuthFetcher::start(const MXOAuthRequest &request)
     connect(m_reply, &QNetworkReply::finished, this, &MXOAuthFetcher::onFinished);
 }
 
-// Each header may announce its body: that of a redirect's target too.
+// The answer's header may announce a body past the bound.
 void MXOAuthFetcher::onMetaDataChanged()
 {
     if (m_reply && MXNetworkAccess::announcesMoreThan(m_reply, m_bound))

@@ -2,6 +2,7 @@
 
 #include "controls/MXProgressIndicator.h"
 #include "net/MXEndpoints.h"
+#include "net/MXRedaction.h"
 #include "net/MXURLConnection.h"
 #include "platform/MXNetworkAccess.h"
 #include "platform/MXPictureReader.h"
@@ -235,8 +236,11 @@ void MXPreview::connectionDidFinishLoading(MXURLConnection *connection)
 
 void MXPreview::connectionDidFailWithError(MXURLConnection *connection, const MXError &error)
 {
+    // The title tells that it failed, the system log why.
     if (error.isTooLarge())
         qCWarning(lcPreview, "Not a picture (%s)", qPrintable(error.description));
+    else
+        qCWarning(lcPreview).noquote() << MXRedaction::redact(MXRedaction::withoutUrlQueries(error.description));
     connection->close();
     m_connectionData.clear();
     failed();

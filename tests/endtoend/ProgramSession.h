@@ -178,6 +178,20 @@ public:
         return false;
     }
 
+    // Whether the path was answered 200 at that host name (the same sandbox
+    // under another name) without a token.
+    bool wasServedAt(const QString &path, const QString &hostName) const
+    {
+        for (const QJsonValue &value : served()) {
+            const QJsonObject entry = value.toObject();
+            if (entry.value(QLatin1String("path")).toString() == path && entry.value(QLatin1String("status")).toInt() == 200
+                && entry.value(QLatin1String("host")).toString().startsWith(hostName + QLatin1Char(':'))
+                && !entry.value(QLatin1String("access_token")).toBool())
+                return true;
+        }
+        return false;
+    }
+
     // The sandbox holds back its next answer to the path for that long.
     bool delayNextAnswer(const QString &path, int ms) const
     {

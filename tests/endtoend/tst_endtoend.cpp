@@ -77,9 +77,11 @@ private Q_SLOTS:
     void composerUploadsAPicture();
     void replyCarriesTheRepliedStatusId();
     void pictureLinkOpensItsPreview();
+    void pictureInARedirectLoopIsTold();
     void likeAndCommentShowOnTheNextRefresh();
     void moreCommentsOpenTheCommentsTab();
     void notificationsPopUpShowsEveryKindAndMarksRead();
+    void albumCoversComeFromThePictureHost();
     void readStateSurvivesARestart();
     void rowKeysAndClicksReachTheService();
     void segmentSwitchDuringASlowAnswerShowsOnlyTheNewSegment();
@@ -93,6 +95,8 @@ private Q_SLOTS:
 
 private:
     static bool selectDownTo(MXTab *tab, QWidget *row);
+    // Clicks the link that ends so in the main tab's post that holds the text.
+    bool clickLink(const QString &postText, const QString &linkEnd);
     MXPostWindow *waitForComposer();
     // Opens a user's timeline tab through the Go To window, as a user does.
     MXTab *goToUser(const QString &name);
@@ -152,26 +156,31 @@ bool TestEndToEnd::selectDownTo(MXTab *tab, QWidget *row)
     return TestWait::waitFor(wholeOnScreen);
 }
 
-void TestEndToEnd::pictureLinkOpensItsPreview()
+bool TestEndToEnd::clickLink(const QString &postText, const QString &linkEnd)
 {
-    // Chen's status links a picture on the second image host.
     MXTab *tab = m_session.mainTab(0);
-    MXListObjectController *item = itemWithText(tab, QStringLiteral("your crust, as promised"));
-    QVERIFY(item && item->viewController());
-    QVERIFY(m_session.activateMainWindow());
-    QVERIFY(selectDownTo(tab, item->view()));
-
+    MXListObjectController *item = itemWithText(tab, postText);
+    if (!item || !item->viewController() || !m_session.activateMainWindow() || !selectDownTo(tab, item->view()))
+        return false;
     // A click on the link, wherever the text has put it.
     MXTextView *text = item->viewController()->mainTextView();
     QPoint onLink(-1, -1);
     for (int y = 2; y < text->height() && onLink.x() < 0; y += 4) {
         for (int x = 2; x < text->width() && onLink.x() < 0; x += 4) {
-            if (text->anchorAt(QPoint(x, y)).endsWith(QLatin1String("/b7f3q")))
+            if (text->anchorAt(QPoint(x, y)).endsWith(linkEnd))
                 onLink = QPoint(x, y);
         }
     }
-    QVERIFY(onLink.x() >= 0);
+    if (onLink.x() < 0)
+        return false;
     QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, onLink);
+    return true;
+}
+
+void TestEndToEnd::pictureLinkOpensItsPreview()
+{
+    // Chen's status links a picture on the second image host.
+    QVERIFY(clickLink(QStringLiteral("your crust, as promised"), QStringLiteral("/b7f3q")));
 
     // The preview window fetches the picture from the host and shows it.
     MXPreview *preview = nullptr;
@@ -181,6 +190,27 @@ void TestEndToEnd::pictureLinkOpensItsPreview()
     }, ProgramSession::kAnswerTimeoutMs));
     QVERIFY(m_session.wasServed(QStringLiteral("/image2/b7f3q:iphone")));
     TestShots::keep(QStringLiteral("picture-preview"), m_session.mainWindow()->frameGeometry().united(preview->frameGeometry()));
+    preview->close();
+    QVERIFY(TestWait::waitFor([] { return !ProgramSession::topLevel<MXPreview>(); }));
+}
+
+void TestEndToEnd::pictureInARedirectLoopIsTold()
+{
+    // Gus links a picture whose host sends it round in circles.
+    QVERIFY(clickLink(QStringLiteral("round in circles"), QStringLiteral("/l00p")));
+    MXPreview *preview = nullptr;
+    QVERIFY(TestWait::waitFor([&] {
+        preview = ProgramSession::topLevel<MXPreview>();
+        return preview && preview->windowTitle() == MXPreview::kErrorTitle;
+    }, ProgramSession::kAnswerTimeoutMs));
+    // Asked once and ten times more, then given up, and said why.
+    const QString full = QStringLiteral("/image1.com/show/full/l00p");
+    QCOMPARE(servedCount(full), 11);
+    QVERIFY(TestWait::waitFor([this] {
+        return m_console.text().contains(QLatin1String(
+            "Too many redirects: the answer redirects more than 10 times, or in a loop; it is not followed."));
+    }));
+    TestShots::keep(QStringLiteral("picture-preview-loop"), m_session.mainWindow()->frameGeometry().united(preview->frameGeometry()));
     preview->close();
     QVERIFY(TestWait::waitFor([] { return !ProgramSession::topLevel<MXPreview>(); }));
 }
@@ -604,6 +634,10 @@ void TestEndToEnd::notificationsPopUpShowsEveryKindAndMarksRead()
         QTest::qWait(700);   // the entries' icons, for the screenshot
         TestShots::keep(QStringLiteral("notifications-") + QLatin1String(names[segment]), popUp->frameGeometry());
     }
+    // The friend invite's icon came by the service's redirect, from its
+    // picture host, which the token did not reach.
+    QVERIFY(m_session.wasServed(QStringLiteral("/graph/100006/picture"), 302));
+    QVERIFY(m_session.wasServedAt(QStringLiteral("/pictures/social/100006_q.png"), QStringLiteral("localhost")));
 
     // Mark as Read sends the unread notifications' ids; the service's next
     // answer holds them read.
@@ -622,6 +656,32 @@ void TestEndToEnd::notificationsPopUpShowsEveryKindAndMarksRead()
     QTRY_COMPARE(panel->unreadNotifs(), 0);
     QTest::mouseClick(window->notificationsButton(), Qt::LeftButton);
     QVERIFY(TestWait::waitFor([window] { return !window->notificationsWindow(); }));
+}
+
+void TestEndToEnd::albumCoversComeFromThePictureHost()
+{
+    // The covers' addresses carry the token; the service redirects each to
+    // its picture host, which the program asks without it.
+    QVERIFY(m_session.chooseMenuItem(QStringLiteral("View"), QStringLiteral("Photo Albums")));
+    QWidget *window = nullptr;
+    QVERIFY(TestWait::waitFor([&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && widget->windowTitle() == QLatin1String("Your Photos"))
+                window = widget;
+        }
+        return window != nullptr;
+    }));
+    // Ada's two albums, "Profile Pictures" and "Lisbon Trams", and the first
+    // photo of each, their cover.
+    QVERIFY(TestWait::waitFor([&] {
+        return m_session.wasServedAt(QStringLiteral("/pictures/photo/10150000000800001_s.png"), QStringLiteral("localhost"))
+            && m_session.wasServedAt(QStringLiteral("/pictures/photo/10150000000800003_s.png"), QStringLiteral("localhost"));
+    }, ProgramSession::kAnswerTimeoutMs));
+    QVERIFY(m_session.wasServed(QStringLiteral("/graph/10150000000007001/picture"), 302));
+    QVERIFY(m_session.wasServed(QStringLiteral("/graph/10150000000007002/picture"), 302));
+    QTest::qWait(1000);   // the covers and the first album's photos, for the screenshot
+    TestShots::keep(QStringLiteral("album-viewer"), window->frameGeometry());
+    window->close();
 }
 
 // Presses Return in the sheet's page, whose Allow button has the focus,

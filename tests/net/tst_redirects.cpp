@@ -1,9 +1,8 @@
-// Answers that redirect. Qt would send the request again, headers and all,
-// to wherever the answer points: a call that carries credentials (an OAuth
-// header, an Echo header, a token in its address) follows a redirect only
-// within its own site, and a redirect to anything but a web address is
-// followed by no call. Each refusal fails the call with a line that says
-// why. Two fake services on two ports stand for two sites.
+// Answers that redirect, followed as browsers follow them: hop by hop, at
+// most ten, only to web addresses, never from https down to http, and
+// without carrying credentials to another site. Two fake services on two
+// ports stand for two sites; the first also speaks https on its port, so that
+// a move from http to https stays on the same host and port.
 #include "TwitterEngineRecorder.h"
 #include "core/MXLogController.h"
 #include "net/MXEndpoints.h"
@@ -14,9 +13,14 @@
 #include "net/MXURLConnection.h"
 #include "net/MXURLConnectionDelegate.h"
 #include "net/OATwitterEngineDelegate.h"
+#include "platform/MXRedirectRule.h"
 #include "support/FakeWebService.h"
+#include "support/TestFixtures.h"
 #include "support/TestWait.h"
 
+#include <QJsonArray>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTest>
 
 #include <memory>
@@ -24,9 +28,11 @@
 namespace {
 
 enum class Caller { TwitterEngine, SignIn, FacebookEngine, Upload, Download };
-enum class Target { OtherSite, SameSite, FileAddress };
+enum class Target { SameSite, OtherSite, ToHttps, ToHttp, Chain2, Chain3, Chain10, Chain11, Loop, FileAddress };
 
 const QString kToken = QStringLiteral("SECRET.TOKEN-42");
+const QByteArray kEcho = "OAuth oauth_signature=\"echo-sig\"";
+const QByteArray kUploadBody = "media=picture";
 const QString kLanding = QStringLiteral("/landed");
 // Long enough for a call that was wrongly followed to have arrived.
 constexpr int kSettleMs = 200;
@@ -43,23 +49,19 @@ Call callOf(Caller caller)
 {
     switch (caller) {
     case Caller::TwitterEngine:
-        return {"GET", QStringLiteral("/1/statuses/home_timeline.json"), FakeResponse::json("[]")};
+        return {"GET", QStringLiteral("/1/statuses/home_timeline.json"),
+                FakeResponse::json(R"([{"id":7,"text":"landed","created_at":"Wed Aug 27 13:08:45 +0000 2008"}])")};
     case Caller::SignIn:
         return {"POST", QStringLiteral("/oauth/request_token"),
                 FakeResponse::text("oauth_token=rt-1&oauth_token_secret=rts-1")};
     case Caller::FacebookEngine:
-        return {"GET", QStringLiteral("/rest/method/events.get"), FakeResponse::json(R"({"answer":1})")};
+        return {"GET", QStringLiteral("/rest/method/events.get"), FakeResponse::json(R"({"answer":"landed"})")};
     case Caller::Upload:
-        return {"POST", QStringLiteral("/upload.xml"), FakeResponse::xml("<rsp/>")};
+        return {"POST", QStringLiteral("/upload.xml"), FakeResponse::xml("<rsp>landed</rsp>")};
     case Caller::Download:
         return {"GET", QStringLiteral("/picture.png"), FakeResponse::text("landed")};
     }
     return {};
-}
-
-bool carriesCredentials(Caller caller)
-{
-    return caller != Caller::Download;
 }
 
 class SignInDriver : public QObject, public OATwitterEngineDelegate
@@ -101,8 +103,8 @@ public:
     }
 };
 
-// How a call ended: answered, or failed with the given text (the error's
-// description, or the line the caller logged).
+// How a call ended: answered with the landing's answer, or failed with the
+// given text (the error's description, or the line the caller logged).
 struct Outcome
 {
     bool answered = false;
@@ -110,22 +112,45 @@ struct Outcome
     QStringList lines;
 };
 
+FakeResponse redirectTo(const QString &location, int status)
+{
+    FakeResponse redirect;
+    redirect.status = status;
+    redirect.headers.append({"Location", location.toUtf8()});
+    return redirect;
+}
+
+QString refusalLine(const QString &site, const QString &why)
+{
+    return QStringLiteral("The answer redirects to %1, %2; it is not followed.").arg(site, why);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Caller)
 Q_DECLARE_METATYPE(Target)
+Q_DECLARE_METATYPE(FakeResponse)
 
 class TestRedirects : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
-    void redirectsAreFollowedOnlyWhereTheyMay_data();
-    void redirectsAreFollowedOnlyWhereTheyMay();
+    void redirectsAreFollowedAsBrowsersDo_data();
+    void redirectsAreFollowedAsBrowsersDo();
+    void aRedirectedPostKeepsItsBodyOnlyWhereItMay_data();
+    void aRedirectedPostKeepsItsBodyOnlyWhereItMay();
+    void aStatusThatAnswersNothingFailsWithALine_data();
+    void aStatusThatAnswersNothingFailsWithALine();
+    void aHopThatStallsTimesOutAndARestartBeginsAtTheFirstAddress();
+    void aMoveToHttpsOnTheSameHostIsTheSameSite_data();
+    void aMoveToHttpsOnTheSameHostIsTheSameSite();
 
 private:
-    Outcome run(Caller caller);
+    Outcome run(Caller caller, const QString &base);
+    Outcome download(const MXURLRequest &request);
     QStringList logged() const;
 
     std::unique_ptr<FakeWebService> m_home;
@@ -133,14 +158,24 @@ private:
     std::unique_ptr<MXLogController> m_log;
 };
 
+void TestRedirects::initTestCase()
+{
+    // The test's own certificate, trusted here alone.
+    const QList<QSslCertificate> certificates = QSslCertificate::fromData(TestFixtures::read(QStringLiteral("tls/localhost.crt")));
+    QCOMPARE(certificates.size(), 1);
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.addCaCertificates(certificates);
+    QSslConfiguration::setDefaultConfiguration(configuration);
+}
+
 void TestRedirects::init()
 {
     m_home = std::make_unique<FakeWebService>();
     m_other = std::make_unique<FakeWebService>();
     QVERIFY(m_home->isListening() && m_other->isListening());
     QVERIFY(m_home->port() != m_other->port());
-    MXEndpoints::setAllHosts(m_home->baseUrl());
-    MXEndpoints::setUrl(MXEndpoints::Rest, m_home->baseUrl() + QStringLiteral("/rest"));
+    QVERIFY(m_home->enableTls(TestFixtures::read(QStringLiteral("tls/localhost.crt")),
+                              TestFixtures::read(QStringLiteral("tls/localhost.key"))));
     MXEndpoints::setCredential(MXEndpoints::ConsumerKey, QStringLiteral("consumer-key"));
     MXEndpoints::setCredential(MXEndpoints::ConsumerSecret, QStringLiteral("consumer-secret"));
     m_log = std::make_unique<MXLogController>();
@@ -163,8 +198,23 @@ QStringList TestRedirects::logged() const
     return texts;
 }
 
-Outcome TestRedirects::run(Caller caller)
+Outcome TestRedirects::download(const MXURLRequest &request)
 {
+    Outcome outcome;
+    ConnectionDelegate delegate;
+    MXURLConnection::start(request, &delegate, QStringLiteral("call"));
+    TestWait::waitFor([&] { return !delegate.answers.isEmpty() || !delegate.failures.isEmpty(); });
+    outcome.answered = delegate.answers.value(0).contains("landed");
+    if (!delegate.failures.isEmpty())
+        outcome.failure = delegate.failures.first().description;
+    return outcome;
+}
+
+// Sends the caller's call to the service at the base address.
+Outcome TestRedirects::run(Caller caller, const QString &base)
+{
+    MXEndpoints::setAllHosts(base);
+    MXEndpoints::setUrl(MXEndpoints::Rest, base + QStringLiteral("/rest"));
     Outcome outcome;
     const Call call = callOf(caller);
     switch (caller) {
@@ -177,7 +227,7 @@ Outcome TestRedirects::run(Caller caller)
         TestWait::waitFor([&] { return engine.requestCount() == 0 && !delegate.events.isEmpty(); });
         for (const TwitterEngineRecorder::Event &event : std::as_const(delegate.events)) {
             if (event.name == QLatin1String("statusesReceived"))
-                outcome.answered = true;
+                outcome.answered = event.answer.toArray().size() == 1;
             else if (event.name == QLatin1String("requestFailed"))
                 outcome.failure = event.error.description;
         }
@@ -203,24 +253,19 @@ Outcome TestRedirects::run(Caller caller)
         request->setDelegate(&delegate);
         engine.sendRequest(request);
         TestWait::waitFor([&] { return engine.requestCount() == 0; });
-        outcome.answered = !delegate.texts.isEmpty();
+        outcome.answered = delegate.texts.value(0).contains(QLatin1String("landed"));
         outcome.failure = logged().value(0);
         break;
     }
     case Caller::Upload:
     case Caller::Download: {
-        ConnectionDelegate delegate;
-        MXURLRequest request = MXURLRequest::get(m_home->url(call.path), 5000);
+        MXURLRequest request = MXURLRequest::get(QUrl(base + call.path), 5000);
         if (caller == Caller::Upload) {
             request.method = "POST";
-            request.body = "media=picture";
-            request.request.setRawHeader("X-Verify-Credentials-Authorization", "OAuth oauth_signature=\"sig\"");
+            request.body = kUploadBody;
+            request.request.setRawHeader("X-Verify-Credentials-Authorization", kEcho);
         }
-        MXURLConnection::start(request, &delegate, QStringLiteral("call"));
-        TestWait::waitFor([&] { return !delegate.answers.isEmpty() || !delegate.failures.isEmpty(); });
-        outcome.answered = !delegate.answers.isEmpty();
-        if (!delegate.failures.isEmpty())
-            outcome.failure = delegate.failures.first().description;
+        outcome = download(request);
         break;
     }
     }
@@ -229,7 +274,7 @@ Outcome TestRedirects::run(Caller caller)
     return outcome;
 }
 
-void TestRedirects::redirectsAreFollowedOnlyWhereTheyMay_data()
+void TestRedirects::redirectsAreFollowedAsBrowsersDo_data()
 {
     QTest::addColumn<Caller>("caller");
     QTest::addColumn<Target>("target");
@@ -239,62 +284,255 @@ void TestRedirects::redirectsAreFollowedOnlyWhereTheyMay_data()
                                                      {"social-network engine", Caller::FacebookEngine},
                                                      {"upload with Echo header", Caller::Upload},
                                                      {"plain download", Caller::Download}};
-    const QList<QPair<const char *, Target>> targets{{"other site", Target::OtherSite},
-                                                     {"same site", Target::SameSite},
-                                                     {"file address", Target::FileAddress}};
+    const QList<QPair<const char *, Target>> targets{
+        {"same site", Target::SameSite},       {"other site", Target::OtherSite},
+        {"http to https, same host", Target::ToHttps}, {"https to http", Target::ToHttp},
+        {"chain of 2", Target::Chain2},        {"chain of 3", Target::Chain3},
+        {"chain of 10", Target::Chain10},      {"chain of 11", Target::Chain11},
+        {"loop", Target::Loop},                {"file address", Target::FileAddress}};
     for (const auto &[callerName, caller] : callers) {
         for (const auto &[targetName, target] : targets)
             QTest::addRow("%s, %s", callerName, targetName) << caller << target;
     }
 }
 
-void TestRedirects::redirectsAreFollowedOnlyWhereTheyMay()
+void TestRedirects::redirectsAreFollowedAsBrowsersDo()
 {
     QFETCH(Caller, caller);
     QFETCH(Target, target);
     const Call call = callOf(caller);
-    QString location;
-    switch (target) {
-    case Target::OtherSite: location = m_other->url(kLanding).toString(); break;
-    case Target::SameSite: location = m_home->url(kLanding).toString(); break;
-    case Target::FileAddress: location = QStringLiteral("file:///etc/passwd"); break;
-    }
     // A POST keeps its method and body only through a 307.
-    FakeResponse redirect;
-    redirect.status = call.method == "POST" ? 307 : 302;
-    redirect.headers.append({"Location", location.toUtf8()});
-    m_home->setResponse(call.method, call.path, redirect);
+    const int status = call.method == "POST" ? 307 : 302;
+    const QString home = target == Target::ToHttp ? m_home->httpsBaseUrl() : m_home->baseUrl();
+    const QString firstHop = QStringLiteral("/hop/1");
+    int hops = 1;
+    switch (target) {
+    case Target::SameSite: m_home->setResponse(call.method, call.path, redirectTo(home + kLanding, status)); break;
+    case Target::OtherSite: m_home->setResponse(call.method, call.path, redirectTo(m_other->baseUrl() + kLanding, status)); break;
+    case Target::ToHttps: m_home->setResponse(call.method, call.path, redirectTo(m_home->httpsBaseUrl() + kLanding, status)); break;
+    case Target::ToHttp: m_home->setResponse(call.method, call.path, redirectTo(m_home->baseUrl() + kLanding, status)); break;
+    case Target::FileAddress: m_home->setResponse(call.method, call.path, redirectTo(QStringLiteral("file:///etc/passwd"), status)); break;
+    case Target::Chain2: hops = 2; break;
+    case Target::Chain3: hops = 3; break;
+    case Target::Chain10: hops = 10; break;
+    case Target::Chain11: hops = 11; break;
+    case Target::Loop:
+        m_home->setResponse(call.method, call.path, redirectTo(home + QStringLiteral("/loop/a"), status));
+        m_home->setResponse(call.method, QStringLiteral("/loop/a"), redirectTo(QStringLiteral("/loop/b"), status));
+        m_home->setResponse(call.method, QStringLiteral("/loop/b"), redirectTo(QStringLiteral("/loop/a"), status));
+        break;
+    }
+    if (hops > 1) {
+        // The first hop by its whole address, the others relative to it.
+        m_home->setResponse(call.method, call.path, redirectTo(home + firstHop, status));
+        for (int hop = 1; hop < hops; ++hop) {
+            const QString next = hop + 1 < hops ? QStringLiteral("/hop/%1").arg(hop + 1) : kLanding;
+            m_home->setResponse(call.method, QStringLiteral("/hop/%1").arg(hop), redirectTo(next, status));
+        }
+    }
     for (FakeWebService *service : {m_home.get(), m_other.get()})
         service->setResponse(call.method, kLanding, call.answer);
 
-    const Outcome outcome = run(caller);
+    const Outcome outcome = run(caller, home);
     // Qt sends a request once more when the kept-alive connection it wrote
     // it on turns out closed, so the service may have seen it twice.
     QVERIFY(!m_home->requestsTo(call.method, call.path).isEmpty());
+    QVERIFY(!outcome.lines.join(QLatin1Char('\n')).contains(kToken));
 
-    const bool followed = target == Target::SameSite || (target == Target::OtherSite && !carriesCredentials(caller));
-    if (followed) {
-        FakeWebService *landing = target == Target::SameSite ? m_home.get() : m_other.get();
-        QCOMPARE(landing->requestsTo(call.method, kLanding).size(), 1);
+    const bool signedCall = caller == Caller::TwitterEngine || caller == Caller::SignIn;
+    const bool arrivesHome = target == Target::SameSite || target == Target::ToHttps || target == Target::Chain2
+                             || target == Target::Chain3 || target == Target::Chain10;
+    const bool arrivesElsewhere = target == Target::OtherSite && (caller == Caller::FacebookEngine || caller == Caller::Download);
+    if (arrivesHome || arrivesElsewhere) {
+        FakeWebService *landing = arrivesHome ? m_home.get() : m_other.get();
+        const QList<RecordedRequest> landed = landing->requestsTo(call.method, kLanding);
+        QCOMPARE(landed.size(), 1);
         QVERIFY2(outcome.answered, qPrintable(outcome.failure));
         QVERIFY2(outcome.failure.isEmpty(), qPrintable(outcome.failure));
         QCOMPARE(outcome.lines, QStringList());
+        const RecordedRequest &request = landed.constFirst();
+        QCOMPARE(request.encrypted, target == Target::ToHttps);
+        // Within the site the call's credentials go along; the token in the
+        // first address stays behind, as the new address is the server's.
+        QCOMPARE(request.hasHeader("Authorization"), arrivesHome && signedCall);
+        QCOMPARE(request.header("X-Verify-Credentials-Authorization"),
+                 arrivesHome && caller == Caller::Upload ? kEcho : QByteArray());
+        QCOMPARE(request.body, caller == Caller::Upload ? kUploadBody : QByteArray());
+        QVERIFY(!request.rawTarget.contains(kToken.toUtf8()));
+        if (arrivesElsewhere)
+            QCOMPARE(m_other->requestCount(), 1);
         return;
     }
-    // Nothing at all reached the other site, its credentials least of all.
+
+    // Nothing reached the landing, and nothing at all the other site, its
+    // credentials least of all.
     QCOMPARE(m_other->requestCount(), 0);
     QCOMPARE(m_home->requestsTo(call.method, kLanding).size(), 0);
     QVERIFY(!outcome.answered);
-    const QString why = target == Target::OtherSite
-        ? m_other->baseUrl() + QStringLiteral(", another site than the one that holds the request's credentials")
-        : QStringLiteral("a file: address, which is not a web address");
-    QVERIFY2(outcome.failure.contains(QStringLiteral("The answer redirects to ") + why + QStringLiteral("; it is not followed.")),
-             qPrintable(outcome.failure));
+    QString line;
+    switch (target) {
+    case Target::OtherSite:
+        line = refusalLine(m_other->baseUrl(), caller == Caller::Upload
+                                                   ? QStringLiteral("another site, to which the request's body would be sent again")
+                                                   : QStringLiteral("another site than the one that holds the request's credentials"));
+        break;
+    case Target::ToHttp: line = refusalLine(m_home->baseUrl(), QStringLiteral("an address that is not encrypted")); break;
+    case Target::FileAddress: line = refusalLine(QStringLiteral("a file: address"), QStringLiteral("which is not a web address")); break;
+    default:
+        line = QStringLiteral("Too many redirects: the answer redirects more than 10 times, or in a loop; it is not followed.");
+        break;
+    }
+    QVERIFY2(outcome.failure.contains(line), qPrintable(outcome.failure));
     // The engines that log their failures (the others' callers do) write
     // it once; the failure above is that line.
     const bool logs = caller == Caller::SignIn || caller == Caller::FacebookEngine;
     QCOMPARE(outcome.lines.size(), logs ? 1 : 0);
-    QVERIFY(!outcome.lines.join(QLatin1Char('\n')).contains(kToken));
+    if (target == Target::Chain11) {
+        // Ten redirects were followed, the eleventh was not.
+        QVERIFY(!m_home->requestsTo(call.method, QStringLiteral("/hop/10")).isEmpty());
+    }
+    if (target == Target::Loop) {
+        const int asked = int(m_home->requestsTo(call.method, QStringLiteral("/loop/a")).size()
+                              + m_home->requestsTo(call.method, QStringLiteral("/loop/b")).size());
+        QVERIFY2(asked >= 10 && asked <= 20, qPrintable(QString::number(asked)));
+    }
+}
+
+void TestRedirects::aRedirectedPostKeepsItsBodyOnlyWhereItMay_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("otherSite");
+    QTest::addColumn<QByteArray>("arrivingMethod");
+    QTest::addColumn<bool>("keepsBody");
+
+    for (const bool otherSite : {false, true}) {
+        const char *where = otherSite ? "other site" : "same site";
+        // As browsers do: 301, 302 and 303 ask for the new address by GET,
+        // without the body; 307 and 308 send the same request there, which
+        // cannot go to another site with its body.
+        QTest::addRow("301, %s", where) << 301 << otherSite << QByteArray("GET") << false;
+        QTest::addRow("302, %s", where) << 302 << otherSite << QByteArray("GET") << false;
+        QTest::addRow("303, %s", where) << 303 << otherSite << QByteArray("GET") << false;
+        QTest::addRow("307, %s", where) << 307 << otherSite << QByteArray(otherSite ? "" : "POST") << !otherSite;
+        QTest::addRow("308, %s", where) << 308 << otherSite << QByteArray(otherSite ? "" : "POST") << !otherSite;
+    }
+}
+
+void TestRedirects::aRedirectedPostKeepsItsBodyOnlyWhereItMay()
+{
+    QFETCH(int, status);
+    QFETCH(bool, otherSite);
+    QFETCH(QByteArray, arrivingMethod);
+    QFETCH(bool, keepsBody);
+    FakeWebService *landing = otherSite ? m_other.get() : m_home.get();
+    m_home->setResponse("POST", QStringLiteral("/upload"), redirectTo(landing->baseUrl() + kLanding, status));
+    for (const QByteArray &method : {QByteArray("GET"), QByteArray("POST")})
+        landing->setResponse(method, kLanding, FakeResponse::text("landed"));
+
+    MXURLRequest request = MXURLRequest::get(m_home->url(QStringLiteral("/upload")), 5000);
+    request.method = "POST";
+    request.body = kUploadBody;
+    request.request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
+    request.request.setRawHeader("X-Verify-Credentials-Authorization", kEcho);
+    const Outcome outcome = download(request);
+
+    if (arrivingMethod.isEmpty()) {
+        QCOMPARE(landing->requestCount(), 0);
+        QCOMPARE(outcome.failure, refusalLine(landing->baseUrl(),
+                                              QStringLiteral("another site, to which the request's body would be sent again")));
+        return;
+    }
+    QVERIFY2(outcome.answered, qPrintable(outcome.failure));
+    const RecordedRequest arrived = landing->lastRequest();
+    QCOMPARE(arrived.method, arrivingMethod);
+    QCOMPARE(arrived.body, keepsBody ? kUploadBody : QByteArray());
+    QCOMPARE(arrived.hasHeader("Content-Type"), keepsBody);
+    // The Echo header speaks for the first site only.
+    QCOMPARE(arrived.header("X-Verify-Credentials-Authorization"), otherSite ? QByteArray() : kEcho);
+}
+
+void TestRedirects::aStatusThatAnswersNothingFailsWithALine_data()
+{
+    QTest::addColumn<FakeResponse>("reply");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("302 without an address") << FakeResponse::text(QByteArray(), 302)
+                                            << "The answer redirects (HTTP 302) without an address to go to; nothing came.";
+    QTest::newRow("307 with an address that does not read")
+        << redirectTo(QStringLiteral("http://[::1"), 307) << "The answer redirects (HTTP 307) without an address to go to; nothing came.";
+    FakeResponse interim = FakeResponse::text(QByteArray(), 102);
+    interim.headers.append(qMakePair(QByteArray("Connection"), QByteArray("close")));
+    QTest::newRow("102 and nothing after it") << interim << "The service's reply (HTTP 102) is no answer; nothing came.";
+    QTest::newRow("300 with choices") << FakeResponse::text("choose", 300)
+                                      << "The service's reply (HTTP 300) is no answer; nothing came.";
+}
+
+void TestRedirects::aStatusThatAnswersNothingFailsWithALine()
+{
+    QFETCH(FakeResponse, reply);
+    QFETCH(QString, line);
+    m_home->setResponse("GET", QStringLiteral("/picture.png"), reply);
+    const Outcome outcome = download(MXURLRequest::get(m_home->url(QStringLiteral("/picture.png")), 5000));
+    QVERIFY(!outcome.answered);
+    QCOMPARE(outcome.failure, line);
+}
+
+void TestRedirects::aHopThatStallsTimesOutAndARestartBeginsAtTheFirstAddress()
+{
+    m_home->setResponse("GET", QStringLiteral("/picture.png"), redirectTo(kLanding, 302));
+    FakeResponse stalled = FakeResponse::text("landed");
+    stalled.stallMs = 1500;
+    m_home->enqueueResponse("GET", kLanding, stalled);
+    m_home->setResponse("GET", kLanding, FakeResponse::text("landed"));
+
+    // Tries once more after a time-out, as the picture downloads do.
+    class Retrying : public ConnectionDelegate
+    {
+    public:
+        void connectionDidFailWithError(MXURLConnection *connection, const MXError &error) override
+        {
+            failures.append(error);
+            if (failures.size() == 1)
+                connection->start();
+            else
+                connection->close();
+        }
+    } delegate;
+    MXURLConnection::start(MXURLRequest::get(m_home->url(QStringLiteral("/picture.png")), 300), &delegate,
+                           QStringLiteral("call"));
+    QVERIFY(TestWait::waitFor([&] { return !delegate.answers.isEmpty(); }));
+    QCOMPARE(delegate.failures.size(), 1);
+    QCOMPARE(delegate.failures.first().description, QStringLiteral("The request timed out."));
+    QCOMPARE(delegate.answers.first(), QByteArray("landed"));
+    QCOMPARE(m_home->requestsTo("GET", QStringLiteral("/picture.png")).size(), 2);
+}
+
+void TestRedirects::aMoveToHttpsOnTheSameHostIsTheSameSite_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("sameSite");
+
+    QTest::newRow("same address") << "http://example.org/a" << "http://example.org/b" << true;
+    QTest::newRow("host in capitals") << "http://Example.ORG/a" << "http://example.org/b" << true;
+    QTest::newRow("to https, same port") << "http://example.org:8080/a" << "https://example.org:8080/b" << true;
+    QTest::newRow("to https, default ports") << "http://example.org/a" << "https://example.org/b" << true;
+    QTest::newRow("to https, ports named") << "http://example.org:80/a" << "https://example.org:443/b" << true;
+    QTest::newRow("to https, another port") << "http://example.org/a" << "https://example.org:8443/b" << false;
+    QTest::newRow("to https, from another port") << "http://example.org:8080/a" << "https://example.org/b" << false;
+    QTest::newRow("down to http") << "https://example.org/a" << "http://example.org/b" << false;
+    QTest::newRow("another port") << "http://example.org:1/a" << "http://example.org:2/b" << false;
+    QTest::newRow("another host") << "http://example.org/a" << "http://pictures.example.org/b" << false;
+    QTest::newRow("localhost is not 127.0.0.1") << "http://127.0.0.1:5/a" << "http://localhost:5/b" << false;
+    QTest::newRow("not the web") << "http://example.org/a" << "ftp://example.org/b" << false;
+}
+
+void TestRedirects::aMoveToHttpsOnTheSameHostIsTheSameSite()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(bool, sameSite);
+    QCOMPARE(MXRedirectRule::isSameSite(QUrl(from), QUrl(to)), sameSite);
 }
 
 QTEST_MAIN(TestRedirects)

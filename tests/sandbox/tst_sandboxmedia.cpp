@@ -1,5 +1,7 @@
 #include "LocalSandbox.h"
 #include "net/MXEndpoints.h"
+#include "net/MXURLConnection.h"
+#include "net/MXURLConnectionDelegate.h"
 #include "platform/MXOAuthRequest.h"
 #include "platform/MXOAuthToken.h"
 #include "support/TestWait.h"
@@ -44,6 +46,26 @@ QByteArray multipart(const QByteArray &key, const QByteArray &message, const QBy
     return body;
 }
 
+// Ends at the first answer or failure of a download.
+class Download : public QObject, public MXURLConnectionDelegate
+{
+public:
+    QString failure;
+    bool done = false;
+    void connectionDidReceiveData(MXURLConnection *, const QByteArray &) override {}
+    void connectionDidFinishLoading(MXURLConnection *connection) override
+    {
+        done = true;
+        connection->close();
+    }
+    void connectionDidFailWithError(MXURLConnection *connection, const MXError &error) override
+    {
+        failure = error.description;
+        done = true;
+        connection->close();
+    }
+};
+
 } // namespace
 
 // The sites around the two services: the image hosts with their picture
@@ -58,6 +80,8 @@ private Q_SLOTS:
 
     void previewsGetFullSizePictures_data();
     void previewsGetFullSizePictures();
+    void aPictureInARedirectLoopIsTold_data();
+    void aPictureInARedirectLoopIsTold();
     void uploadsNeedEchoAndKey_data();
     void uploadsNeedEchoAndKey();
     void shortenersShortenAndExpand();
@@ -116,6 +140,31 @@ void TestSandboxMedia::previewsGetFullSizePictures()
     std::unique_ptr<QNetworkReply> html(fetch(QNetworkRequest(QUrl(page))));
     QCOMPARE(html->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
     QVERIFY(html->readAll().contains("<img"));
+}
+
+void TestSandboxMedia::aPictureInARedirectLoopIsTold_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("full size") << MXEndpoints::url(MXEndpoints::Image1) + "/show/full/l00p";
+    QTest::newRow("thumbnail") << MXEndpoints::url(MXEndpoints::Image1) + "/show/thumb/l00p";
+}
+
+// A post links a picture whose host sends it round in circles: its page
+// shows, the picture never comes, and the program says why.
+void TestSandboxMedia::aPictureInARedirectLoopIsTold()
+{
+    QFETCH(QString, address);
+    std::unique_ptr<QNetworkReply> page(fetch(QNetworkRequest(QUrl(MXEndpoints::url(MXEndpoints::Image1) + "/l00p"))));
+    QCOMPARE(page->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    std::unique_ptr<QNetworkReply> picture(fetch(QNetworkRequest(QUrl(address))));
+    QCOMPARE(picture->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 302);
+    QCOMPARE(QString::fromUtf8(picture->rawHeader("Location")), address);
+
+    Download download;
+    MXURLConnection::start(MXURLRequest::get(QUrl(address), 15000), &download, address);
+    QVERIFY(TestWait::waitFor([&] { return download.done; }, 10000));
+    QCOMPARE(download.failure,
+             QStringLiteral("Too many redirects: the answer redirects more than 10 times, or in a loop; it is not followed."));
 }
 
 void TestSandboxMedia::uploadsNeedEchoAndKey_data()

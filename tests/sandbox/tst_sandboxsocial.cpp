@@ -3,6 +3,8 @@
 #include "net/MXFacebookDelegate.h"
 #include "net/MXFacebookEngine.h"
 #include "net/MXFacebookRequest.h"
+#include "net/MXURLConnection.h"
+#include "net/MXURLConnectionDelegate.h"
 #include "support/TestWait.h"
 
 #include <QImage>
@@ -60,6 +62,31 @@ public:
     void requestSucceeded(const QString &text, const std::shared_ptr<MXFacebookRequest> &) override { texts << text; }
 };
 
+// Collects one download, as the program's picture downloads do.
+class Download : public QObject, public MXURLConnectionDelegate
+{
+public:
+    QByteArray data;
+    QString failure;
+    bool done = false;
+    void connectionDidReceiveData(MXURLConnection *connection, const QByteArray &bytes) override
+    {
+        connection->appendData(bytes);
+    }
+    void connectionDidFinishLoading(MXURLConnection *connection) override
+    {
+        data = connection->data();
+        done = true;
+        connection->close();
+    }
+    void connectionDidFailWithError(MXURLConnection *connection, const MXError &error) override
+    {
+        failure = error.description;
+        done = true;
+        connection->close();
+    }
+};
+
 // The result set of that name in a multiquery answer.
 QJsonArray resultSet(const QJsonArray &answer, const QString &name)
 {
@@ -91,6 +118,8 @@ private Q_SLOTS:
     void panelQueriesAnswerEverySet();
     void eventsAndCommentsAnswer();
     void albumChainAnswersEveryStep();
+    void picturesComeFromThePictureHostWithoutTheToken_data();
+    void picturesComeFromThePictureHostWithoutTheToken();
     void wallPostCommentAndLikeShowNext();
     void markingReadClearsNotifications();
     void badTokenAndBadQueryGetTheServiceErrors();
@@ -336,6 +365,11 @@ void TestSandboxSocial::albumChainAnswersEveryStep()
     std::unique_ptr<QNetworkReply> cover(fetch(QUrl(MXEndpoints::url(MXEndpoints::Graph) + QLatin1Char('/')
                                                      + trams.value(QLatin1String("id")).toString() + QStringLiteral("/picture?access_token=") + kToken)));
     QCOMPARE(cover->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 302);
+    // To the picture host, without the token.
+    const QString location = QString::fromUtf8(cover->rawHeader("Location"));
+    QVERIFY2(location.startsWith(SandboxSites::pictureHost(m_sandbox->server.origin()) + QStringLiteral("/pictures/photo/")),
+             qPrintable(location));
+    QVERIFY(!location.contains(QLatin1String("token")));
 
     const QJsonArray rows = QJsonDocument::fromJson(send(MXFacebookEngine::Albums, kViewer).toUtf8()).array();
     QString profileAid;
@@ -359,6 +393,51 @@ void TestSandboxSocial::albumChainAnswersEveryStep()
         QJsonDocument::fromJson(send(MXFacebookEngine::ObjectComments, first.value(QLatin1String("id")).toString()).toUtf8()).array();
     QCOMPARE(comments.size(), 1);
     QCOMPARE(comments.at(0).toObject().value(QLatin1String("fromid")).toInteger(), 100003);
+}
+
+void TestSandboxSocial::picturesComeFromThePictureHostWithoutTheToken_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("picture");   // its path on the picture host
+
+    const SandboxWorld::Album *trams = m_sandbox->server.world().album(QStringLiteral("lisbon-trams"));
+    QVERIFY(trams && !trams->photos.isEmpty());
+    QTest::newRow("album cover") << trams->id << QStringLiteral("/pictures/photo/%1_s.png").arg(trams->photos.first().id);
+    QTest::newRow("header avatar") << kViewer << QStringLiteral("/pictures/social/100001_q.png");
+    QTest::newRow("invite icon") << "100004" << "/pictures/social/100004_q.png";
+    QTest::newRow("nobody known") << "999" << "/pictures/default_profile_normal.png";
+}
+
+// The service's address of a picture carries the token; it redirects to
+// the picture host, another site, which the program asks without it.
+void TestSandboxSocial::picturesComeFromThePictureHostWithoutTheToken()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, picture);
+    const QString graphPath = SandboxSites::pathOf(SandboxSites::Graph) + QLatin1Char('/') + id + QStringLiteral("/picture");
+    Download download;
+    MXURLConnection::start(MXURLRequest::get(QUrl(MXEndpoints::url(MXEndpoints::Graph) + QLatin1Char('/') + id
+                                                  + QStringLiteral("/picture?access_token=") + kToken),
+                                             15000),
+                           &download, QStringLiteral("picture"));
+    QVERIFY(TestWait::waitFor([&] { return download.done; }, 10000));
+    QVERIFY2(download.failure.isEmpty(), qPrintable(download.failure));
+    QVERIFY(!QImage::fromData(download.data).isNull());
+
+    std::unique_ptr<QNetworkReply> reply(fetch(QUrl(m_sandbox->url(QStringLiteral("/_sandbox/requests")))));
+    const QJsonArray served = QJsonDocument::fromJson(reply->readAll()).array();
+    QVERIFY(served.size() >= 2);
+    const QJsonObject asked = served.at(served.size() - 2).toObject();
+    const QJsonObject fetched = served.at(served.size() - 1).toObject();
+    const QString port = QString::number(m_sandbox->server.port());
+    QCOMPARE(asked.value(QLatin1String("path")).toString(), graphPath);
+    QCOMPARE(asked.value(QLatin1String("status")).toInt(), 302);
+    QCOMPARE(asked.value(QLatin1String("host")).toString(), QStringLiteral("127.0.0.1:") + port);
+    QVERIFY(asked.value(QLatin1String("access_token")).toBool());
+    QCOMPARE(fetched.value(QLatin1String("path")).toString(), picture);
+    QCOMPARE(fetched.value(QLatin1String("status")).toInt(), 200);
+    QCOMPARE(fetched.value(QLatin1String("host")).toString(), QStringLiteral("localhost:") + port);
+    QVERIFY(!fetched.value(QLatin1String("access_token")).toBool());
 }
 
 void TestSandboxSocial::wallPostCommentAndLikeShowNext()

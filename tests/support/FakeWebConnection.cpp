@@ -1,7 +1,7 @@
 #include "FakeWebConnection.h"
 
 #include <QPointer>
-#include <QTcpSocket>
+#include <QSslSocket>
 #include <QTimer>
 
 namespace {
@@ -100,7 +100,10 @@ void FakeWebConnection::onReadyRead()
     const QByteArray data = m_socket->readAll();
     if (m_closing)
         return;
-    const QList<RecordedRequest> requests = m_parser.feed(data);
+    QList<RecordedRequest> requests = m_parser.feed(data);
+    const auto *tls = qobject_cast<const QSslSocket *>(m_socket);
+    for (RecordedRequest &request : requests)
+        request.encrypted = tls && tls->isEncrypted();
 
     // The dispatcher tells the test about each request, and a test may well
     // tear the service down from there.

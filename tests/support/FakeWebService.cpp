@@ -1,15 +1,18 @@
 #include "FakeWebService.h"
 
+#include "FakeSocketServer.h"
 #include "FakeWebConnection.h"
 
 #include <QHostAddress>
 #include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTimer>
 
 FakeWebService::FakeWebService(QObject *parent)
     : QObject(parent)
-    , m_server(new QTcpServer(this))
+    , m_server(new FakeSocketServer(this))
 {
     connect(m_server, &QTcpServer::newConnection, this, &FakeWebService::onNewConnection);
     if (!m_server->listen(QHostAddress::LocalHost, 0))
@@ -54,6 +57,25 @@ QString FakeWebService::baseUrl() const
 QUrl FakeWebService::url(const QString &pathAndQuery) const
 {
     return QUrl(baseUrl() + pathAndQuery);
+}
+
+bool FakeWebService::enableTls(const QByteArray &certificatePem, const QByteArray &keyPem)
+{
+    const QSslCertificate certificate(certificatePem, QSsl::Pem);
+    const QSslKey key(keyPem, QSsl::Rsa, QSsl::Pem);
+    if (certificate.isNull() || key.isNull())
+        return false;
+    auto configuration = std::make_unique<QSslConfiguration>(QSslConfiguration::defaultConfiguration());
+    configuration->setLocalCertificate(certificate);
+    configuration->setPrivateKey(key);
+    configuration->setPeerVerifyMode(QSslSocket::VerifyNone);
+    m_tls = std::move(configuration);
+    return true;
+}
+
+QString FakeWebService::httpsBaseUrl() const
+{
+    return QStringLiteral("https://127.0.0.1:%1").arg(port());
 }
 
 QString FakeWebService::routeKey(const QByteArray &method, const QString &path)
@@ -159,12 +181,54 @@ void FakeWebService::onNewConnection()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         ++m_connectionCount;
-        auto *connection = new FakeWebConnection(
-            socket, [this](const RecordedRequest &request) { return answerFor(request); }, this);
-        m_connections.insert(connection);
-        connect(connection, &FakeWebConnection::closed, this,
-                [this, connection] { m_connections.remove(connection); });
+        if (m_tls)
+            sniff(socket);
+        else
+            serve(socket);
     }
+}
+
+void FakeWebService::sniff(QTcpSocket *socket)
+{
+    auto *tls = qobject_cast<QSslSocket *>(socket);
+    if (!tls) {
+        serve(socket);
+        return;
+    }
+    // Until it is served, the socket is ours to delete when it goes.
+    auto *waiting = new QObject(tls);
+    connect(tls, &QAbstractSocket::disconnected, waiting, [tls] { tls->deleteLater(); });
+    const auto look = [this, tls, waiting] {
+        char first = 0;
+        if (tls->peek(&first, 1) < 1)
+            return;
+        delete waiting;
+        // A TLS record of the handshake begins with 0x16.
+        if (first != 0x16) {
+            serve(tls);
+            return;
+        }
+        auto *handshake = new QObject(tls);
+        connect(tls, &QAbstractSocket::disconnected, handshake, [tls] { tls->deleteLater(); });
+        connect(tls, &QSslSocket::encrypted, handshake, [this, tls, handshake] {
+            delete handshake;
+            serve(tls);
+        });
+        tls->setSslConfiguration(*m_tls);
+        tls->startServerEncryption();
+    };
+    connect(tls, &QIODevice::readyRead, waiting, look);
+    if (tls->bytesAvailable() > 0)
+        QTimer::singleShot(0, waiting, look);
+}
+
+void FakeWebService::serve(QTcpSocket *socket)
+{
+    auto *connection = new FakeWebConnection(
+        socket, [this](const RecordedRequest &request) { return answerFor(request); }, this);
+    m_connections.insert(connection);
+    connect(connection, &FakeWebConnection::closed, this,
+            [this, connection] { m_connections.remove(connection); });
 }
 
 bool FakeWebService::hasRoute(const QString &key) const

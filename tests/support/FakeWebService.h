@@ -11,13 +11,17 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
-class QTcpServer;
+class FakeSocketServer;
 class FakeWebConnection;
+class QSslConfiguration;
+class QTcpSocket;
 
 // A small HTTP/1.1 server inside the test process, listening on 127.0.0.1 at
 // a free port. It records every request and answers from a script kept per
-// method and decoded path; anything unscripted gets an empty 404.
+// method and decoded path; anything unscripted gets an empty 404. Once given
+// a certificate it also speaks https on the same port.
 //
 // For each request the answer is, in this order: the next queued one for the
 // route, the route's handler, the route's fixed answer, the fallback handler,
@@ -43,6 +47,13 @@ public:
     QString baseUrl() const;
     // baseUrl() followed by the path and query, e.g. url("/1/statuses.json?count=5").
     QUrl url(const QString &pathAndQuery) const;
+
+    // From now on a connection whose first byte opens a TLS handshake is
+    // served over TLS with this certificate and key (PEM); plain ones stay
+    // plain. False when either does not read.
+    bool enableTls(const QByteArray &certificatePem, const QByteArray &keyPem);
+    // "https://127.0.0.1:<port>": the same port, over TLS.
+    QString httpsBaseUrl() const;
 
     void setResponse(const QByteArray &method, const QString &path, const FakeResponse &response);
     // Computes the answer from the request, for answers that depend on it.
@@ -79,11 +90,15 @@ Q_SIGNALS:
 
 private:
     void onNewConnection();
+    // Waits for the socket's first byte, which tells TLS from plain HTTP.
+    void sniff(QTcpSocket *socket);
+    void serve(QTcpSocket *socket);
     FakeResponse answerFor(const RecordedRequest &request);
     bool hasRoute(const QString &key) const;
     static QString routeKey(const QByteArray &method, const QString &path);
 
-    QTcpServer *m_server;
+    FakeSocketServer *m_server;
+    std::unique_ptr<QSslConfiguration> m_tls;
     QList<RecordedRequest> m_requests;
     QHash<QString, FakeResponse> m_fixed;
     QHash<QString, Handler> m_handlers;

@@ -24,6 +24,8 @@ struct RecordedRequest
     QList<QPair<QByteArray, QByteArray>> headers;
     // The body with any chunked framing removed.
     QByteArray body;
+    // It came over TLS.
+    bool encrypted = false;
 
     // First value of the header, matched case-insensitively; empty if absent.
     QByteArray header(const QByteArray &name) const;

@@ -1,4 +1,5 @@
 #include "FakeWebService.h"
+#include "TestFixtures.h"
 #include "TestWait.h"
 
 #include <QElapsedTimer>
@@ -7,6 +8,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -110,6 +113,8 @@ private Q_SLOTS:
     void expectContinueGetsInterimAnswer();
     void malformedRequestGets400();
     void clearRequestsForgetsHistory();
+    void httpsSharesThePortWithHttp_data();
+    void httpsSharesThePortWithHttp();
 
 private:
     QNetworkReply *send(const QByteArray &method, const QString &target,
@@ -739,6 +744,36 @@ void TestFakeWebService::clearRequestsForgetsHistory()
     QCOMPARE(m_service->requestCount(), 0);
     QVERIFY(m_service->requests().isEmpty());
     QCOMPARE(m_service->lastRequest().path, QString());
+}
+
+void TestFakeWebService::httpsSharesThePortWithHttp_data()
+{
+    QTest::addColumn<bool>("https");
+    QTest::newRow("http") << false;
+    QTest::newRow("https") << true;
+}
+
+void TestFakeWebService::httpsSharesThePortWithHttp()
+{
+    QFETCH(bool, https);
+    const QByteArray certificate = TestFixtures::read(QStringLiteral("tls/localhost.crt"));
+    QVERIFY(m_service->enableTls(certificate, TestFixtures::read(QStringLiteral("tls/localhost.key"))));
+    QVERIFY(!m_service->enableTls(certificate, QByteArray("no key")));
+    m_service->setResponse("GET", QStringLiteral("/both"), FakeResponse::text("either way"));
+
+    const QString base = https ? m_service->httpsBaseUrl() : m_service->baseUrl();
+    QCOMPARE(base, QStringLiteral("%1://127.0.0.1:%2").arg(https ? "https" : "http").arg(m_service->port()));
+    QNetworkRequest request(QUrl(base + QStringLiteral("/both")));
+    QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
+    trusting.addCaCertificates(QSslCertificate::fromData(certificate));
+    request.setSslConfiguration(trusting);
+    std::unique_ptr<QNetworkReply> reply(m_network->get(request));
+    QVERIFY(finish(reply.get()));
+    QCOMPARE(reply->error(), QNetworkReply::NoError);
+    QCOMPARE(reply->readAll(), QByteArray("either way"));
+    QCOMPARE(reply->attribute(QNetworkRequest::ConnectionEncryptedAttribute).toBool(), https);
+    QCOMPARE(m_service->requestCount(), 1);
+    QCOMPARE(m_service->lastRequest().encrypted, https);
 }
 
 QTEST_MAIN(TestFakeWebService)

@@ -40,6 +40,8 @@ namespace {
 
 const QString kHome = QStringLiteral("/1/statuses/home_timeline.json");
 const QString kUserTimeline = QStringLiteral("/1/statuses/user_timeline.json");
+// An address that redirects to itself.
+const QString kLoop = QStringLiteral("/loop");
 const QString kMessages = QStringLiteral("/1/direct_messages.json");
 const QString kMentions = QStringLiteral("/1/statuses/mentions.json");
 const QString kFavorites = QStringLiteral("/1/favorites.json");
@@ -317,6 +319,14 @@ void TestTwitterTab::failures_data()
     FakeResponse tooLarge = FakeResponse::json("[]");
     tooLarge.headers.append({QByteArray("Content-Length"), QByteArray::number(MXURLRequest::kMaxBodyBytes + 1)});
     QTest::newRow("too large") << tooLarge << "**Error: The answer is larger than 16 MB. It is dropped." << false;
+    // Into a loop of redirects, which ends like a time-out but is not tried
+    // again: it would only loop again.
+    FakeResponse intoLoop = FakeResponse::text(QByteArray(), 302);
+    intoLoop.headers.append({QByteArray("Location"), kLoop.toUtf8()});
+    QTest::newRow("redirect loop")
+        << intoLoop
+        << "**Error: Too many redirects: the answer redirects more than 10 times, or in a loop; it is not followed. "
+        << false;
 }
 
 void TestTwitterTab::failures()
@@ -325,6 +335,9 @@ void TestTwitterTab::failures()
     QFETCH(QString, line);
     QFETCH(bool, retried);
     m_hub->networkController()->twitterEngine()->setRequestTimeout(200);
+    FakeResponse loop = FakeResponse::text(QByteArray(), 302);
+    loop.headers.append({QByteArray("Location"), kLoop.toUtf8()});
+    m_service->setResponse("GET", kLoop, loop);
     m_service->enqueueResponse("GET", kUserTimeline, failure);
     const qsizetype earlierLines = logLines().size();
     openTab(QStringLiteral("bob"), MXTwitterEngine::UserTimeline);

@@ -6,6 +6,7 @@
 #include "platform/MXTimelineDelays.h"
 #include "platform/MXURLRequest.h"
 #include "support/FakeWebService.h"
+#include "support/MessageCapture.h"
 #include "support/TestWait.h"
 #include "support/UrlCatcher.h"
 #include "window/MXPreview.h"
@@ -223,20 +224,33 @@ void TestPreview::failedFetchShowsInTheTitle_data()
 {
     QTest::addColumn<FakeResponse>("answer");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("not found") << FakeResponse::withBody("text/html", "<html>Not found</html>", 404) << false;
-    QTest::newRow("not a picture") << FakeResponse::withBody("image/png", "hello") << false;
-    QTest::newRow("timed out") << stalledPicture(10, 2000) << false;
-    QTest::newRow("refused") << FakeResponse() << true;
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<QString>("why");   // in the system log
+    QTest::newRow("not found") << FakeResponse::withBody("text/html", "<html>Not found</html>", 404) << false << 1
+                               << QString();
+    QTest::newRow("not a picture") << FakeResponse::withBody("image/png", "hello") << false << 1 << QString();
+    QTest::newRow("timed out") << stalledPicture(10, 2000) << false << 1 << "The request timed out.";
+    QTest::newRow("refused") << FakeResponse() << true << 0 << QString();
     // No photo comes near the bound: the fetch stops there.
     QTest::newRow("larger than any picture")
         << FakeResponse::withBody("image/png", picture(40, 40) + QByteArray(MXURLRequest::kMaxBodyBytes, '\0'))
-        << false;
+        << false << 1 << "Not a picture (The answer is larger than 16 MB.)";
+    // The host sends the picture's address back to itself: asked once and
+    // ten times more, then given up.
+    FakeResponse loop = FakeResponse::text(QByteArray(), 302);
+    loop.headers.append(qMakePair(QByteArray("Location"), QByteArray("/show/large/q9")));
+    QTest::newRow("in a redirect loop")
+        << loop << false << 11
+        << "Too many redirects: the answer redirects more than 10 times, or in a loop; it is not followed.";
 }
 
 void TestPreview::failedFetchShowsInTheTitle()
 {
     QFETCH(FakeResponse, answer);
     QFETCH(bool, refused);
+    QFETCH(int, asked);
+    QFETCH(QString, why);
+    MessageCapture messages;
     m_service->setResponse("GET", QStringLiteral("/show/large/q9"), answer);
     if (refused) {
         // A port where nothing listens any more.
@@ -251,7 +265,9 @@ void TestPreview::failedFetchShowsInTheTitle()
     QVERIFY(preview->thumbnail()->pixmap().isNull());
     TestWait::settle(100);
     if (m_service)
-        QCOMPARE(m_service->requestCount(), 1);
+        QCOMPARE(m_service->requestCount(), asked);
+    if (!why.isEmpty())
+        QCOMPARE(messages.texts(QStringLiteral("murmex.preview")), QStringList{why});
 }
 
 void TestPreview::escapeClosesTheWindow_data()

@@ -191,6 +191,8 @@ FakeResponse MediaService::hostedPicture(const SandboxCall &call, int host, cons
     const SandboxWorld::HostedPicture *picture = m_world.hostedPicture(host, id);
     if (!picture)
         return Answer::notFound(call);
+    if (picture->redirectLoop)
+        return Answer::redirect(call.siteUrl(call.site) + call.path);
     if (!picture->uploaded.isEmpty())
         return FakeResponse::withBody(typeOf(picture->uploaded), picture->uploaded);
     return Answer::png(m_pictures.photo(picture->caption, PictureMaker::colorFor(picture->color, picture->id),

@@ -149,9 +149,15 @@ FakeResponse SandboxServer::answer(const RecordedRequest &request)
         response.stallMs = *delay;
         m_delays.erase(delay);
     }
+    // The host as asked for: the picture host is the same server under
+    // another name. Whether a token came along, never the token.
+    const QString host = QString::fromLatin1(request.header("Host"));
+    const bool token = request.query().hasQueryItem(QStringLiteral("access_token"));
     QJsonObject entry{{QStringLiteral("method"), QString::fromLatin1(request.method)},
                       {QStringLiteral("path"), request.path},
-                      {QStringLiteral("status"), response.status}};
+                      {QStringLiteral("status"), response.status},
+                      {QStringLiteral("host"), host},
+                      {QStringLiteral("access_token"), token}};
     // The older method API answers its refusals with a 200: keep its error
     // code, so that a refused call shows as one.
     const int refusal = site == SandboxSites::Rest ? restErrorOf(response) : 0;
@@ -161,8 +167,11 @@ FakeResponse SandboxServer::answer(const RecordedRequest &request)
     if (m_served.size() > kServedKept)
         m_served.removeFirst();
     if (m_logging) {
-        std::printf("%s %s %d%s\n", request.method.constData(), qPrintable(request.path), response.status,
-                    refusal != 0 ? qPrintable(QStringLiteral(" error_code %1").arg(refusal)) : "");
+        const bool elsewhere = !origin().endsWith(QLatin1String("//") + host);
+        std::printf("%s %s %d%s%s\n", request.method.constData(), qPrintable(request.path), response.status,
+                    refusal != 0 ? qPrintable(QStringLiteral(" error_code %1").arg(refusal)) : "",
+                    elsewhere ? qPrintable(QStringLiteral(" (at %1%2)").arg(host, token ? QString() : QStringLiteral(", no token")))
+                              : "");
         std::fflush(stdout);
     }
     return response;

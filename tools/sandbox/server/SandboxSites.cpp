@@ -66,4 +66,10 @@ QString defaultAvatarPath()
     return pathOf(Pictures) + QStringLiteral("/default_profile_normal.png");
 }
 
+QString pictureHost(const QString &origin)
+{
+    QString host = origin;
+    return host.replace(QLatin1String("//127.0.0.1:"), QLatin1String("//localhost:"));
+}
+
 } // namespace SandboxSites

@@ -55,4 +55,9 @@ QString urlOf(Site site, const QString &origin);
 // Where the program finds the default avatar of a user who has none.
 QString defaultAvatarPath();
 
+// The social network's picture host, where its token-carrying picture
+// addresses redirect: the sandbox's own address under the name "localhost",
+// so that it is another site than the Graph API's, as the real one is.
+QString pictureHost(const QString &origin);
+
 } // namespace SandboxSites

@@ -444,6 +444,7 @@ void SandboxWorld::loadLinks(const QJsonObject &data)
         picture.color = text(object, "color");
         picture.width = object.value(QLatin1String("width")).toInt(800);
         picture.height = object.value(QLatin1String("height")).toInt(600);
+        picture.redirectLoop = object.value(QLatin1String("redirect_loop")).toBool();
         m_pictures.append(picture);
     }
     for (const QJsonValue &value : data.value(QLatin1String("videos")).toArray()) {

@@ -252,6 +252,9 @@ public:
         // The file's bytes for an uploaded picture; empty for drawn ones.
         QByteArray uploaded;
         QString uploader;
+        // Its pictures redirect to themselves, round and round, as a
+        // broken host may.
+        bool redirectLoop = false;
     };
 
     struct Video

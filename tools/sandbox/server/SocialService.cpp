@@ -529,17 +529,22 @@ QJsonObject SocialService::photoGraph(const SandboxWorld::Photo &photo, const Sa
     return json;
 }
 
+// The address with the token leads to the picture on the picture host,
+// another site, which the token does not reach.
 FakeResponse SocialService::picture(const SandboxCall &call, const QString &id)
 {
     const QString size = call.query(QStringLiteral("type")) == QLatin1String("large") ? QStringLiteral("large")
                                                                                         : QStringLiteral("q");
+    const auto onPictureHost = [&call](const QString &url) {
+        return Answer::redirect(SandboxSites::pictureHost(call.origin) + url.mid(call.origin.size()));
+    };
     if (const SandboxWorld::Album *album = m_world.album(id)) {
         if (!album->photos.isEmpty())
-            return Answer::redirect(photoPicture(album->photos.first(), call, false));
+            return onPictureHost(photoPicture(album->photos.first(), call, false));
     }
     if (m_world.socialUser(id.toLongLong()))
-        return Answer::redirect(call.siteUrl(SandboxSites::Pictures) + QStringLiteral("/social/%1_%2.png").arg(id, size));
-    return Answer::redirect(call.origin + SandboxSites::defaultAvatarPath());
+        return onPictureHost(call.siteUrl(SandboxSites::Pictures) + QStringLiteral("/social/%1_%2.png").arg(id, size));
+    return onPictureHost(call.origin + SandboxSites::defaultAvatarPath());
 }
 
 FakeResponse SocialService::graph(const SandboxCall &call)

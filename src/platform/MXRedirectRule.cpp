@@ -1,0 +1,136 @@
+#include "MXRedirectRule.h"
+
+namespace {
+
+const QString kHttp = QStringLiteral("http");
+const QString kHttps = QStringLiteral("https");
+constexpr int kHttpPort = 80;
+constexpr int kHttpsPort = 443;
+
+// Headers that speak for the request's own site.
+const QByteArray kEchoHeader = "X-Verify-Credentials-Authorization";
+const QByteArray kSignatureHeader = "Authorization";
+
+bool isWebAddress(const QUrl &url)
+{
+    return url.scheme() == kHttp || url.scheme() == kHttps;
+}
+
+int portOf(const QUrl &url)
+{
+    return url.port(url.scheme() == kHttps ? kHttpsPort : kHttpPort);
+}
+
+// Where a redirect leads, for a line: the site alone, as its path and
+// query may carry anything.
+QString siteOf(const QUrl &url)
+{
+    if (!isWebAddress(url))
+        return QStringLiteral("a %1: address").arg(url.scheme());
+    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+        .toString(QUrl::FullyEncoded);
+}
+
+} // namespace
+
+bool MXRedirectRule::isRedirect(int status)
+{
+    switch (status) {
+    case 301:
+    case 302:
+    case 303:
+    case 307:
+    case 308:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool MXRedirectRule::isAnswer(int status)
+{
+    constexpr int kNotModified = 304;
+    return (status >= 200 && status < 300) || status == kNotModified || status >= 400;
+}
+
+bool MXRedirectRule::isSameSite(const QUrl &from, const QUrl &to)
+{
+    if (from.host().compare(to.host(), Qt::CaseInsensitive) != 0 || !isWebAddress(from) || !isWebAddress(to))
+        return false;
+    if (from.scheme() == to.scheme())
+        return portOf(from) == portOf(to);
+    // Only the move up to https: the move down is never followed.
+    const bool upgrade = from.scheme() == kHttp && to.scheme() == kHttps;
+    const bool samePort = from.port() == to.port() && from.port() != -1;
+    const bool defaultPorts = portOf(from) == kHttpPort && portOf(to) == kHttpsPort;
+    return upgrade && (samePort || defaultPorts);
+}
+
+MXRedirectRule::Step MXRedirectRule::refuse(const QString &why, const QUrl &to, QNetworkReply::NetworkError error)
+{
+    Step step;
+    step.refusal = QStringLiteral("The answer redirects to %1, %2; it is not followed.").arg(siteOf(to), why);
+    step.error = error;
+    return step;
+}
+
+bool MXRedirectRule::becomesGet(int status, const QByteArray &method)
+{
+    if (status == 303)
+        return method != "GET" && method != "HEAD";
+    return (status == 301 || status == 302) && method == "POST";
+}
+
+MXRedirectRule::Step MXRedirectRule::follow(const MXURLRequest &sent, int status, const QByteArray &location)
+{
+    const QUrl from = sent.request.url();
+    const QUrl target = QUrl::fromEncoded(location.trimmed(), QUrl::StrictMode);
+    if (location.trimmed().isEmpty() || !target.isValid()) {
+        Step step;
+        step.refusal = noAnswer(status);
+        step.error = QNetworkReply::ProtocolFailure;
+        return step;
+    }
+    const QUrl to = from.resolved(target).adjusted(QUrl::RemoveFragment);
+    if (!isWebAddress(to))
+        return refuse(QStringLiteral("which is not a web address"), to, QNetworkReply::ProtocolUnknownError);
+    if (from.scheme() == kHttps && to.scheme() != kHttps)
+        return refuse(QStringLiteral("an address that is not encrypted"), to, QNetworkReply::InsecureRedirectError);
+
+    Step step;
+    step.next = sent;
+    step.next.request.setUrl(to);
+    const QByteArray method = sent.method.isEmpty() ? QByteArray("GET") : sent.method.toUpper();
+    step.next.method = method;
+    if (becomesGet(status, method)) {
+        step.next.method = "GET";
+        step.next.body.clear();
+        step.next.request.setHeader(QNetworkRequest::ContentTypeHeader, QVariant());
+    }
+    if (isSameSite(from, to))
+        return step;
+    if (sent.request.hasRawHeader(kSignatureHeader))
+        return refuse(QStringLiteral("another site than the one that holds the request's credentials"), to,
+                      QNetworkReply::InsecureRedirectError);
+    if (!step.next.body.isEmpty())
+        return refuse(QStringLiteral("another site, to which the request's body would be sent again"), to,
+                      QNetworkReply::InsecureRedirectError);
+    step.next.request.setRawHeader(kEchoHeader, QByteArray());
+    return step;
+}
+
+QString MXRedirectRule::tooManyRedirects()
+{
+    return QStringLiteral("Too many redirects: the answer redirects more than %1 times, or in a loop; it is not "
+                          "followed.")
+        .arg(kMaximumRedirects);
+}
+
+QString MXRedirectRule::noAnswer(int status)
+{
+    if (isRedirect(status))
+        return QStringLiteral("The answer redirects (HTTP %1) without an address to go to; nothing came.").arg(status);
+    if (status <= 0)
+        return QStringLiteral("The service's reply carries no status; nothing came.");
+    return QStringLiteral("The service's reply (HTTP %1) is no answer; nothing came.").arg(status);
+}
