@@ -1,14 +1,15 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <memory>
 
 class MXFacebookRequest;
 
 // How the social-network engine hands an answer back to the object that asked
-// for it. There is no failure callback: the engine retries or logs failures
-// itself.
+// for it. Failures the engine retries or logs itself; only a refusal of the
+// account is handed on, since only the asker knows where to say so.
 class MXFacebookDelegate
 {
 public:
@@ -18,4 +19,13 @@ public:
     // the delegate decodes itself. A delegate that sends several kinds of
     // request tells them apart by the request's type.
     virtual void requestSucceeded(const QString &text, const std::shared_ptr<MXFacebookRequest> &request) = 0;
+
+    // The service refused the account's token with nothing more to say (a
+    // 401 without a body); the call is not tried again. Returns whether the
+    // delegate told the user: when it did not, the engine logs a line.
+    virtual bool requestRefused(const std::shared_ptr<MXFacebookRequest> &request)
+    {
+        Q_UNUSED(request);
+        return false;
+    }
 };
