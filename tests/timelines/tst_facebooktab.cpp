@@ -749,8 +749,9 @@ void TestFacebookTab::refusals()
     QVERIFY2(lines.filter(QStringLiteral("will retry")).isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
     QVERIFY2(lines.filter(QStringLiteral("experiencing problems")).isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
     QVERIFY2(lines.filter(QStringLiteral("**Unknown")).isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
-    QCOMPARE(tab->list(), shown);
-    QCOMPARE(tab->listController(), shown);
+    // Compared as addresses: a list let go of must not be read.
+    QVERIFY(tab->list() == shown);
+    QVERIFY(tab->listController() == shown);
     QCOMPARE(ids(shown), shownIds);
     QVERIFY(!tab->isProcessing());
 }
@@ -791,7 +792,8 @@ void TestFacebookTab::rebuildKeepsTheListUntilTheGoodAnswer()
     QVERIFY(TestWait::waitFor([&] { return !tab->contentView()->notice().isEmpty(); }));
     TestWait::settle(300);
     QVERIFY(streamRequests().size() > earlierStreams);
-    QCOMPARE(tab->list(), shown);
+    // Compared as addresses: a list let go of must not be read.
+    QVERIFY(tab->list() == shown);
     QCOMPARE(ids(shown), shownIds);
 
     // Signed in again: the answer takes the old posts' place.

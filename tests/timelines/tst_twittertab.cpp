@@ -479,7 +479,8 @@ void TestTwitterTab::refusals()
     QVERIFY(!m_tab->contentView()->noticeBar()->isHidden());
     QCOMPARE(logLines().mid(earlierLines).filter(QStringLiteral("**Error: ") + expected).size(), 1);
     // What was shown stays.
-    QCOMPARE(m_tab->listController(), shown);
+    // Compared as addresses: a list let go of must not be read.
+    QVERIFY(m_tab->listController() == shown);
     QCOMPARE(ids(m_tab->listController()), shownIds);
     if (main)
         QCOMPARE(ids(m_tab->messageTimeline()), messageIds);
@@ -531,11 +532,12 @@ void TestTwitterTab::rebuildKeepsListsUntilTheGoodAnswer()
     QVERIFY(TestWait::waitFor([&] { return !m_tab->contentView()->notice().isEmpty(); }));
     QVERIFY(TestWait::waitFor([&] { return m_service->requestsTo("GET", kMessages).size() > earlierMessages; }));
     TestWait::settle(100);
-    QCOMPARE(m_tab->mainTimeline(), home);
-    QCOMPARE(m_tab->messageTimeline(), messages);
+    // Compared as addresses: a list let go of must not be read.
+    QVERIFY(m_tab->mainTimeline() == home);
+    QVERIFY(m_tab->messageTimeline() == messages);
     QCOMPARE(ids(home), homeIds);
     QCOMPARE(ids(messages), messageIds);
-    QCOMPARE(m_tab->listController(), messages);
+    QVERIFY(m_tab->listController() == messages);
 
     // The service answers again, once the wait is over.
     m_service->removeResponse("GET", kHome);
