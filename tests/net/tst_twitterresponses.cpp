@@ -446,9 +446,8 @@ void TestTwitterResponses::refusalCarriesTheServiceReason_data()
     QTest::newRow("markup") << FakeResponse::withBody("text/html", "<html><body>Not authorized</body></html>", 401)
                             << "";
     // Never a reason: the answer is not read on.
-    QTest::newRow("long") << FakeResponse::json(R"({"error":"Not authorized","x":")" + QByteArray(64 * 1024, 'x') + R"("})",
-                                                401)
-                          << "";
+    const QByteArray padding(64 * 1024, 'x');
+    QTest::newRow("long") << FakeResponse::json(R"({"error":"Not authorized","x":")" + padding + R"("})", 401) << "";
 }
 
 // A 401 is read for the service's reason, which says whether the
