@@ -1,14 +1,16 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <memory>
 
 class MXFacebookRequest;
 
 // How the social-network engine hands an answer back to the object that asked
-// for it. Failures are the engine's own: it retries them or logs them, and
-// only tells a delegate that a call it gave up on has ended.
+// for it. Failures are the engine's own: it retries them or logs them. It
+// tells a delegate only that a call it gave up on has ended, or that the
+// service refused the account, since only the asker knows where to say so.
 class MXFacebookDelegate
 {
 public:
@@ -23,4 +25,13 @@ public:
     // logged why and tries no more. A delegate that waits for the answer
     // (a tab showing that it is busy) stops waiting.
     virtual void requestDropped(const std::shared_ptr<MXFacebookRequest> & /*request*/) {}
+
+    // The service refused the account's token with nothing more to say (a
+    // 401 without a body); the call is not tried again. Returns whether the
+    // delegate told the user: when it did not, the engine logs a line.
+    virtual bool requestRefused(const std::shared_ptr<MXFacebookRequest> &request)
+    {
+        Q_UNUSED(request);
+        return false;
+    }
 };

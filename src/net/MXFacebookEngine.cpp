@@ -1,5 +1,6 @@
 #include "MXFacebookEngine.h"
 
+#include "MXAccountRefusal.h"
 #include "MXAnswerPage.h"
 #include "MXEndpoints.h"
 #include "MXFacebookDelegate.h"
@@ -8,6 +9,7 @@
 #include "MXRedaction.h"
 #include "MXURLConnection.h"
 #include "MXURLEscaping.h"
+#include "platform/MXNetworkAccess.h"
 #include "platform/MXPlainText.h"
 
 #include <QRegularExpression>
@@ -20,6 +22,8 @@ namespace {
 
 const QString kServerTroubleText = QStringLiteral(
     "**Error: The Facebook server seems to be experiencing problems. Will retry request in one minute.");
+// The service refuses a token it no longer honours with a 401.
+constexpr int kUnauthorized = 401;
 
 QString restAddress(const QString &method, const QString &query)
 {
@@ -144,6 +148,14 @@ void MXFacebookEngine::start(const QUrl &url, bool post, const std::shared_ptr<M
     m_connections.insert(identifier, MXURLConnection::start(urlRequest, this, identifier));
 }
 
+void MXFacebookEngine::connectionDidReceiveResponse(MXURLConnection *connection, QNetworkReply *reply)
+{
+    if (MXNetworkAccess::httpStatus(reply) == kUnauthorized)
+        m_refused.insert(connection->identifier());
+    else
+        m_refused.remove(connection->identifier());
+}
+
 void MXFacebookEngine::connectionDidReceiveData(MXURLConnection *connection, const QByteArray &data)
 {
     connection->appendData(data);
@@ -154,6 +166,8 @@ void MXFacebookEngine::connectionDidFinishLoading(MXURLConnection *connection)
     const QString identifier = connection->identifier();
     if (const std::optional<QString> text = usableAnswer(connection->data()))
         deliver(identifier, *text);
+    else if (m_refused.contains(identifier))
+        refuse(identifier);
     else if (hasDelegate(identifier))
         retryLater(identifier);
     else
@@ -200,8 +214,26 @@ std::optional<QString> MXFacebookEngine::usableAnswer(const QByteArray &body)
 void MXFacebookEngine::deliver(const QString &identifier, const QString &text)
 {
     const std::shared_ptr<MXFacebookRequest> request = take(identifier);
+    m_refusalTold = false;
     if (MXFacebookDelegate *delegate = delegateOf(request))
         delegate->requestSucceeded(text, request);
+}
+
+// A 401 with nothing in it is the service refusing the token, not trouble
+// at the service: asking again changes nothing until the user signs in again.
+void MXFacebookEngine::refuse(const QString &identifier)
+{
+    const std::shared_ptr<MXFacebookRequest> request = take(identifier);
+    MXFacebookDelegate *delegate = delegateOf(request);
+    // Nobody waits for it any more.
+    if (!delegate)
+        return;
+    const bool toldThere = delegate->requestRefused(request);
+    // Every call of the account is refused alike: one line until the
+    // service answers again.
+    if (!toldThere && !m_refusalTold)
+        logError(QStringLiteral("**Error: ") + MXAccountRefusal::notice(QStringLiteral("Facebook"), m_username));
+    m_refusalTold = true;
 }
 
 void MXFacebookEngine::retryLater(const QString &identifier)
@@ -239,6 +271,7 @@ std::shared_ptr<MXFacebookRequest> MXFacebookEngine::take(const QString &identif
 void MXFacebookEngine::forget(const QString &identifier)
 {
     m_requests.remove(identifier);
+    m_refused.remove(identifier);
     if (const QPointer<MXURLConnection> connection = m_connections.take(identifier))
         connection->close();
 }

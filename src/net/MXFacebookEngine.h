@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -65,6 +66,7 @@ public:
     // Tests shorten the waits; the program keeps the constants above.
     void setDelays(int timeoutMs, int serverTroubleRetryMs);
 
+    void connectionDidReceiveResponse(MXURLConnection *connection, QNetworkReply *reply) override;
     void connectionDidReceiveData(MXURLConnection *connection, const QByteArray &data) override;
     void connectionDidFinishLoading(MXURLConnection *connection) override;
     void connectionDidFailWithError(MXURLConnection *connection, const MXError &error) override;
@@ -75,6 +77,7 @@ private:
     void start(const QUrl &url, bool post, const std::shared_ptr<MXFacebookRequest> &request);
     static std::optional<QString> usableAnswer(const QByteArray &body);
     void deliver(const QString &identifier, const QString &text);
+    void refuse(const QString &identifier);
     void retryLater(const QString &identifier);
     void restart(const QString &identifier);
     std::shared_ptr<MXFacebookRequest> take(const QString &identifier);
@@ -85,6 +88,10 @@ private:
 
     QHash<QString, QPointer<MXURLConnection>> m_connections;
     QHash<QString, std::shared_ptr<MXFacebookRequest>> m_requests;
+    // Calls whose latest attempt was answered 401.
+    QSet<QString> m_refused;
+    // A refusal was told since the last answer.
+    bool m_refusalTold = false;
     QString m_username;
     QString m_uid;
     QString m_accessToken;

@@ -15,6 +15,8 @@
 namespace {
 
 const QString kEmptyArrayText = QStringLiteral("[]");
+// A reason is a short sentence; more is not the service speaking.
+constexpr qsizetype kMaxErrorTextLength = 200;
 // zlib: largest window, and 32 more to accept gzip as well as zlib headers.
 constexpr int kInflateWindowBits = 15 + 32;
 constexpr qsizetype kInflateChunk = 16384;
@@ -178,4 +180,33 @@ QJsonValue MXTwitterAnswer::decoded(const QString &text, qint32 type, QString *w
     default:
         return answer;
     }
+}
+
+// {"error": "Not authorized", "request": ...} in the old API,
+// {"errors": [{"message": "Could not authenticate you", "code": 32}]} in the
+// newer one; some proxies answer a line of plain text.
+QString MXTwitterAnswer::errorText(const QByteArray &body)
+{
+    const std::optional<QString> text = utf8Text(body);
+    if (!text)
+        return QString();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    QString reason;
+    if (error.error != QJsonParseError::NoError) {
+        // A page of markup says nothing a reader could match.
+        if (!text->trimmed().startsWith(QLatin1Char('<')))
+            reason = *text;
+    } else {
+        const QJsonObject answer = document.object();
+        const QJsonValue single = answer.value(QLatin1String("error"));
+        const QJsonValue list = answer.value(QLatin1String("errors"));
+        if (single.isString())
+            reason = single.toString();
+        else if (list.isString())
+            reason = list.toString();
+        else
+            reason = list.toArray().at(0).toObject().value(QLatin1String("message")).toString();
+    }
+    return MXPlainText::withoutDirectionControls(reason).simplified().left(kMaxErrorTextLength);
 }

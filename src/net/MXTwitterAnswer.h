@@ -41,6 +41,11 @@ public:
     // when the text is no JSON, and then *whyNot says why.
     static QJsonValue decoded(const QString &text, qint32 type, QString *whyNot = nullptr);
 
+    // The service's reason in an error answer: the text of its "error"
+    // field, or of the first message of its "errors" list; plain text when
+    // the answer is no JSON; empty when it names none. Cut to a line.
+    static QString errorText(const QByteArray &body);
+
     // The bytes as UTF-8 text; nothing when they are not UTF-8.
     static std::optional<QString> utf8Text(const QByteArray &bytes);
 

@@ -40,6 +40,12 @@ const QString kUndecodableBody =
     QStringLiteral("its body is neither UTF-8 text nor a compressed body that unpacks");
 constexpr int kNotModified = 304;
 constexpr int kFirstErrorStatus = 400;
+// A refusal: its short answer says whether the credentials failed or only
+// the feed asked for is closed to the account.
+constexpr int kUnauthorized = 401;
+// The service's reason for a refusal is a line; an answer longer than this
+// is not read for one.
+constexpr qsizetype kMaxRefusalBytes = 4096;
 // "Too many requests", and the search API's older word for it.
 constexpr int kTooManyRequests = 429;
 constexpr int kEnhanceYourCalm = 420;
@@ -316,6 +322,7 @@ QByteArray MXTwitterEngine::postBody(const Parameters &parameters) const
 
 std::shared_ptr<MXTwitterRequest> MXTwitterEngine::takeCall(KPTwitterHTTPURLConnection *connection)
 {
+    m_refusals.remove(connection->identifier());
     std::shared_ptr<MXTwitterRequest> request = m_requests.take(connection->identifier());
     dropConnection(connection);
     return request;
@@ -326,7 +333,9 @@ void MXTwitterEngine::connectionDidReceiveResponse(KPTwitterHTTPURLConnection *c
     reportAllowance(reply);
     connection->resetDataLength();
     const int status = MXNetworkAccess::httpStatus(reply);
-    if (status >= kFirstErrorStatus)
+    if (status == kUnauthorized)
+        m_refusals.insert(connection->identifier());
+    else if (status >= kFirstErrorStatus)
         failWithStatus(connection, status, retryAt(reply, status));
     else if (status == kNotModified || connection->responseType() == kHeaderOnlyAnswer)
         endAtHeader(connection, status);
@@ -369,15 +378,39 @@ QDateTime MXTwitterEngine::retryAt(QNetworkReply *reply, int status)
                                QDateTime::currentDateTimeUtc());
 }
 
-void MXTwitterEngine::failWithStatus(KPTwitterHTTPURLConnection *connection, int status, const QDateTime &retryAt)
+void MXTwitterEngine::failWithStatus(KPTwitterHTTPURLConnection *connection, int status, const QDateTime &retryAt,
+                                     const QString &serviceText)
 {
     const std::shared_ptr<MXTwitterRequest> request = takeCall(connection);
     if (!request)
         return;
     MXError error = httpError(status);
     error.retryAt = retryAt;
+    error.serviceText = serviceText;
     if (auto *delegate = delegateOf(request))
         delegate->requestFailed(request, error);
+}
+
+bool MXTwitterEngine::isRefusal(KPTwitterHTTPURLConnection *connection) const
+{
+    return m_refusals.contains(connection->identifier());
+}
+
+// The refusal's answer has come, or as much of it as is read: the failure
+// carries the service's reason when the answer gave one whole.
+void MXTwitterEngine::failRefused(KPTwitterHTTPURLConnection *connection, const QByteArray &body)
+{
+    const QString reason = body.size() <= kMaxRefusalBytes ? MXTwitterAnswer::errorText(body) : QString();
+    failWithStatus(connection, kUnauthorized, QDateTime(), reason);
+}
+
+void MXTwitterEngine::connectionDidReceiveData(KPTwitterHTTPURLConnection *connection, const QByteArray &data)
+{
+    if (isRefusal(connection) && connection->data().size() + data.size() > kMaxRefusalBytes) {
+        failRefused(connection, QByteArray());
+        return;
+    }
+    KPTwitterEngine::connectionDidReceiveData(connection, data);
 }
 
 void MXTwitterEngine::endAtHeader(KPTwitterHTTPURLConnection *connection, int status)
@@ -401,6 +434,10 @@ void MXTwitterEngine::endAtHeader(KPTwitterHTTPURLConnection *connection, int st
 void MXTwitterEngine::connectionDidFinishLoading(KPTwitterHTTPURLConnection *connection)
 {
     const QByteArray body = connection->data();
+    if (isRefusal(connection)) {
+        failRefused(connection, body);
+        return;
+    }
     if (const std::shared_ptr<MXTwitterRequest> request = takeCall(connection))
         deliverBody(request, body);
 }
@@ -468,6 +505,11 @@ QJsonValue MXTwitterEngine::firstPage(const QJsonValue &answer, qsizetype droppe
 
 void MXTwitterEngine::connectionDidFailWithError(KPTwitterHTTPURLConnection *connection, const MXError &error)
 {
+    // Refused all the same; only the reason was lost.
+    if (isRefusal(connection)) {
+        failRefused(connection, QByteArray());
+        return;
+    }
     const std::shared_ptr<MXTwitterRequest> request = takeCall(connection);
     if (!request)
         return;

@@ -7,6 +7,7 @@
 #include "platform/MXOAuthToken.h"
 
 #include <QHash>
+#include <QSet>
 #include <QJsonValue>
 #include <QPointer>
 #include <QUrl>
@@ -108,6 +109,7 @@ public:
 
 protected:
     void connectionDidReceiveResponse(KPTwitterHTTPURLConnection *connection, QNetworkReply *reply) override;
+    void connectionDidReceiveData(KPTwitterHTTPURLConnection *connection, const QByteArray &data) override;
     void connectionDidFinishLoading(KPTwitterHTTPURLConnection *connection) override;
     void connectionDidFailWithError(KPTwitterHTTPURLConnection *connection, const MXError &error) override;
 
@@ -118,7 +120,11 @@ private:
     void reportAllowance(QNetworkReply *reply) const;
     void endAtHeader(KPTwitterHTTPURLConnection *connection, int status);
     static QDateTime retryAt(QNetworkReply *reply, int status);
-    void failWithStatus(KPTwitterHTTPURLConnection *connection, int status, const QDateTime &retryAt);
+    void failWithStatus(KPTwitterHTTPURLConnection *connection, int status, const QDateTime &retryAt,
+                        const QString &serviceText = QString());
+    // The call was answered 401 and its answer, the reason, is on its way.
+    bool isRefusal(KPTwitterHTTPURLConnection *connection) const;
+    void failRefused(KPTwitterHTTPURLConnection *connection, const QByteArray &body);
     void failTooLarge(const std::shared_ptr<MXTwitterRequest> &request, const MXError &error);
     QJsonValue readAnswer(const MXTwitterAnswer::Text &answer, qint32 type) const;
     void logUnreadable(const QString &why) const;
@@ -135,6 +141,8 @@ private:
     MXOAuthToken m_requestToken;
     MXOAuthToken m_accessToken;
     QHash<QString, std::shared_ptr<MXTwitterRequest>> m_requests;
+    // Calls answered 401 whose answer is still being read.
+    QSet<QString> m_refusals;
     QString m_username;
     int m_requestTimeoutMs = kRequestTimeoutMs;
     QPointer<MXLogSink> m_log;

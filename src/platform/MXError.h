@@ -20,6 +20,10 @@ struct MXError
     // When the service asked to be left alone for a while (too many
     // requests): the moment it may be asked again, in UTC; invalid otherwise.
     QDateTime retryAt;
+    // The service's own words about the failure, taken from its error
+    // answer (a refusal says whether the credentials failed or only this
+    // feed is closed to the account); empty when it gave none.
+    QString serviceText;
     // Its line is in the log already: whoever only logs failures has
     // nothing to add.
     bool told = false;

@@ -274,8 +274,9 @@ std::optional<qint64> MXFacebookTab::seconds(const QString &text)
 QString MXFacebookTab::streamQuery() const
 {
     std::optional<qint64> since;
-    if (m_list && m_list->count() > 0)
-        since = seconds(m_list->lastUpdate());
+    const MXListController *list = askedList();
+    if (list && list->count() > 0)
+        since = seconds(list->lastUpdate());
     const qint32 page = contentView() ? contentView()->page() : 1;
     const std::optional<qint64> bound = contentView() ? seconds(contentView()->pageString()) : std::nullopt;
     return streamMember(feedCondition(activeArray(), mainTab(), m_selfID), since, page, bound);
@@ -362,7 +363,7 @@ void MXFacebookTab::updateTimeline()
         runLater(kMessagesDelayMs, [this] { updateMessages(); });
         setPasses(passes() + 1);
         if (passes() > kRebuildPasses / refreshRate()) {
-            rebuildList();
+            askForFreshList();
             updateEvents();
             updateBirthdays();
             setPasses(0);
@@ -373,9 +374,34 @@ void MXFacebookTab::updateTimeline()
 
 void MXFacebookTab::rebuildList()
 {
+    m_freshList.reset();
     if (m_list)
         m_list->prepRelease();
     m_list = newList();
+    setListController(m_list.get());
+    setActiveArray(activeArray());
+}
+
+// The feed is asked for afresh into a new list; the list shown stays until
+// the answer that replaces it, so that a refusal leaves it as it was.
+void MXFacebookTab::askForFreshList()
+{
+    if (m_list)
+        m_freshList = newList();
+}
+
+MXListController *MXFacebookTab::askedList() const
+{
+    return m_freshList ? m_freshList.get() : m_list.get();
+}
+
+void MXFacebookTab::takeFreshList(const std::shared_ptr<MXFacebookRequest> &request)
+{
+    if (!m_freshList || !request || request->context() != m_freshList.get())
+        return;
+    if (m_list)
+        m_list->prepRelease();
+    m_list = std::move(m_freshList);
     setListController(m_list.get());
     setActiveArray(activeArray());
 }
@@ -389,7 +415,7 @@ void MXFacebookTab::updateStream()
                               this);
     request->setPage(contentView() ? contentView()->page() : 1);
     // The posts are for this list: a filter or page change replaces it.
-    request->setContext(m_list.get());
+    request->setContext(askedList());
     sendRequest(request);
 }
 
@@ -450,6 +476,7 @@ void MXFacebookTab::userChanged()
 void MXFacebookTab::setActiveArray(qint32 index)
 {
     if (index != activeArray()) {
+        m_freshList.reset();
         if (m_list)
             m_list->prepRelease();
         m_list = newList();
@@ -464,8 +491,8 @@ void MXFacebookTab::setActiveArray(qint32 index)
 void MXFacebookTab::forceReload()
 {
     // A wall shows another page only on a new list, as the main tab does.
-    if (!mainTab() && m_list && !isClosed())
-        rebuildList();
+    if (!mainTab() && !isClosed())
+        askForFreshList();
     MXTab::forceReload();
 }
 
@@ -489,6 +516,7 @@ void MXFacebookTab::close()
 {
     m_selfID.clear();
     setQuery(QString());
+    m_freshList.reset();
     if (m_list)
         m_list->prepRelease();
     m_list.reset();
@@ -525,17 +553,28 @@ void MXFacebookTab::requestDropped(const std::shared_ptr<MXFacebookRequest> &req
         setIsProcessing(false);
 }
 
-bool MXFacebookTab::isShownFeed(const std::shared_ptr<MXFacebookRequest> &request) const
+bool MXFacebookTab::isStream(const std::shared_ptr<MXFacebookRequest> &request)
 {
     return request && request->type() == MXFacebookEngine::MultiQuery
-           && request->parameters().startsWith(QLatin1String("{\"user_stream\"")) && isCurrent(request);
+           && request->parameters().startsWith(QLatin1String("{\"user_stream\""));
+}
+
+bool MXFacebookTab::isShownFeed(const std::shared_ptr<MXFacebookRequest> &request) const
+{
+    return isStream(request) && isCurrent(request);
 }
 
 void MXFacebookTab::readFeedAnswer(const QString &text, const std::shared_ptr<MXFacebookRequest> &request)
 {
-    // Asked again all the same (below), but the tab says why it stays empty.
-    if (isRefusal(text))
-        tellRefusal();
+    const bool stream = isStream(request);
+    if (isRefusal(text)) {
+        refused(request);
+        // Asked again all the same, as ever, but without a word: the notice
+        // says what there is to say.
+        if (isPassingTrouble(text))
+            retryLater(request);
+        return;
+    }
     // The service reports trouble as an object with an error code; a feed
     // whose posts merely mention one is still a feed.
     const QJsonDocument quiet = QJsonDocument::fromJson(text.toUtf8());
@@ -552,10 +591,11 @@ void MXFacebookTab::readFeedAnswer(const QString &text, const std::shared_ptr<MX
             setIsProcessing(false);
         return;
     }
-    // The account answers again.
-    if (contentView())
-        contentView()->setNotice(QString());
     const QHash<QString, QJsonArray> sets = resultSets(answer->array());
+    // The feed answers again: what was said of its failure is past. A
+    // neighbour (the birthdays) answering says nothing of the feed.
+    if (stream && isCurrent(request) && sets.contains(QStringLiteral("user_stream")))
+        feedAnswered();
     // Profiles and application icons are known before posts and
     // notifications are made.
     if (sets.contains(QStringLiteral("birthdays")))
@@ -565,8 +605,10 @@ void MXFacebookTab::readFeedAnswer(const QString &text, const std::shared_ptr<MX
         readProfiles(sets.value(QStringLiteral("actor_info")));
     if (sets.contains(QStringLiteral("apps")))
         readApps(sets.value(QStringLiteral("apps")), panelRows);
-    if (sets.contains(QStringLiteral("user_stream")) && isCurrent(request))
+    if (sets.contains(QStringLiteral("user_stream")) && isCurrent(request)) {
+        takeFreshList(request);
         readStream(sets.value(QStringLiteral("user_stream")));
+    }
     if (sets.contains(QStringLiteral("notifications")))
         readNotifications(sets.value(QStringLiteral("notifications")), panelRows);
     if (sets.contains(QStringLiteral("self")))
@@ -574,20 +616,58 @@ void MXFacebookTab::readFeedAnswer(const QString &text, const std::shared_ptr<MX
     afterAnswer();
 }
 
+bool MXFacebookTab::isPassingTrouble(const QString &text)
+{
+    return text.contains(QLatin1String("timed out")) || text.contains(QLatin1String("OAuth 2.0"));
+}
+
 void MXFacebookTab::serviceTrouble(const QString &text, const std::shared_ptr<MXFacebookRequest> &request)
 {
     // The tab stays busy until a later answer comes.
-    if (text.contains(QLatin1String("timed out")) || text.contains(QLatin1String("OAuth 2.0"))) {
-        MXLogController::writeError(QStringLiteral("**Facebook server error - will retry request momentarily."));
-        runLater(kRetryDelayMs, [this, request] {
-            // A list replaced meanwhile has had its own request sent.
-            MXFacebookEngine *social = engine();
-            if (social && isCurrent(request))
-                social->sendRequest(request);
-        });
+    if (isPassingTrouble(text)) {
+        // Asked again every few seconds while the trouble lasts: one line
+        // for the whole of it.
+        if (!m_troubleTold)
+            MXLogController::writeError(QStringLiteral("**Facebook server error - will retry request momentarily."));
+        m_troubleTold = true;
+        retryLater(request);
         return;
     }
     MXLogController::writeError(QStringLiteral("**Unknown Facebook error."));
+}
+
+void MXFacebookTab::retryLater(const std::shared_ptr<MXFacebookRequest> &request)
+{
+    runLater(kRetryDelayMs, [this, request] {
+        // A list replaced meanwhile has had its own request sent.
+        MXFacebookEngine *social = engine();
+        if (social && isCurrent(request))
+            social->sendRequest(request);
+    });
+}
+
+// The service refused the account: the tab says so, and its spinner stops,
+// since nothing will come before the user signs in again.
+void MXFacebookTab::refused(const std::shared_ptr<MXFacebookRequest> &request)
+{
+    tellRefusal();
+    if (isStream(request) && isCurrent(request))
+        setIsProcessing(false);
+}
+
+bool MXFacebookTab::requestRefused(const std::shared_ptr<MXFacebookRequest> &request)
+{
+    if (isClosed())
+        return true;
+    refused(request);
+    return true;
+}
+
+void MXFacebookTab::feedAnswered()
+{
+    m_troubleTold = false;
+    if (contentView())
+        contentView()->setNotice(QString());
 }
 
 bool MXFacebookTab::isRefusal(const QString &text)
@@ -618,7 +698,8 @@ bool MXFacebookTab::isCurrent(const std::shared_ptr<MXFacebookRequest> &request)
 {
     if (!request || !request->hasContext())
         return true;
-    return request->context() && request->context() == m_list.get();
+    const QObject *list = request->context();
+    return list && (list == m_list.get() || list == m_freshList.get());
 }
 
 // The sets of the answer by name; a set that is not {"name", "fql_result_set"

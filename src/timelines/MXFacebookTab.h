@@ -55,6 +55,9 @@ public:
     // wall's owner on a wall tab.
     QString selfID() const { return m_selfID; }
     MXListController *list() const { return m_list.get(); }
+    // The list a rebuild asked for, until its answer takes the place of
+    // list(); null when none is on its way.
+    MXListController *freshList() const { return m_freshList.get(); }
 
     void updateTimeline() override;
     // Sends the feed's multiquery.
@@ -77,6 +80,7 @@ public:
 
     void requestSucceeded(const QString &text, const std::shared_ptr<MXFacebookRequest> &request) override;
     void requestDropped(const std::shared_ptr<MXFacebookRequest> &request) override;
+    bool requestRefused(const std::shared_ptr<MXFacebookRequest> &request) override;
 
     // ---- The texts and rules, for tests ----
 
@@ -127,13 +131,26 @@ protected:
     static MXFacebookEngine *engine();
     // Replaces the shown list by a new empty one.
     void rebuildList();
+    // Asks for the feed into a new list that replaces the shown one once
+    // its answer comes.
+    void askForFreshList();
     // The answer, JSON-decoded, when it is one; logs one line when not.
     static std::optional<QJsonDocument> decode(const QString &text);
 
 private:
     void readFeedAnswer(const QString &text, const std::shared_ptr<MXFacebookRequest> &request);
+    static bool isStream(const std::shared_ptr<MXFacebookRequest> &request);
+    // An answer that says the service timed out or turned the token away
+    // for now: asked again a little later.
+    static bool isPassingTrouble(const QString &text);
     void serviceTrouble(const QString &text, const std::shared_ptr<MXFacebookRequest> &request);
+    void retryLater(const std::shared_ptr<MXFacebookRequest> &request);
+    void refused(const std::shared_ptr<MXFacebookRequest> &request);
     void tellRefusal();
+    // The feed answered well: what the tab said of its failure is past.
+    void feedAnswered();
+    MXListController *askedList() const;
+    void takeFreshList(const std::shared_ptr<MXFacebookRequest> &request);
     QHash<QString, QJsonArray> resultSets(const QJsonArray &answer) const;
     void readBirthdays(const QJsonArray &rows);
     void readProfiles(const QJsonArray &rows);
@@ -154,5 +171,8 @@ private:
     bool checkedSelfID();
 
     std::unique_ptr<MXListController> m_list;
+    std::unique_ptr<MXListController> m_freshList;
     QString m_selfID;
+    // The server-trouble line is in the log for the trouble under way.
+    bool m_troubleTold = false;
 };

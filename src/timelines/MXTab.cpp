@@ -10,6 +10,7 @@
 #include "core/MXMinerFeed.h"
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
+#include "net/MXAccountRefusal.h"
 #include "platform/MXPlainText.h"
 #include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
@@ -289,9 +290,5 @@ void MXTab::close()
 
 QString MXTab::refusalNotice(const QString &service, const QString &account)
 {
-    const QString name = MXPlainText::withoutDirectionControls(account).simplified();
-    const QString who = name.isEmpty() ? QStringLiteral("the signed-in account") : QStringLiteral("the account %1").arg(name);
-    return QStringLiteral("%1 refused %2: its sign-in has expired or was revoked. Sign in again in Preferences ▸ "
-                          "Accounts.")
-        .arg(service, who);
+    return MXAccountRefusal::notice(service, account);
 }

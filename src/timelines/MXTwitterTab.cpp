@@ -12,6 +12,7 @@
 #include "core/MXNetworkController.h"
 #include "core/MXSharedMurmex.h"
 #include "core/MXTrends.h"
+#include "net/MXAccountRefusal.h"
 #include "net/MXTwitterEngine.h"
 #include "net/MXTwitterRequest.h"
 #include "platform/MXNotificationCenter.h"
@@ -226,11 +227,14 @@ void MXTwitterTab::updateTimeline()
     const QString user = signedInUser();
     if (user.isEmpty() || isWaiting())
         return;
+    // A new segment or a deleted post makes what the list shows wrong at
+    // once; any other rebuild keeps it until the answer that replaces it.
+    const bool feedChanged = passes() == kPassesSegmentChanged || passes() == kPassesAfterDelete;
     setPasses(passes() + 1);
     m_refreshRate = refreshRate();
     if (passes() > kRebuildPasses / m_refreshRate) {
         setPasses(0);
-        rebuildLists();
+        rebuildLists(feedChanged);
     } else if (mainTab() && m_mentionsDue) {
         updateMentions();
     }
@@ -248,38 +252,59 @@ void MXTwitterTab::updateTimeline()
         request->setQuery(query());
         request->setUserID(user);
     }
-    if (holdsItems(m_mainTimeline.get())) {
+    MXListController *list = m_freshTimeline ? m_freshTimeline.get() : m_mainTimeline.get();
+    if (holdsItems(list)) {
         request->setUpdate(true);
-        request->setUpdateID(m_mainTimeline->lastUpdate());
+        request->setUpdateID(list->lastUpdate());
     }
-    request->setContext(m_mainTimeline.get());
+    request->setContext(list);
     request->setPage(contentView() ? contentView()->page() : 0);
     setIsProcessing(newMXTRequest(request));
 }
 
-void MXTwitterTab::rebuildLists()
+// The rebuilt lists are asked for empty, so that they fill afresh; the
+// lists shown stay until the answers that replace them have come, so that a
+// refusal or a wait (which may last a day) does not leave them empty.
+void MXTwitterTab::rebuildLists(bool atOnce)
 {
-    if (mainTab()) {
-        for (std::unique_ptr<MXListController> *list : {&m_mainTimeline, &m_messageTimeline})
-            replaceList(*list, newList());
-        // Mentions are fetched only now: the ones shown stay until the new
-        // ones have come, so a failed fetch does not leave the list empty.
-        m_freshMentions = newList();
-        updateMentions();
-        updateIndexes();
-        setActiveArray(activeArray());
+    if (!mainTab()) {
+        if (!atOnce) {
+            m_freshTimeline = newList();
+            return;
+        }
+        m_freshTimeline.reset();
+        replaceList(m_mainTimeline, newList());
+        setListController(m_mainTimeline.get());
         return;
     }
-    replaceList(m_mainTimeline, newList());
-    setListController(m_mainTimeline.get());
+    if (atOnce) {
+        m_freshTimeline.reset();
+        m_freshMessages.reset();
+        for (std::unique_ptr<MXListController> *list : {&m_mainTimeline, &m_messageTimeline})
+            replaceList(*list, newList());
+    } else {
+        m_freshTimeline = newList();
+        m_freshMessages = newList();
+    }
+    m_freshMentions = newList();
+    updateMentions();
+    updateIndexes();
+    setActiveArray(activeArray());
 }
 
 void MXTwitterTab::rebuildMainTabLists()
 {
     for (std::unique_ptr<MXListController> *list : {&m_mainTimeline, &m_messageTimeline, &m_otherTimeline})
         replaceList(*list, newList());
-    m_freshMentions.reset();
+    dropFreshLists();
     m_mentionsDue = false;
+}
+
+void MXTwitterTab::dropFreshLists()
+{
+    m_freshTimeline.reset();
+    m_freshMessages.reset();
+    m_freshMentions.reset();
 }
 
 // The old list lets go of its rows and hands the reading position on before
@@ -338,7 +363,7 @@ void MXTwitterTab::updateMessages()
 {
     if (isWaiting())
         return;
-    sendSelfFeed(Type::DirectMessages, m_messageTimeline.get());
+    sendSelfFeed(Type::DirectMessages, m_freshMessages ? m_freshMessages.get() : m_messageTimeline.get());
 }
 
 void MXTwitterTab::updateIndexes()
@@ -368,6 +393,9 @@ void MXTwitterTab::updateTrends()
 
 void MXTwitterTab::setActiveArray(qint32 index)
 {
+    // Another feed of the user: what was said of the one left is not about it.
+    if (!mainTab() && index != activeArray())
+        forgetNotices();
     MXTab::setActiveArray(index);
     if (mainTab()) {
         if (index == MessagesSegment)
@@ -459,8 +487,7 @@ void MXTwitterTab::userChanged()
         contentView()->setTab(this);
     // Another account: what the service said of the last one is past.
     m_waitUntil = QDateTime();
-    if (contentView())
-        contentView()->setNotice(QString());
+    forgetNotices();
     setPasses(0);
     rebuildMainTabLists();
     setActiveArray(activeArray());
@@ -474,7 +501,7 @@ void MXTwitterTab::close()
 {
     for (MXListController *list : ownLists())
         list->prepRelease();
-    m_freshMentions.reset();
+    dropFreshLists();
     for (QTimer *timer : {&m_timelineTimer, &m_trendsTimer, &m_messagesTimer})
         timer->stop();
     m_mainTimeline.reset();
@@ -533,26 +560,42 @@ bool MXTwitterTab::isCurrent(const std::shared_ptr<MXTwitterRequest> &request) c
     case Type::Mentions:
         return list == m_otherTimeline.get() || list == m_freshMentions.get();
     case Type::DirectMessages:
-        return list == m_messageTimeline.get();
+        return list == m_messageTimeline.get() || list == m_freshMessages.get();
     default:
         // A user tab's segments share one list, rebuilt for each feed.
-        return list == m_mainTimeline.get() && (mainTab() || request->type() == MXTab::request());
+        return (list == m_mainTimeline.get() || list == m_freshTimeline.get())
+               && (mainTab() || request->type() == MXTab::request());
     }
 }
 
-// The mentions a rebuild asked for have come: they take the old ones' place.
-void MXTwitterTab::installFreshMentions()
+// A list a rebuild asked for has its answer: it takes the shown one's place.
+// An answer that is no list at all replaces nothing.
+void MXTwitterTab::takeFreshList(const QJsonValue &answer, const std::shared_ptr<MXTwitterRequest> &request)
 {
-    replaceList(m_otherTimeline, std::move(m_freshMentions));
-    if (activeArray() == MentionsSegment)
-        setListController(m_otherTimeline.get());
+    const QObject *list = request && request->hasContext() ? request->context() : nullptr;
+    if (!list || !answer.isArray())
+        return;
+    if (list == m_freshTimeline.get())
+        replaceList(m_mainTimeline, std::move(m_freshTimeline));
+    else if (list == m_freshMessages.get())
+        replaceList(m_messageTimeline, std::move(m_freshMessages));
+    else if (list == m_freshMentions.get())
+        replaceList(m_otherTimeline, std::move(m_freshMentions));
+    else
+        return;
+    if (mainTab())
+        setActiveArray(activeArray());
+    else
+        setListController(m_mainTimeline.get());
+    // An empty answer adds nothing that would count again.
+    updateCount();
 }
 
 void MXTwitterTab::statusesReceived(const QJsonValue &statuses, const std::shared_ptr<MXTwitterRequest> &request)
 {
     const bool current = isCurrent(request);
-    if (current && m_freshMentions && request->context() == m_freshMentions.get())
-        installFreshMentions();
+    if (current)
+        takeFreshList(statuses, request);
     const QJsonArray answer = statuses.toArray();
     if (answer.isEmpty())
         return;
@@ -589,8 +632,11 @@ void MXTwitterTab::fillProfile(const QJsonArray &statuses)
 void MXTwitterTab::directMessagesReceived(const QJsonValue &messages,
                                           const std::shared_ptr<MXTwitterRequest> &request)
 {
+    if (!isCurrent(request))
+        return;
+    takeFreshList(messages, request);
     const QJsonArray answer = messages.toArray();
-    if (answer.isEmpty() || !isCurrent(request))
+    if (answer.isEmpty())
         return;
     MXMurmex *hub = murmex();
     if (hub && !hub->DMReadDate().isValid()) {
@@ -603,8 +649,11 @@ void MXTwitterTab::directMessagesReceived(const QJsonValue &messages,
 
 void MXTwitterTab::searchesReceived(const QJsonValue &results, const std::shared_ptr<MXTwitterRequest> &request)
 {
+    if (!isCurrent(request))
+        return;
+    takeFreshList(results, request);
     const QJsonArray answer = results.toArray();
-    if (!answer.isEmpty() && isCurrent(request))
+    if (!answer.isEmpty())
         handleNewData(answer, request, m_mainTimeline.get());
 }
 
@@ -646,7 +695,7 @@ void MXTwitterTab::requestSucceeded(const std::shared_ptr<MXTwitterRequest> &req
     // the list shown now may still be on its way.
     if (isCurrent(request))
         setIsProcessing(false);
-    clearNotice();
+    feedAnswered(request);
 }
 
 bool MXTwitterTab::isRetried(const MXError &error)
@@ -657,6 +706,44 @@ bool MXTwitterTab::isRetried(const MXError &error)
 bool MXTwitterTab::isRefusal(const MXError &error)
 {
     return error.domain == QLatin1String("HTTP") && error.code == kUnauthorized;
+}
+
+// The service's words when the account's token or signature failed, in its
+// old and its newer answers.
+bool MXTwitterTab::credentialsFailed(const QString &serviceText)
+{
+    return serviceText.contains(QLatin1String("Could not authenticate you"), Qt::CaseInsensitive)
+           || serviceText.contains(QLatin1String("Invalid or expired token"), Qt::CaseInsensitive);
+}
+
+// Another user's posts, a list or a search: the service may keep them from
+// this account ("Not authorized": a protected user) while the account
+// itself is fine. The account's own feeds are never closed to it.
+bool MXTwitterTab::isClosableFeed(const MXTwitterRequest &request)
+{
+    switch (request.type()) {
+    case Type::UserTimeline:
+    case Type::UserFavorites:
+    case Type::UserMentionsSearch:
+        return request.userID().compare(signedInScreenName(), Qt::CaseInsensitive) != 0;
+    case Type::ListStatuses:
+    case Type::Search:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString MXTwitterTab::closedFeedNotice(qint32 type, const QString &user, const QString &account)
+{
+    const QString who = MXAccountRefusal::accountWords(account);
+    if ((type == Type::UserTimeline || type == Type::UserFavorites) && !user.isEmpty()) {
+        const QString what = type == Type::UserFavorites ? QStringLiteral("favorites") : QStringLiteral("posts");
+        return QStringLiteral("Twitter does not show @%1's %2 to %3: @%1 protects them, and only followers @%1 has "
+                              "approved can see them.")
+            .arg(user, what, who);
+    }
+    return QStringLiteral("Twitter does not show the posts of this tab to %1.").arg(who);
 }
 
 bool MXTwitterTab::isTooManyRequests(const MXError &error)
@@ -679,18 +766,26 @@ QString MXTwitterTab::waitNotice(const QDateTime &until, const QDateTime &now)
         .arg(when);
 }
 
-// Shown in the tab, not only in the log: a refused account leaves the tab
-// empty, and nothing else would say why.
-void MXTwitterTab::tellRefusal()
+// Shown in the tab, not only in the log: a refused feed leaves the tab
+// empty, and nothing else would say why. Only a refusal of the account
+// itself asks to sign in again.
+void MXTwitterTab::tellRefusal(const std::shared_ptr<MXTwitterRequest> &request, const MXError &error)
 {
     MXTwitterEngine *engine = twitterEngine();
-    tell(refusalNotice(QStringLiteral("Twitter"), engine ? engine->username() : QString()));
+    const QString account = engine ? engine->username() : QString();
+    const qint32 feed = request ? request->type() : 0;
+    if (request && isClosableFeed(*request) && !credentialsFailed(error.serviceText))
+        tell(feed, closedFeedNotice(feed, request->userID(), account));
+    else
+        tell(feed, refusalNotice(QStringLiteral("Twitter"), account));
 }
 
 // The home timeline, messages and mentions fail together: the log gets one
-// line for what they all say.
-void MXTwitterTab::tell(const QString &notice)
+// line for what they all say, and one per outage, however often they are
+// asked again.
+void MXTwitterTab::tell(qint32 feed, const QString &notice)
 {
+    m_notices.insert(feed, notice);
     if (contentView() && contentView()->notice() == notice)
         return;
     MXLogController::writeError(QStringLiteral("**Error: ") + notice);
@@ -698,13 +793,13 @@ void MXTwitterTab::tell(const QString &notice)
         contentView()->setNotice(notice);
 }
 
-void MXTwitterTab::tellWait(const QDateTime &until)
+void MXTwitterTab::tellWait(qint32 feed, const QDateTime &until)
 {
     if (!isWaiting())
         m_waitUntil = QDateTime();
     if (until.isValid() && (!m_waitUntil.isValid() || until > m_waitUntil))
         m_waitUntil = until;
-    tell(waitNotice(m_waitUntil, QDateTime::currentDateTime()));
+    tell(feed, waitNotice(m_waitUntil, QDateTime::currentDateTime()));
 }
 
 bool MXTwitterTab::isWaiting() const
@@ -712,10 +807,23 @@ bool MXTwitterTab::isWaiting() const
     return m_waitUntil.isValid() && QDateTime::currentDateTimeUtc() < m_waitUntil;
 }
 
-void MXTwitterTab::clearNotice()
+// A notice is about the feed that failed: another feed answering well, an
+// action or a neighbour, does not take it away.
+void MXTwitterTab::feedAnswered(const std::shared_ptr<MXTwitterRequest> &request)
+{
+    if (!request || !request->hasContext() || isWaiting() || !m_notices.remove(request->type()))
+        return;
+    if (m_notices.isEmpty())
+        m_waitUntil = QDateTime();
+    if (contentView())
+        contentView()->setNotice(m_notices.isEmpty() ? QString() : m_notices.last());
+}
+
+void MXTwitterTab::forgetNotices()
 {
     if (isWaiting())
         return;
+    m_notices.clear();
     m_waitUntil = QDateTime();
     if (contentView())
         contentView()->setNotice(QString());
@@ -737,9 +845,9 @@ void MXTwitterTab::requestFailed(const std::shared_ptr<MXTwitterRequest> &reques
                 newMXTRequest(request);
         });
     } else if (isRefusal(error)) {
-        tellRefusal();
+        tellRefusal(request, error);
     } else if (isTooManyRequests(error)) {
-        tellWait(error.retryAt);
+        tellWait(request ? request->type() : 0, error.retryAt);
     } else if (text.contains(QLatin1String("HTTP error 400"))) {
         MXLogController::writeError(QStringLiteral("**Error: Twitter hourly request limit reached."));
     } else if (!error.told) {

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QMap>
 #include <QTimer>
 
 #include <memory>
@@ -48,8 +49,12 @@ public:
     MXListController *mainTimeline() const { return m_mainTimeline.get(); }
     MXListController *messageTimeline() const { return m_messageTimeline.get(); }
     MXListController *otherTimeline() const { return m_otherTimeline.get(); }
-    // The mentions a rebuild asked for, until their answer takes the place
-    // of otherTimeline(); null when none are on their way.
+    // The lists a rebuild asked for, until their answers take the places of
+    // mainTimeline(), messageTimeline() and otherTimeline(); null when none
+    // is on its way. A rebuild for another segment or after a delete
+    // replaces the lists at once instead.
+    MXListController *freshTimeline() const { return m_freshTimeline.get(); }
+    MXListController *freshMessages() const { return m_freshMessages.get(); }
     MXListController *freshMentions() const { return m_freshMentions.get(); }
     const QTimer &timelineTimer() const { return m_timelineTimer; }
     const QTimer &messagesTimer() const { return m_messagesTimer; }
@@ -61,6 +66,10 @@ public:
     // What the tab tells the user when the service asks to wait (until a
     // local time; an invalid time when it named none).
     static QString waitNotice(const QDateTime &until, const QDateTime &now);
+    // What the tab tells the user when the service keeps a feed that is not
+    // the account's own from it (another user's posts or favorites, a list,
+    // a search) while the account itself is fine.
+    static QString closedFeedNotice(qint32 type, const QString &user, const QString &account);
 
     void updateTimeline() override;
     void updateMessages();
@@ -110,8 +119,10 @@ private:
     QString headerText() const;
     void firstFetch();
     QString signedInUser() const;
-    void rebuildLists();
+    void rebuildLists(bool atOnce);
     void rebuildMainTabLists();
+    void dropFreshLists();
+    void takeFreshList(const QJsonValue &answer, const std::shared_ptr<MXTwitterRequest> &request);
     void replaceList(std::unique_ptr<MXListController> &slot, std::unique_ptr<MXListController> &&with);
     std::shared_ptr<MXTwitterRequest> makeRequest(qint32 type) const;
     void sendSelfFeed(qint32 type, MXListController *list);
@@ -124,20 +135,24 @@ private:
     // was asked for is still there and still holds that feed. An answer
     // that does not is dropped, and its list's newest id stays as it was.
     bool isCurrent(const std::shared_ptr<MXTwitterRequest> &request) const;
-    void installFreshMentions();
     // A time-out or a 503: the same request goes again after kRetryDelayMs.
     static bool isRetried(const MXError &error);
-    // The account's sign-in no longer holds: it was revoked or has expired.
+    // The service refused the request (401): the account's sign-in no
+    // longer holds, or the feed is closed to the account.
     static bool isRefusal(const MXError &error);
+    static bool credentialsFailed(const QString &serviceText);
+    static bool isClosableFeed(const MXTwitterRequest &request);
     // Too many requests: the service asks to wait.
     static bool isTooManyRequests(const MXError &error);
-    void tellRefusal();
-    void tellWait(const QDateTime &until);
-    // Shows the notice in the tab, and logs it when it is new there.
-    void tell(const QString &notice);
+    void tellRefusal(const std::shared_ptr<MXTwitterRequest> &request, const MXError &error);
+    void tellWait(qint32 feed, const QDateTime &until);
+    // Shows the notice of the feed in the tab, and logs it when it is new
+    // there.
+    void tell(qint32 feed, const QString &notice);
     bool isWaiting() const;
-    // A feed came: what the tab said of a failure no longer holds.
-    void clearNotice();
+    // A feed came: what the tab said of that feed's failure no longer holds.
+    void feedAnswered(const std::shared_ptr<MXTwitterRequest> &request);
+    void forgetNotices();
 
     QString m_selfID;
     bool m_userInformationLoaded = false;
@@ -145,7 +160,12 @@ private:
     std::unique_ptr<MXListController> m_mainTimeline;
     std::unique_ptr<MXListController> m_messageTimeline;
     std::unique_ptr<MXListController> m_otherTimeline;
+    std::unique_ptr<MXListController> m_freshTimeline;
+    std::unique_ptr<MXListController> m_freshMessages;
     std::unique_ptr<MXListController> m_freshMentions;
+    // What the tab says of each feed (by request type) that failed, until
+    // it answers well.
+    QMap<qint32, QString> m_notices;
     // A mentions fetch failed: the next home refresh asks again.
     bool m_mentionsDue = false;
     QDateTime m_waitUntil;

@@ -592,6 +592,11 @@ QList<QJsonObject> MXNotificationsController::objectRows(const QJsonArray &all, 
 
 // ---- Answers ----
 
+bool MXNotificationsController::requestRefused(const std::shared_ptr<MXFacebookRequest> &request)
+{
+    return request && request->type() != MXFacebookEngine::MarkNotificationsRead;
+}
+
 void MXNotificationsController::requestSucceeded(const QString &text, const std::shared_ptr<MXFacebookRequest> &request)
 {
     if (!request)

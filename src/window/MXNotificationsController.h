@@ -87,6 +87,9 @@ public:
     // the messages query (type 0), the events (type 3) and marking read
     // (type 107).
     void requestSucceeded(const QString &text, const std::shared_ptr<MXFacebookRequest> &request) override;
+    // The messages and events are asked for by the main social-network tab,
+    // whose own feed is refused alike and says so: nothing to add here.
+    bool requestRefused(const std::shared_ptr<MXFacebookRequest> &request) override;
     QObject *answerDelegate() override { return this; }
 
     void setEvents(const QJsonArray &rows);

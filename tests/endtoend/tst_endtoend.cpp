@@ -548,11 +548,13 @@ void TestEndToEnd::likeAndCommentShowOnTheNextRefresh()
     QTest::mouseClick(composer->postButton(), Qt::LeftButton);
     QVERIFY(TestWait::waitFor([] { return !ProgramSession::topLevel<MXPostWindow>(); }, ProgramSession::kAnswerTimeoutMs));
 
-    // The next refresh brings the post back with both.
+    // The next refresh brings the post back with both. The old item goes
+    // when the answer comes, and the new one may take its address.
+    const QPointer<MXListObjectController> old(post);
     QVERIFY(m_session.activateMainWindow());
     QTest::keyClick(m_session.mainWindow(), Qt::Key_F5);
     MXListObjectController *refreshed = ProgramSession::waitForItem(tab, [&](MXListObjectController *item) {
-        return item != post && item->objectID() == postID && item->viewController();
+        return item != old.data() && item->objectID() == postID && item->viewController();
     });
     QVERIFY(refreshed);
     QVERIFY(TestWait::waitFor([refreshed] { return refreshed->viewController()->likeButton()->alphaValue() == 1.0; }));

@@ -25,11 +25,19 @@ class Recorder : public QObject, public MXFacebookDelegate
 public:
     QStringList texts;
     QList<std::shared_ptr<MXFacebookRequest>> requests;
+    QList<std::shared_ptr<MXFacebookRequest>> refusals;
+    // Whether it tells the user of a refusal itself.
+    bool tellsRefusals = false;
 
     void requestSucceeded(const QString &text, const std::shared_ptr<MXFacebookRequest> &request) override
     {
         texts.append(text);
         requests.append(request);
+    }
+    bool requestRefused(const std::shared_ptr<MXFacebookRequest> &request) override
+    {
+        refusals.append(request);
+        return tellsRefusals;
     }
 };
 
@@ -66,6 +74,8 @@ private Q_SLOTS:
     void serverTroubleIsRetriedAfterTheDelay();
     void stalledAnswerIsRetriedAtOnce();
     void errorStatusBodyIsDeliveredOnce();
+    void emptyRefusalIsNoServerTrouble_data();
+    void emptyRefusalIsNoServerTrouble();
     void refusedConnectionIsLoggedOnceAndDropped();
     void answerPastTheBoundIsDroppedWithOneLine_data();
     void answerPastTheBoundIsDroppedWithOneLine();
@@ -349,6 +359,51 @@ void TestFacebookEngine::errorStatusBodyIsDeliveredOnce()
     QCOMPARE(delegate.texts, QStringList{QString::fromUtf8(body)});
     QCOMPARE(m_service->requestCount(), 1);
     QVERIFY(logged().isEmpty());
+    expectIdle(*m_engine);
+}
+
+void TestFacebookEngine::emptyRefusalIsNoServerTrouble_data()
+{
+    QTest::addColumn<bool>("delegateTells");
+    QTest::newRow("the asker tells") << true;
+    QTest::newRow("the engine tells") << false;
+}
+
+// A 401 with nothing in it refuses the token: the asker hears of it, nothing
+// is asked again, and the engine logs one line for the outage when the asker
+// says nothing.
+void TestFacebookEngine::emptyRefusalIsNoServerTrouble()
+{
+    QFETCH(bool, delegateTells);
+    m_engine->setDelays(5000, 50);
+    m_engine->setUsername(QStringLiteral("carol"));
+    const QString path = QStringLiteral("/rest/method/events.get");
+    m_service->setResponse("GET", path, FakeResponse::json("", 401));
+    Recorder delegate;
+    delegate.tellsRefusals = delegateTells;
+    const auto first = makeRequest(MXFacebookEngine::Events, &delegate);
+    const auto second = makeRequest(MXFacebookEngine::Events, &delegate);
+    m_engine->sendRequest(first);
+    m_engine->sendRequest(second);
+    QVERIFY(TestWait::waitFor([&] { return delegate.refusals.size() == 2; }));
+    TestWait::settle(300);   // six retry delays
+
+    QCOMPARE(m_service->requestCount(), 2);
+    QVERIFY(delegate.refusals.contains(first) && delegate.refusals.contains(second));
+    QVERIFY(delegate.texts.isEmpty());
+    const QString line = QStringLiteral("**Error: Facebook refused the account carol: its sign-in has expired or was "
+                                        "revoked. Sign in again in Preferences ▸ Accounts.");
+    QCOMPARE(logged(), delegateTells ? QStringList() : QStringList{line});
+    expectIdle(*m_engine);
+
+    // The service answers again; a later refusal is another outage.
+    m_service->setResponse("GET", path, FakeResponse::json("[1]"));
+    m_engine->sendRequest(makeRequest(MXFacebookEngine::Events, &delegate));
+    QVERIFY(TestWait::waitFor([&] { return delegate.texts.size() == 1; }));
+    m_service->setResponse("GET", path, FakeResponse::json("", 401));
+    m_engine->sendRequest(makeRequest(MXFacebookEngine::Events, &delegate));
+    QVERIFY(TestWait::waitFor([&] { return delegate.refusals.size() == 3; }));
+    QCOMPARE(logged(), delegateTells ? QStringList() : (QStringList{line, line}));
     expectIdle(*m_engine);
 }
 

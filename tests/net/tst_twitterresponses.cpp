@@ -111,6 +111,8 @@ private Q_SLOTS:
     void whatIsPastThePageIsNeverRead();
     void errorStatusesFail_data();
     void errorStatusesFail();
+    void refusalCarriesTheServiceReason_data();
+    void refusalCarriesTheServiceReason();
     void notModifiedEndsAtTheHeader_data();
     void notModifiedEndsAtTheHeader();
     void savedSearchEndsAtTheHeader();
@@ -479,6 +481,44 @@ void TestTwitterResponses::errorStatusesFail()
     QVERIFY2(error.description.contains(QStringLiteral("HTTP error %1").arg(status)), qPrintable(error.description));
     QVERIFY(!error.isTimeout());
     QCOMPARE(m_delegate->events.first().request, request);
+}
+
+void TestTwitterResponses::refusalCarriesTheServiceReason_data()
+{
+    QTest::addColumn<FakeResponse>("answer");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("protected user") << FakeResponse::json(
+        R"({"request":"/1/statuses/user_timeline.json","error":"Not authorized"})", 401) << "Not authorized";
+    QTest::newRow("failed credentials") << FakeResponse::json(
+        R"({"error":"Could not authenticate you.","request":"/1/statuses/home_timeline.json"})", 401)
+                                        << "Could not authenticate you.";
+    QTest::newRow("newer answer") << FakeResponse::json(
+        R"({"errors":[{"message":"Invalid or expired token","code":89}]})", 401) << "Invalid or expired token";
+    QTest::newRow("plain text") << FakeResponse::text("Failed to validate oauth signature and token", 401)
+                                << "Failed to validate oauth signature and token";
+    QTest::newRow("empty") << FakeResponse::json("", 401) << "";
+    QTest::newRow("markup") << FakeResponse::withBody("text/html", "<html><body>Not authorized</body></html>", 401)
+                            << "";
+    // Never a reason: the answer is not read on.
+    const QByteArray padding(64 * 1024, 'x');
+    QTest::newRow("long") << FakeResponse::json(R"({"error":"Not authorized","x":")" + padding + R"("})", 401) << "";
+}
+
+// A 401 is read for the service's reason, which says whether the
+// credentials failed or only the feed is closed to the account.
+void TestTwitterResponses::refusalCarriesTheServiceReason()
+{
+    QFETCH(FakeResponse, answer);
+    QFETCH(QString, reason);
+    m_service->setResponse("GET", pathFor(MXTwitterEngine::Mentions), answer);
+    QVERIFY(sendAndFinish(filledRequest(MXTwitterEngine::Mentions, m_delegate.get())));
+    QCOMPARE(m_delegate->names(), QStringList{"requestFailed"});
+    const MXError error = m_delegate->events.first().error;
+    QCOMPARE(error.domain, QStringLiteral("HTTP"));
+    QCOMPARE(error.code, 401);
+    QVERIFY2(error.description.contains(QLatin1String("HTTP error 401")), qPrintable(error.description));
+    QCOMPARE(error.serviceText, reason);
+    QVERIFY(callsEnded());
 }
 
 void TestTwitterResponses::notModifiedEndsAtTheHeader_data()

@@ -59,6 +59,8 @@ private Q_SLOTS:
     void postedStatusAndReplyShowNext();
     void directMessageNeedsAFollower();
     void followFavouriteRepostAndSaveChangeWhatFollows();
+    void protectedUserIsClosedToOthers_data();
+    void protectedUserIsClosedToOthers();
     void badSignaturesGetThe401Answer_data();
     void badSignaturesGetThe401Answer();
     void trendsAnswerEveryStage_data();
@@ -403,6 +405,39 @@ void TestSandboxMicroblog::followFavouriteRepostAndSaveChangeWhatFollows()
     auto searches = request(MXTwitterEngine::SavedSearches);
     QCOMPARE(send(searches).answer.toArray().last().toObject().value(QLatin1String("query")).toString(),
              QStringLiteral("#trains"));
+}
+
+void TestSandboxMicroblog::protectedUserIsClosedToOthers_data()
+{
+    QTest::addColumn<qint32>("type");
+    QTest::newRow("timeline") << qint32(MXTwitterEngine::UserTimeline);
+    QTest::newRow("favourites") << qint32(MXTwitterEngine::UserFavorites);
+    QTest::newRow("recent statuses") << qint32(MXTwitterEngine::UserRecentStatuses);
+}
+
+// ines protects her posts: the account sees a post that names her, and the
+// service answers her timeline and favourites as it did for a protected
+// user, 401 "Not authorized", without failing the account itself.
+void TestSandboxMicroblog::protectedUserIsClosedToOthers()
+{
+    QFETCH(qint32, type);
+    auto sent = request(type);
+    sent->setUserID(QStringLiteral("ines"));
+    const TwitterEngineRecorder::Event event = send(sent);
+    QCOMPARE(event.name, QStringLiteral("requestFailed"));
+    QCOMPARE(event.error.code, 401);
+    QVERIFY(event.error.description.contains(QLatin1String("HTTP error 401")));
+    QCOMPARE(event.error.serviceText, QStringLiteral("Not authorized"));
+
+    // Reachable from the account's home timeline, whose posts still come.
+    const QJsonArray home = send(request(MXTwitterEngine::HomeTimeline)).answer.toArray();
+    bool named = false;
+    for (const QJsonValue &status : home)
+        named = named || status.toObject().value(QLatin1String("text")).toString().contains(QLatin1String("@ines "));
+    QVERIFY(named);
+    auto profile = request(MXTwitterEngine::UserTimeline);
+    profile->setUserID(QStringLiteral("dalia"));
+    QCOMPARE(send(profile).name, QStringLiteral("statusesReceived"));
 }
 
 void TestSandboxMicroblog::badSignaturesGetThe401Answer_data()

@@ -119,6 +119,11 @@ private Q_SLOTS:
     void closedTabDoesNotRetry();
     void refusedAccountIsToldInTheTab_data();
     void refusedAccountIsToldInTheTab();
+    void refusals_data();
+    void refusals();
+    void rebuildKeepsTheListUntilTheGoodAnswer_data();
+    void rebuildKeepsTheListUntilTheGoodAnswer();
+    void passingTroubleIsLoggedOncePerOutage();
     void mainTabRebuildsByRefreshRate_data();
     void mainTabRebuildsByRefreshRate();
     void refreshRunsEvery190SecondsTimesTheRate_data();
@@ -316,8 +321,9 @@ void TestFacebookTab::troubleAnswers_data()
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<bool>("retried");
     QTest::addColumn<QString>("line");
-    QTest::newRow("OAuth 2.0") << QByteArray(R"({"error_code":190,"error_msg":"Invalid OAuth 2.0 Access Token"})") << true
-                               << "**Facebook server error - will retry request momentarily.";
+    // An expired token (190) is a refusal of the account instead.
+    QTest::newRow("OAuth 2.0") << QByteArray(R"({"error_code":1,"error_msg":"OAuth 2.0 service briefly unavailable"})")
+                               << true << "**Facebook server error - will retry request momentarily.";
     QTest::newRow("timed out") << QByteArray(R"({"error_code":2,"error_msg":"The request timed out"})") << true
                                << "**Facebook server error - will retry request momentarily.";
     QTest::newRow("other error") << QByteArray(R"({"error_code":606,"error_msg":"Not allowed"})") << false
@@ -618,7 +624,7 @@ void TestFacebookTab::closedTabDoesNotRetry()
     serveFeed(R"({"error_code":190,"error_msg":"OAuth 2.0 token expired"})");
     MXFacebookTab *tab = openWall(QStringLiteral("4242"));
     QVERIFY(TestWait::waitFor([&] { return streamRequests().size() == 1; }));
-    QVERIFY(TestWait::waitFor([&] { return !logLines().filter(QStringLiteral("will retry")).isEmpty(); }));
+    QVERIFY(TestWait::waitFor([&] { return !tab->contentView()->notice().isEmpty(); }));
     tab->close();
     TestWait::settle(400);
     QCOMPARE(streamRequests().size(), 1);
@@ -677,6 +683,149 @@ void TestFacebookTab::refusedAccountIsToldInTheTab()
     QVERIFY(tab->contentView()->noticeBar()->isHidden());
 }
 
+namespace {
+
+const QString kRefused = QStringLiteral("Facebook refused the account carol: its sign-in has expired or was revoked. "
+                                        "Sign in again in Preferences ▸ Accounts.");
+const FakeResponse kEmpty401 = FakeResponse::json("", 401);
+// The method API's expired token, asked again every 15 s.
+const FakeResponse kExpired =
+    FakeResponse::json(R"({"error_code":190,"error_msg":"Invalid OAuth 2.0 Access Token","request_args":[]})", 401);
+const FakeResponse kGraphExpired = FakeResponse::json(
+    R"({"error":{"message":"Error validating access token: Session has expired.","type":"OAuthException","code":190}})",
+    401);
+
+} // namespace
+
+void TestFacebookTab::refusals_data()
+{
+    QTest::addColumn<bool>("wall");
+    QTest::addColumn<bool>("goodNeighbours");   // the birthdays and the panel answer well
+    QTest::addColumn<FakeResponse>("answer");
+    for (const char *tab : {"main tab", "wall tab", "main tab, good neighbours"}) {
+        const bool wall = QByteArray(tab) == "wall tab";
+        const bool neighbours = QByteArray(tab).contains("neighbours");
+        QTest::addRow("%s, empty 401", tab) << wall << neighbours << kEmpty401;
+        QTest::addRow("%s, 190", tab) << wall << neighbours << kExpired;
+        QTest::addRow("%s, Graph 190", tab) << wall << neighbours << kGraphExpired;
+    }
+}
+
+// Reload All while the service refuses the account's token: the tab says
+// so in its own words once, keeps the posts it showed, stops its spinner and
+// logs nothing that says otherwise; answers beside the feed leave the
+// notice alone.
+void TestFacebookTab::refusals()
+{
+    QFETCH(bool, wall);
+    QFETCH(bool, goodNeighbours);
+    QFETCH(FakeResponse, answer);
+    m_hub->networkController()->facebookEngine()->setUsername(QStringLiteral("carol"));
+    MXFacebookTab *tab = wall ? openWall(QStringLiteral("4242")) : signInMainTab();
+    QVERIFY(TestWait::waitFor([&] { return ids(tab->list()).size() == 3; }));
+    const MXListController *shown = tab->list();
+    const QStringList shownIds = ids(shown);
+
+    m_service->setHandler("GET", kMultiQuery, [answer, goodNeighbours](const RecordedRequest &request) {
+        if (sentQueries(request).contains("user_stream") || !goodNeighbours)
+            return answer;
+        // Birthdays and messages, after the feed's answer.
+        return TestAnswers::stalled(FakeResponse::json(R"([{"name":"birthdays","fql_result_set":[]}])"), 100);
+    });
+    m_service->setResponse("GET", kEvents, goodNeighbours ? FakeResponse::json("[]") : answer);
+    const qsizetype earlierLines = logLines().size();
+    const qsizetype earlierRequests = m_service->requestCount();
+    tab->forceReload();
+    QVERIFY(TestWait::waitFor([&] { return tab->contentView()->notice() == kRefused; }));
+    // Asked again and again where the service is asked again; the
+    // neighbours have answered.
+    QVERIFY(TestWait::waitFor([&] { return m_service->requestCount() >= earlierRequests + 3; }));
+    TestWait::settle(500);
+
+    QCOMPARE(tab->contentView()->notice(), kRefused);
+    QVERIFY(!tab->contentView()->noticeBar()->isHidden());
+    const QStringList lines = logLines().mid(earlierLines);
+    QCOMPARE(lines.filter(QStringLiteral("**Error: ") + kRefused).size(), 1);
+    QVERIFY2(lines.filter(QStringLiteral("will retry")).isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY2(lines.filter(QStringLiteral("experiencing problems")).isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY2(lines.filter(QStringLiteral("**Unknown")).isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+    // Compared as addresses: a list let go of must not be read.
+    QVERIFY(tab->list() == shown);
+    QVERIFY(tab->listController() == shown);
+    QCOMPARE(ids(shown), shownIds);
+    QVERIFY(!tab->isProcessing());
+}
+
+void TestFacebookTab::rebuildKeepsTheListUntilTheGoodAnswer_data()
+{
+    QTest::addColumn<bool>("wall");
+    QTest::addColumn<bool>("reloadAll");   // else the main tab's rebuild after so many refreshes
+    QTest::addColumn<FakeResponse>("answer");
+    QTest::newRow("Reload All, empty 401") << false << true << kEmpty401;
+    QTest::newRow("Reload All, 190") << false << true << kExpired;
+    QTest::newRow("periodic rebuild, empty 401") << false << false << kEmpty401;
+    QTest::newRow("periodic rebuild, 190") << false << false << kExpired;
+    QTest::newRow("wall, Reload All, empty 401") << true << true << kEmpty401;
+    QTest::newRow("wall, Reload All, 190") << true << true << kExpired;
+}
+
+// A rebuilt list is asked for afresh; the posts shown stay until an answer
+// takes their place.
+void TestFacebookTab::rebuildKeepsTheListUntilTheGoodAnswer()
+{
+    QFETCH(bool, wall);
+    QFETCH(bool, reloadAll);
+    QFETCH(FakeResponse, answer);
+    MXUserDefaults::standard()->setObject(QStringLiteral("refreshRate"), 1);
+    MXFacebookTab *tab = wall ? openWall(QStringLiteral("4242")) : signInMainTab();
+    QVERIFY(TestWait::waitFor([&] { return ids(tab->list()).size() == 3; }));
+    const MXListController *shown = tab->list();
+    const QStringList shownIds = ids(shown);
+    m_service->setHandler("GET", kMultiQuery, [answer](const RecordedRequest &) { return answer; });
+    const qsizetype earlierStreams = streamRequests().size();
+    if (reloadAll) {
+        tab->forceReload();
+    } else {
+        tab->setPasses(MXFacebookTab::kRebuildPasses);
+        tab->updateTimeline();
+    }
+    QVERIFY(TestWait::waitFor([&] { return !tab->contentView()->notice().isEmpty(); }));
+    TestWait::settle(300);
+    QVERIFY(streamRequests().size() > earlierStreams);
+    // Compared as addresses: a list let go of must not be read.
+    QVERIFY(tab->list() == shown);
+    QCOMPARE(ids(shown), shownIds);
+
+    // Signed in again: the answer takes the old posts' place.
+    const QByteArray one =
+        R"([{"name":"user_stream","fql_result_set":[{"post_id":"1001_77","actor_id":1001,"target_id":null,)"
+        R"("message":"only a status","created_time":1300000500,"likes":null,"attachment":null,"comments":null}]}])";
+    serveFeed(one);
+    tab->updateTimeline();
+    QVERIFY(TestWait::waitFor([&] { return tab->list() != shown; }));
+    QCOMPARE(ids(tab->list()), QStringList{QStringLiteral("1001_77")});
+    QCOMPARE(tab->listController(), tab->list());
+    QCOMPARE(tab->contentView()->notice(), QString());
+}
+
+// The service times out again and again: one line for the whole of it,
+// and one more when it happens again after a good answer.
+void TestFacebookTab::passingTroubleIsLoggedOncePerOutage()
+{
+    const QString line = QStringLiteral("**Facebook server error - will retry request momentarily.");
+    serveFeed(R"({"error_code":2,"error_msg":"The request timed out"})");
+    MXFacebookTab *tab = openWall(QStringLiteral("4242"));
+    QVERIFY(TestWait::waitFor([&] { return streamRequests().size() >= 4; }));
+    QCOMPARE(logLines().filter(line).size(), 1);
+    serveFeed(m_feed);
+    QVERIFY(TestWait::waitFor([&] { return ids(tab->list()).size() == 3; }));
+    serveFeed(R"({"error_code":2,"error_msg":"The request timed out"})");
+    const qsizetype asked = streamRequests().size();
+    tab->updateTimeline();
+    QVERIFY(TestWait::waitFor([&] { return streamRequests().size() >= asked + 3; }));
+    QCOMPARE(logLines().filter(line).size(), 2);
+}
+
 void TestFacebookTab::mainTabRebuildsByRefreshRate_data()
 {
     QTest::addColumn<int>("rate");
@@ -702,12 +851,15 @@ void TestFacebookTab::mainTabRebuildsByRefreshRate()
     m_service->clearRequests();
     tab->updateTimeline();
     QCOMPARE(tab->passes(), 0);
-    QVERIFY(tab->list() != first);
-    QCOMPARE(tab->listController(), tab->list());
-    // The fresh list asks for the first page again, and the panel is fed.
-    QVERIFY(tab->list()->count() == 0);
+    // A fresh list asks for the first page again; the one shown stays until
+    // its answer comes, and the panel is fed.
+    QVERIFY(tab->freshList());
+    QCOMPARE(tab->list(), first);
+    QVERIFY(tab->freshList()->count() == 0);
     QVERIFY(tab->streamQuery().endsWith(QStringLiteral("source_id=12345) LIMIT 30\"")));
-    QVERIFY(TestWait::waitFor([&] { return ids(tab->list()).size() == 3; }));
+    QVERIFY(TestWait::waitFor([&] { return tab->list() != first; }));
+    QCOMPARE(ids(tab->list()).size(), 3);
+    QCOMPARE(tab->listController(), tab->list());
     QVERIFY(TestWait::waitFor([&] { return !m_service->requestsTo("GET", kEvents).isEmpty(); }));
 }
 

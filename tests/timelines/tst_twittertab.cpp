@@ -104,6 +104,10 @@ private Q_SLOTS:
     void closedTabDoesNotRetry();
     void refusedAccountIsToldInTheTab_data();
     void refusedAccountIsToldInTheTab();
+    void refusals_data();
+    void refusals();
+    void rebuildKeepsListsUntilTheGoodAnswer_data();
+    void rebuildKeepsListsUntilTheGoodAnswer();
     void tooManyRequestsWaitUntilTheServiceSays_data();
     void tooManyRequestsWaitUntilTheServiceSays();
     void askedAgainOnceTheWaitIsOver();
@@ -407,14 +411,188 @@ void TestTwitterTab::refusedAccountIsToldInTheTab()
     QCOMPARE(logLines().filter(QStringLiteral("**Error: ") + notice).size(), 1);
     QVERIFY(!m_tab->isProcessing());
 
-    // Signed in again: the next answer takes the notice away.
+    // Signed in again: the next answers of the feeds refused take the
+    // notice away.
     m_service->setResponse("GET", kMentions, FakeResponse::json("[]"));
     m_service->setResponse("GET", kMessages, FakeResponse::json("[]"));
     m_service->setResponse("GET", path, FakeResponse::json(TestFixtures::read(QStringLiteral("home_timeline.json"))));
     m_tab->updateTimeline();
+    if (m_tab->mainTab()) {
+        m_tab->updateMessages();
+        m_tab->updateMentions();
+    }
     QVERIFY(TestWait::waitFor([&] { return m_tab->mainTimeline()->count() == 3; }));
+    QVERIFY(TestWait::waitFor([&] { return m_tab->contentView()->notice().isEmpty(); }));
     QCOMPARE(m_tab->contentView()->notice(), QString());
     QVERIFY(m_tab->contentView()->noticeBar()->isHidden());
+}
+
+void TestTwitterTab::refusals_data()
+{
+    QTest::addColumn<qint32>("code");
+    QTest::addColumn<QString>("user");             // whose feed a user tab shows
+    QTest::addColumn<bool>("goodNeighbours");      // the main tab's messages and mentions answer well
+    QTest::addColumn<FakeResponse>("answer");
+    QTest::addColumn<QString>("notice");           // "wait": the wait notice of the tab's own time
+
+    const FakeResponse credentials =
+        FakeResponse::json(R"({"error":"Could not authenticate you.","request":"/1/statuses/home_timeline.json"})", 401);
+    const FakeResponse notAuthorized =
+        FakeResponse::json(R"({"request":"/1/statuses/user_timeline.json","error":"Not authorized"})", 401);
+    const FakeResponse empty = FakeResponse::json("", 401);
+    const FakeResponse wait = withHeaders(FakeResponse::json(R"({"error":"Rate limit exceeded"})", 429),
+                                          {{"Retry-After", "600"}});
+    const QString refused = QStringLiteral("Twitter refused the account alice: its sign-in has expired or was revoked. "
+                                           "Sign in again in Preferences ▸ Accounts.");
+    const QString bobsPosts = QStringLiteral("Twitter does not show @bob's posts to the account alice: @bob protects "
+                                             "them, and only followers @bob has approved can see them.");
+    const QString bobsFavorites = QStringLiteral("Twitter does not show @bob's favorites to the account alice: @bob "
+                                                 "protects them, and only followers @bob has approved can see them.");
+    const qint32 main = MXTwitterTab::kMainTabCode;
+    const qint32 timeline = MXTwitterEngine::UserTimeline;
+    const qint32 favorites = MXTwitterEngine::UserFavorites;
+
+    // The account's own feeds: any 401 is a refusal of the account.
+    for (const bool neighbours : {false, true}) {
+        const QString tab = neighbours ? QStringLiteral("main tab, good neighbours") : QStringLiteral("main tab");
+        QTest::addRow("%s, could not authenticate", qPrintable(tab)) << main << "" << neighbours << credentials << refused;
+        QTest::addRow("%s, not authorized", qPrintable(tab)) << main << "" << neighbours << notAuthorized << refused;
+        QTest::addRow("%s, empty 401", qPrintable(tab)) << main << "" << neighbours << empty << refused;
+        QTest::addRow("%s, 429", qPrintable(tab)) << main << "" << neighbours << wait << "wait";
+    }
+    // Another user's feed: only failed credentials are the account's.
+    QTest::newRow("user tab, could not authenticate") << timeline << "bob" << false << credentials << refused;
+    QTest::newRow("user tab, not authorized") << timeline << "bob" << false << notAuthorized << bobsPosts;
+    QTest::newRow("user tab, empty 401") << timeline << "bob" << false << empty << bobsPosts;
+    QTest::newRow("user tab, 429") << timeline << "bob" << false << wait << "wait";
+    QTest::newRow("favorites tab, could not authenticate") << favorites << "bob" << false << credentials << refused;
+    QTest::newRow("favorites tab, not authorized") << favorites << "bob" << false << notAuthorized << bobsFavorites;
+    QTest::newRow("favorites tab, empty 401") << favorites << "bob" << false << empty << bobsFavorites;
+    // The account's own timeline in a user tab is its own feed.
+    QTest::newRow("own user tab, not authorized") << timeline << "Alice" << false << notAuthorized << refused;
+}
+
+// Reload All while the service refuses a feed: the tab says why in its own
+// words, keeps what it showed, and the feeds that answer well beside it do
+// not take the notice away.
+void TestTwitterTab::refusals()
+{
+    QFETCH(qint32, code);
+    QFETCH(QString, user);
+    QFETCH(bool, goodNeighbours);
+    QFETCH(FakeResponse, answer);
+    QFETCH(QString, notice);
+    const bool main = code == MXTwitterTab::kMainTabCode;
+    openTab(user, code);
+    signIn();
+    QVERIFY(TestWait::waitFor([&] { return ids(m_tab->listController()).size() == 3; }));
+    if (main)
+        QVERIFY(TestWait::waitFor([&] { return ids(m_tab->messageTimeline()).size() == 2; }));
+    const MXListController *shown = m_tab->listController();
+    const QStringList shownIds = ids(shown);
+    const QStringList messageIds = main ? ids(m_tab->messageTimeline()) : QStringList();
+
+    const QString path = main ? kHome : code == MXTwitterEngine::UserFavorites ? kFavorites : kUserTimeline;
+    QStringList refusedPaths{path};
+    if (main && !goodNeighbours)
+        refusedPaths << kMessages << kMentions;
+    for (const QString &refusedPath : refusedPaths) {
+        m_service->removeResponse("GET", refusedPath);
+        m_service->setResponse("GET", refusedPath, answer);
+    }
+    const qsizetype earlierLines = logLines().size();
+    const qsizetype earlierMessages = m_service->requestsTo("GET", kMessages).size();
+    const qsizetype earlierMentions = m_service->requestsTo("GET", kMentions).size();
+    m_tab->forceReload();
+    QVERIFY(TestWait::waitFor([&] { return !m_tab->contentView()->notice().isEmpty(); }));
+    // Every feed asked has answered, the neighbours too.
+    if (main) {
+        QVERIFY(TestWait::waitFor([&] {
+            return m_service->requestsTo("GET", kMessages).size() > earlierMessages
+                   && m_service->requestsTo("GET", kMentions).size() > earlierMentions;
+        }));
+    }
+    TestWait::settle(150);
+
+    const QString expected =
+        notice == QLatin1String("wait") ? MXTwitterTab::waitNotice(m_tab->waitUntil(), QDateTime::currentDateTime()) : notice;
+    QCOMPARE(m_tab->contentView()->notice(), expected);
+    QVERIFY(!m_tab->contentView()->noticeBar()->isHidden());
+    QCOMPARE(logLines().mid(earlierLines).filter(QStringLiteral("**Error: ") + expected).size(), 1);
+    // What was shown stays.
+    // Compared as addresses: a list let go of must not be read.
+    QVERIFY(m_tab->listController() == shown);
+    QCOMPARE(ids(m_tab->listController()), shownIds);
+    if (main)
+        QCOMPARE(ids(m_tab->messageTimeline()), messageIds);
+    QVERIFY(!m_tab->isProcessing());
+}
+
+void TestTwitterTab::rebuildKeepsListsUntilTheGoodAnswer_data()
+{
+    QTest::addColumn<bool>("reloadAll");   // else the rebuild after so many refreshes
+    QTest::addColumn<FakeResponse>("answer");
+    const FakeResponse refused = FakeResponse::json(R"({"error":"Could not authenticate you."})", 401);
+    const FakeResponse wait = withHeaders(FakeResponse::json("{}", 429), {{"Retry-After", "1"}});
+    QTest::newRow("Reload All, 401") << true << refused;
+    QTest::newRow("Reload All, 429") << true << wait;
+    QTest::newRow("periodic rebuild, 401") << false << refused;
+    QTest::newRow("periodic rebuild, 429") << false << wait;
+}
+
+// The home timeline and the messages are rebuilt empty and asked for
+// afresh; until an answer comes, the lists shown stay, however long the
+// service keeps the account waiting, and the answer then takes their place.
+void TestTwitterTab::rebuildKeepsListsUntilTheGoodAnswer()
+{
+    QFETCH(bool, reloadAll);
+    QFETCH(FakeResponse, answer);
+    MXUserDefaults::standard()->setObject(QStringLiteral("refreshRate"), 1);
+    openTab(QString(), MXTwitterTab::kMainTabCode);
+    signIn();
+    QVERIFY(TestWait::waitFor([&] {
+        return ids(m_tab->mainTimeline()).size() == 3 && ids(m_tab->messageTimeline()).size() == 2;
+    }));
+    m_tab->setActiveArray(1);
+    const MXListController *home = m_tab->mainTimeline();
+    const MXListController *messages = m_tab->messageTimeline();
+    const QStringList homeIds = ids(home);
+    const QStringList messageIds = ids(messages);
+    for (const QString &path : {kHome, kMessages}) {
+        m_service->removeResponse("GET", path);
+        m_service->setResponse("GET", path, answer);
+    }
+    const qsizetype earlierMessages = m_service->requestsTo("GET", kMessages).size();
+    if (reloadAll) {
+        m_tab->forceReload();
+    } else {
+        m_tab->setPasses(MXTwitterTab::kRebuildPasses);
+        m_tab->updateTimeline();
+        m_tab->updateMessages();   // as its timer does
+    }
+    QVERIFY(TestWait::waitFor([&] { return !m_tab->contentView()->notice().isEmpty(); }));
+    QVERIFY(TestWait::waitFor([&] { return m_service->requestsTo("GET", kMessages).size() > earlierMessages; }));
+    TestWait::settle(100);
+    // Compared as addresses: a list let go of must not be read.
+    QVERIFY(m_tab->mainTimeline() == home);
+    QVERIFY(m_tab->messageTimeline() == messages);
+    QCOMPARE(ids(home), homeIds);
+    QCOMPARE(ids(messages), messageIds);
+    QVERIFY(m_tab->listController() == messages);
+
+    // The service answers again, once the wait is over.
+    m_service->removeResponse("GET", kHome);
+    m_service->removeResponse("GET", kMessages);
+    m_service->setHandler("GET", kHome, feed(TestFixtures::read(QStringLiteral("home_timeline_bad_date.json"))));
+    m_service->setHandler("GET", kMessages, feed(TestFixtures::read(QStringLiteral("direct_messages.json"))));
+    QVERIFY(TestWait::waitFor([&] { return QDateTime::currentDateTimeUtc() >= m_tab->waitUntil(); }, 3000));
+    m_tab->updateTimeline();
+    m_tab->updateMessages();
+    QVERIFY(TestWait::waitFor([&] { return m_tab->mainTimeline() != home && m_tab->messageTimeline() != messages; }));
+    QCOMPARE(ids(m_tab->mainTimeline()), (QStringList{"5000000000000000001", "5000000000000000002", "5000000000000000003"}));
+    QCOMPARE(ids(m_tab->messageTimeline()), messageIds);
+    QCOMPARE(m_tab->listController(), m_tab->messageTimeline());
+    QVERIFY(TestWait::waitFor([&] { return m_tab->contentView()->notice().isEmpty(); }));
 }
 
 void TestTwitterTab::tooManyRequestsWaitUntilTheServiceSays_data()
@@ -577,14 +755,17 @@ void TestTwitterTab::listsAreRebuiltByRefreshRate()
     MXTimelineDelays::setScale(1.0);   // keep the timers out of the count
     openTab(QStringLiteral("bob"), MXTwitterEngine::UserTimeline);
     m_tab->setPasses(0);
+    const MXListController *shown = m_tab->mainTimeline();
+    // The rebuild asks for a new list; the one shown stays until it comes.
     for (int refresh = 1; refresh <= rebuildAt; ++refresh) {
-        const MXListController *before = m_tab->mainTimeline();
         m_tab->updateTimeline();
-        const bool rebuilt = m_tab->mainTimeline() != before;
-        QCOMPARE(rebuilt, refresh == rebuildAt);
+        QCOMPARE(m_tab->freshTimeline() != nullptr, refresh == rebuildAt);
+        QCOMPARE(m_tab->mainTimeline(), shown);
     }
-    QCOMPARE(m_tab->listController(), m_tab->mainTimeline());
     QCOMPARE(m_tab->passes(), 0);
+    QVERIFY(TestWait::waitFor([&] { return m_tab->mainTimeline() != shown; }));
+    QVERIFY(!m_tab->freshTimeline());
+    QCOMPARE(m_tab->listController(), m_tab->mainTimeline());
 }
 
 // Each feed refreshes every so many seconds times the refresh setting; the

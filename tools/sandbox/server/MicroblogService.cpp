@@ -18,6 +18,8 @@ constexpr int kTrendsPerSlot = 5;
 constexpr int kWeeklyDays = 7;
 
 const QString kAuthenticationError = QStringLiteral("Could not authenticate you.");
+// The service's answer to anyone asking for a protected user's posts.
+const QString kNotAuthorized = QStringLiteral("Not authorized");
 
 QString numberText(qint64 number)
 {
@@ -137,7 +139,7 @@ QJsonObject MicroblogService::userJson(const SandboxWorld::MicroUser &user, cons
         {QStringLiteral("favourites_count"), int(m_world.favourites(user.screenName).size())},
         {QStringLiteral("statuses_count"), int(authoredBy(user.screenName).size())},
         {QStringLiteral("following"), viewer.isEmpty() ? QJsonValue() : QJsonValue(m_world.follows(viewer, user.screenName))},
-        {QStringLiteral("protected"), false},
+        {QStringLiteral("protected"), user.isProtected},
         {QStringLiteral("verified"), false},
         {QStringLiteral("created_at"), createdAt(user.created)},
         {QStringLiteral("profile_background_color"), user.color.mid(1)},
@@ -256,6 +258,11 @@ std::optional<QString> MicroblogService::signedUser(const OAuth1Verifier::Check 
     return m_world.accessToken(result.token)->user;
 }
 
+bool MicroblogService::isClosedTo(const SandboxWorld::MicroUser &user, const QString &viewer)
+{
+    return user.isProtected && user.screenName.compare(viewer, Qt::CaseInsensitive) != 0;
+}
+
 FakeResponse MicroblogService::error(const SandboxCall &call, int status, const QString &message) const
 {
     // The service names the request by its own path, "/1/...".
@@ -340,6 +347,8 @@ FakeResponse MicroblogService::apiAsUser(const SandboxCall &call, const QString 
         const SandboxWorld::MicroUser *user = m_world.microUser(who);
         if (!user)
             return error(call, 404, QStringLiteral("Not found"));
+        if (isClosedTo(*user, viewer))
+            return error(call, 401, kNotAuthorized);
         return timeline(call, viewer, authoredBy(user->screenName), QStringLiteral("count"));
     }
     if (path == QLatin1String("/favorites.json")) {
@@ -347,6 +356,8 @@ FakeResponse MicroblogService::apiAsUser(const SandboxCall &call, const QString 
         const SandboxWorld::MicroUser *user = m_world.microUser(who);
         if (!user)
             return error(call, 404, QStringLiteral("Not found"));
+        if (isClosedTo(*user, viewer))
+            return error(call, 401, kNotAuthorized);
         QList<SandboxWorld::Status> favourites;
         for (qint64 id : m_world.favourites(user->screenName)) {
             if (const SandboxWorld::Status *status = m_world.status(id))

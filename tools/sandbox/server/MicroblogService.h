@@ -51,6 +51,8 @@ private:
     FakeResponse lists(const SandboxCall &call, const QString &viewer, const QString &owner, bool subscriptions);
     FakeResponse listStatuses(const SandboxCall &call, const QString &viewer, const QString &owner, const QString &list);
     FakeResponse error(const SandboxCall &call, int status, const QString &message) const;
+    // A protected user's posts and favourites are hers alone.
+    static bool isClosedTo(const SandboxWorld::MicroUser &user, const QString &viewer);
     FakeResponse withAllowance(FakeResponse response, const QString &viewer);
 
     QJsonObject messageJson(const SandboxWorld::DirectMessage &message, const QString &viewer, const SandboxCall &call) const;

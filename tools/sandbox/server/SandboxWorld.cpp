@@ -170,6 +170,7 @@ void SandboxWorld::loadMicroblog(const QJsonObject &data)
         user.created = m_start.addDays(-400 - user.id % 97);
         user.stored = object.value(QLatin1String("stored")).toBool();
         user.offered = object.value(QLatin1String("offered_at_sign_in")).toBool();
+        user.isProtected = object.value(QLatin1String("protected")).toBool();
         user.token = text(object, "token");
         user.tokenSecret = text(object, "token_secret");
         if (!user.token.isEmpty())

@@ -57,6 +57,9 @@ public:
         QString tokenSecret;
         // Chosen already on the sign-in page, so that accepting it adds a new account.
         bool offered = false;
+        // Her timeline and favourites are hers alone: anyone else is
+        // answered 401 "Not authorized".
+        bool isProtected = false;
     };
 
     struct Status
