@@ -11,9 +11,15 @@
 // post-16mb (one post of 16 MB of words), posts-200x80kb (a page of 200
 // posts of 80 KB each), photos-10000 (a wall post naming 10,000 pictures),
 // album-10000 (an album of 10,000 photos in the album viewer),
-// messages-50000 (one answer of 50,000 direct messages to the main tab) and
+// messages-50000 (one answer of 50,000 direct messages to the main tab),
 // trends-100000 (trends answers of 100,000 topics each, in the search menu
-// and the tray: "menu" counts the trend items of both).
+// and the tray: "menu" counts the trend items of both); names-1mb (a user
+// whose name is 1 MB, and one whose name and screen name are, whose tab is
+// then opened from their row), expand-error-1mb (40 short links whose
+// expansion is refused with a message of 1 MB) and miner-link-1mb (a post
+// linking a 1 MB address). The last three keep the log console and the
+// miner's view open, as someone reading them would, and repaint them every
+// second.
 #include "BenchHome.h"
 #include "ChildRun.h"
 #include "core/MXCollectionController.h"
@@ -37,6 +43,7 @@
 #include "window/MXAlbumViewer.h"
 #include "window/MXFBAlbumItem.h"
 #include "window/MXFBImageItem.h"
+#include "window/MXMinerController.h"
 #include "window/MXWindowController.h"
 
 #include <QApplication>
@@ -76,13 +83,19 @@ const QStringList kCases = {QStringLiteral("statuses-61mb"), QStringLiteral("sta
                             QStringLiteral("avatars-5600"),  QStringLiteral("settings-100mb"),
                             QStringLiteral("word-200kb"),    QStringLiteral("post-16mb"),
                             QStringLiteral("posts-200x80kb"), QStringLiteral("photos-10000"),
-                            QStringLiteral("album-10000"),  QStringLiteral("messages-50000"),
-                            QStringLiteral("trends-100000")};
+                            QStringLiteral("album-10000"),    QStringLiteral("messages-50000"),
+                            QStringLiteral("trends-100000"),  QStringLiteral("names-1mb"),
+                            QStringLiteral("expand-error-1mb"), QStringLiteral("miner-link-1mb")};
 const QString kToken = QStringLiteral("123456789012345%7C2.AbCdEf-4242%7Cs3cr3t");
 constexpr int kManyPictures = 10000;
 constexpr int kManyMessages = 50000;
 constexpr int kManyTrends = 100000;
 const QString kTimeline = QStringLiteral("/1/statuses/user_timeline.json");
+const QString kExpand = QStringLiteral("/v3/expand");
+// The short-link domain of the expansion case: its links are expanded by
+// the fake service.
+const QString kShortLinks = QStringLiteral("http://s1.test");
+constexpr qsizetype kMegabyte = 1000000;
 constexpr int kStatuses = 100000;
 constexpr int kBeatMs = 50;
 
@@ -231,6 +244,41 @@ QByteArray manyTrends(const QString &key)
     return QJsonDocument(answer).toJson(QJsonDocument::Compact);
 }
 
+// The tab's own user, whose name is a megabyte, and another user whose
+// name and screen name are, two posts each (the answer stays below the
+// bound of answers).
+QByteArray timelineWithHugeNames(const QString &base)
+{
+    QJsonObject self = fullStatus(0, base + QStringLiteral("/a/0.png")).value(QStringLiteral("user")).toObject();
+    self.insert(QStringLiteral("screen_name"), QStringLiteral("someone"));
+    self.insert(QStringLiteral("name"), QStringLiteral("Some ") + QString(kMegabyte, QLatin1Char('n')));
+    QJsonObject other = self;
+    other.insert(QStringLiteral("screen_name"), QStringLiteral("other_") + QString(kMegabyte, QLatin1Char('s')));
+    QJsonArray list;
+    for (int n = 0; n < 4; ++n) {
+        QJsonObject status = fullStatus(n, base + QStringLiteral("/a/0.png"));
+        status.insert(QStringLiteral("user"), n % 2 == 0 ? self : other);
+        list.append(status);
+    }
+    return QJsonDocument(list).toJson(QJsonDocument::Compact);
+}
+
+QByteArray postsWithShortLinks(const QString &base)
+{
+    QStringList texts;
+    for (int n = 0; n < 40; ++n)
+        texts << QStringLiteral("Read %1/x%2 now").arg(kShortLinks).arg(n);
+    return postsOf(texts, base);
+}
+
+QByteArray refusedExpansion()
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("status_code"), 500},
+                                     {QStringLiteral("status_txt"), QStringLiteral("RATE_LIMIT_EXCEEDED")},
+                                     {QStringLiteral("status_message"), QString(kMegabyte, QLatin1Char('m'))}})
+        .toJson(QJsonDocument::Compact);
+}
+
 QByteArray png(const QImage &image)
 {
     QByteArray bytes;
@@ -284,6 +332,14 @@ int serve(const QString &which)
         service.setResponse("GET", kTimeline, FakeResponse::json(postsOf({words(16000000)}, base)));
     } else if (which == QLatin1String("posts-200x80kb")) {
         service.setResponse("GET", kTimeline, FakeResponse::json(postsOf(QStringList(200, words(80000)), base)));
+    } else if (which == QLatin1String("names-1mb")) {
+        service.setResponse("GET", kTimeline, FakeResponse::json(timelineWithHugeNames(base)));
+    } else if (which == QLatin1String("expand-error-1mb")) {
+        service.setResponse("GET", kTimeline, FakeResponse::json(postsWithShortLinks(base)));
+        service.setResponse("GET", kExpand, FakeResponse::json(refusedExpansion()));
+    } else if (which == QLatin1String("miner-link-1mb")) {
+        const QString link = QStringLiteral("http://example.com/") + QString(kMegabyte, QLatin1Char('p'));
+        service.setResponse("GET", kTimeline, FakeResponse::json(postsOf({QStringLiteral("See ") + link}, base)));
     } else if (which == QLatin1String("photos-10000") || which == QLatin1String("album-10000")) {
         QImage picture(130, 98, QImage::Format_RGB32);
         picture.fill(QColor(0x2a, 0x6f, 0xb8));
@@ -402,12 +458,15 @@ int watch(const QString &which, int seconds)
     }
     const QByteArray port = server.readLine().trimmed().split(' ').last();
     MXEndpoints::setAllHosts(QStringLiteral("http://127.0.0.1:") + QString::fromLatin1(port));
+    MXEndpoints::setUrl(MXEndpoints::Shortener1, kShortLinks);
     const bool settings = which == QLatin1String("settings-100mb");
     const bool wall = which == QLatin1String("photos-10000");
     const bool album = which == QLatin1String("album-10000");
     const bool pictures = wall || album;
     const bool messages = which == QLatin1String("messages-50000");
     const bool trends = which == QLatin1String("trends-100000");
+    const bool consoles = which == QLatin1String("names-1mb") || which == QLatin1String("expand-error-1mb")
+        || which == QLatin1String("miner-link-1mb");
     if (settings)
         writeLargeSettings();
     const qint64 baseKb = statusKb("VmRSS:");
@@ -505,7 +564,39 @@ int watch(const QString &which, int seconds)
             hub->collectionController()->setTWSN(QStringLiteral("bench"));
             tab = hub->mainController()->addNewTab(MXWindowController::UserTab, QStringLiteral("someone"));
         }
+        if (consoles) {
+            for (QWidget *view : {hub->logView(), hub->minerController()->mineView()}) {
+                view->setParent(nullptr);
+                view->resize(420, 300);
+                view->show();
+            }
+        }
     });
+    // The open consoles are drawn again every second, as they are while
+    // someone reads them and lines come in.
+    QTimer repaint;
+    QObject::connect(&repaint, &QTimer::timeout, [&] {
+        if (!hub)
+            return;
+        for (QWidget *view : {hub->logView(), hub->minerController()->mineView()})
+            view->repaint();
+    });
+    if (consoles)
+        repaint.start(1000);
+    // Someone opens the tab of the user whose name and screen name are huge
+    // from one of their rows.
+    bool openedTheirs = false;
+    auto openTheirTab = [&](MXListController *list) {
+        if (openedTheirs || which != QLatin1String("names-1mb"))
+            return;
+        for (MXListObjectController *item : list->controllerArray()) {
+            if (item->userID().size() > kMegabyte) {
+                openedTheirs = true;
+                hub->mainController()->addNewTab(MXWindowController::UserTab, item->userID());
+                return;
+            }
+        }
+    };
     QTimer counts;
     QObject::connect(&counts, &QTimer::timeout, [&] {
         if (viewer && !viewer->albums().isEmpty()) {
@@ -541,6 +632,7 @@ int watch(const QString &which, int seconds)
         state.avatars = shown;
         if (wall)
             state.pictures = strips;
+        openTheirTab(list);
     });
     counts.start(250);
     app.exec();

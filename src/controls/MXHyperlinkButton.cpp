@@ -23,8 +23,9 @@ void MXHyperlinkButton::setTitle(const QString &title)
 void MXHyperlinkButton::setURL(const QString &url)
 {
     m_url = url;
-    // The address is someone's profile field: shown as the text it is.
-    setToolTip(MXPlainText::toolTip(url));
+    // The address is someone's profile field: shown as the text it is, and
+    // as much of it as a field shows; the whole address is opened.
+    setToolTip(MXPlainText::toolTip(MXPlainText::shownField(url)));
 }
 
 QSize MXHyperlinkButton::sizeHint() const

@@ -40,7 +40,7 @@ MXLogController::~MXLogController() = default;
 void MXLogController::log(const QString &text)
 {
     const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm"));
-    appendLine(time + QStringLiteral(" | ") + redact(text));
+    appendLine(time + QStringLiteral(" | ") + MXRedaction::logLine(text));
 }
 
 void MXLogController::logError(const QString &text)

@@ -16,7 +16,9 @@ class QTextDocument;
 // lines live in a text document that the main window's "Log" view shows.
 //
 // Every text passes through redact() before it is shown or printed, so no
-// token, secret, key or Authorization header ever reaches a log line.
+// token, secret, key or Authorization header ever reaches a log line; then
+// it is cut to MXRedaction::kLongestLogLine, so that an answer's megabyte
+// is never laid out in the console.
 class MXLogController : public MXLogSink
 {
     Q_OBJECT

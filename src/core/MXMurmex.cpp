@@ -14,6 +14,7 @@
 #include "controls/MXWindowPlacement.h"
 #include "net/MXEndpoints.h"
 #include "platform/MXNotificationCenter.h"
+#include "platform/MXPlainText.h"
 #include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
 #include "preferences/MXPreferencesWindowController.h"
@@ -605,8 +606,7 @@ void MXMurmex::updateBookmarks()
     }
     if (m_collectionController) {
         for (const MXBookmark &bookmark : m_collectionController->bookmarks()) {
-            QString title = bookmark.title();
-            auto *item = new QAction(title.replace(QLatin1Char('&'), QLatin1String("&&")), m_bookmarksMenu);
+            auto *item = new QAction(MXPlainText::menuText(bookmark.title()), m_bookmarksMenu);
             item->setData(bookmark.request());
             item->setToolTip(bookmark.query());
             item->setEnabled(true);

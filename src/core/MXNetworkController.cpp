@@ -9,6 +9,7 @@
 #include "net/MXTwitterEngine.h"
 #include "platform/MXNotificationCenter.h"
 #include "platform/MXOAuthToken.h"
+#include "platform/MXPlainText.h"
 #include "platform/MXUserDefaults.h"
 
 #include <QAction>
@@ -280,8 +281,7 @@ void MXNetworkController::addAccountItems(QMenu *menu, const QList<MXAccountReco
 {
     for (int i = 0; i < users.size(); ++i) {
         const QString name = users.at(i).value(QStringLiteral("username"));
-        QString title = name;
-        QAction *item = menu->addAction(title.replace(QLatin1Char('&'), QLatin1String("&&")));
+        QAction *item = menu->addAction(MXPlainText::menuText(name));
         item->setData(users.at(i).value(QStringLiteral("account")));
         item->setCheckable(true);
         item->setChecked(name == signedIn);

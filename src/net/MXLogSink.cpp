@@ -22,5 +22,5 @@ void MXLogSink::logErrorTo(MXLogSink *sink, const QString &text)
 
 void MXLogSink::printToStderr(const QString &text)
 {
-    std::fprintf(stderr, "%s\n", MXRedaction::redact(text).toLocal8Bit().constData());
+    std::fprintf(stderr, "%s\n", MXRedaction::logLine(text).toLocal8Bit().constData());
 }

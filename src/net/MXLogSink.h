@@ -28,6 +28,6 @@ public:
     // The line to the sink, or to stderr when there is none.
     static void logTo(MXLogSink *sink, const QString &text);
     static void logErrorTo(MXLogSink *sink, const QString &text);
-    // A redacted line on stderr.
+    // A redacted line on stderr, cut as the log console cuts it.
     static void printToStderr(const QString &text);
 };

@@ -1,6 +1,7 @@
 #include "MXRedaction.h"
 
 #include "MXEndpoints.h"
+#include "platform/MXPlainText.h"
 
 #include <QList>
 #include <QRegularExpression>
@@ -58,17 +59,17 @@ QString MXRedaction::redact(const QString &text)
     return withoutBuildCredentials(result);
 }
 
+QString MXRedaction::logLine(const QString &text)
+{
+    return MXPlainText::cut(redact(text), kLongestLogLine);
+}
+
 QString MXRedaction::excerpt(const QString &answer)
 {
     // Secrets come out before the cut, which could leave a name without
     // its value's end and let the rest through.
     const QString clean = redact(withoutUrlQueries(answer.left(kExcerptLength * 16).simplified()));
-    if (clean.size() <= kExcerptLength)
-        return clean;
-    qsizetype cut = kExcerptLength - 1;
-    if (clean.at(cut - 1).isHighSurrogate())
-        --cut;
-    return clean.left(cut) + QChar(0x2026);
+    return MXPlainText::cutWithin(clean, kExcerptLength);
 }
 
 QString MXRedaction::withoutUrlQueries(QString text)

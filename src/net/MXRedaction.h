@@ -11,6 +11,16 @@ namespace MXRedaction {
 
 QString redact(const QString &text);
 
+// The longest text of one log line, after its time: a line quotes what
+// answers say, and an answer can say a megabyte that the log console would
+// lay out whole.
+constexpr qsizetype kLongestLogLine = 500;
+
+// A text as one log line says it: redacted whole first, so that no half of
+// a secret is left standing where the line is cut, then cut to
+// kLongestLogLine with "…".
+QString logLine(const QString &text);
+
 // The longest excerpt of an answer a log line quotes.
 constexpr qsizetype kExcerptLength = 120;
 

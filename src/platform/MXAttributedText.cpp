@@ -1,5 +1,7 @@
 #include "MXAttributedText.h"
 
+#include "MXPlainText.h"
+
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -264,9 +266,7 @@ MXAttributedText MXAttributedText::shownPart() const
 {
     if (m_text.size() <= kMostShown)
         return *this;
-    qsizetype cut = kMostShown;
-    if (m_text.at(cut - 1).isHighSurrogate())
-        --cut;
+    const qsizetype cut = MXPlainText::cutPosition(m_text, kMostShown);
     MXAttributedText shown(m_text.left(cut) + kEllipsis);
     for (Run run : std::as_const(m_runs)) {
         if (run.start >= cut)

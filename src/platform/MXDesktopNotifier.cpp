@@ -25,18 +25,6 @@ constexpr uchar kNormalUrgency = 1;
 constexpr uchar kCriticalUrgency = 2;
 // Expiry: the server's own choice, or never.
 constexpr int kServerTimeout = -1;
-// A notice shows a few lines; a post can be megabytes long.
-constexpr qsizetype kMostNoticeText = 1000;
-
-QString shortened(const QString &text)
-{
-    if (text.size() <= kMostNoticeText)
-        return text;
-    qsizetype end = kMostNoticeText;
-    if (text.at(end - 1).isHighSurrogate())
-        --end;
-    return text.left(end) + QStringLiteral("…");
-}
 constexpr int kNeverExpires = 0;
 
 // The picture in the protocol's "image-data" form: width, height, row
@@ -146,9 +134,10 @@ void MXDesktopNotifier::send(const Notice &notice)
 
     QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     // Names and posts are someone else's text: no override in them turns
-    // the notice around.
-    message << m_applicationName << uint(0) << QString() << shortened(MXPlainText::withoutDirectionControls(notice.title))
-            << bodyFor(shortened(MXPlainText::withoutDirectionControls(notice.text)), *m_capabilities)
+    // the notice around, and a notice shows a few lines of a post that can
+    // be megabytes long.
+    message << m_applicationName << uint(0) << QString() << MXPlainText::shownField(notice.title)
+            << bodyFor(MXPlainText::shownField(notice.text), *m_capabilities)
             << actions << hints << (notice.sticky ? kNeverExpires : kServerTimeout);
     auto *call = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(message), this);
     connect(call, &QDBusPendingCallWatcher::finished, this, &MXDesktopNotifier::sent);

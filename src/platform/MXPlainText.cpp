@@ -62,6 +62,43 @@ QString MXPlainText::answerWithoutDirectionControls(const QString &text)
     return out;
 }
 
+qsizetype MXPlainText::cutPosition(const QString &text, qsizetype most)
+{
+    if (text.size() <= most)
+        return text.size();
+    qsizetype cut = qMax<qsizetype>(most, 0);
+    if (cut > 0 && text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return cut;
+}
+
+QString MXPlainText::cut(const QString &text, qsizetype most)
+{
+    if (text.size() <= most)
+        return text;
+    return text.left(cutPosition(text, most)) + QChar(0x2026);
+}
+
+QString MXPlainText::cutWithin(const QString &text, qsizetype total)
+{
+    return text.size() <= total ? text : cut(text, total - 1);
+}
+
+QString MXPlainText::shownName(const QString &name)
+{
+    return cut(withoutDirectionControls(name), kLongestName);
+}
+
+QString MXPlainText::shownField(const QString &text)
+{
+    return cut(withoutDirectionControls(text), kLongestField);
+}
+
+QString MXPlainText::menuText(const QString &name)
+{
+    return shownName(name).replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
 QString MXPlainText::toolTip(const QString &text)
 {
     const QString plain = withoutDirectionControls(text);

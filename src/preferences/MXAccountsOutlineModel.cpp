@@ -2,6 +2,7 @@
 
 #include "core/MXBuiltInImages.h"
 #include "core/MXPreferencesController.h"
+#include "platform/MXPlainText.h"
 #include "platform/MXUserDefaults.h"
 
 #include <QColor>
@@ -132,7 +133,8 @@ QVariant MXAccountsOutlineModel::accountData(const MXAccountRecord &record, cons
 {
     switch (role) {
     case Qt::DisplayRole:
-        return column == kDefaultColumn ? QVariant() : QVariant(record.value(column));
+        // An account is named by what its service answered at sign-in.
+        return column == kDefaultColumn ? QVariant() : QVariant(MXPlainText::shownName(record.value(column)));
     case Qt::DecorationRole:
         if (column == kDefaultColumn && isDefaultAccount(record))
             return MXBuiltInImages::icon(QStringLiteral("star"));

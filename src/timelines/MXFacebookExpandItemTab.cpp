@@ -7,6 +7,7 @@
 #include "core/MXLogController.h"
 #include "net/MXFacebookEngine.h"
 #include "net/MXFacebookRequest.h"
+#include "platform/MXPlainText.h"
 
 #include <QWidget>
 
@@ -24,7 +25,7 @@ MXFacebookExpandItemTab::MXFacebookExpandItemTab(const QString &postID, qint32 c
     setQuery(postID);
     runLater(kHeaderTextDelayMs, [this] {
         if (contentView())
-            contentView()->setString(QStringLiteral("Comments on %1").arg(query()));
+            contentView()->setString(QStringLiteral("Comments on %1").arg(MXPlainText::shownName(query())));
     });
 }
 

@@ -255,8 +255,8 @@ void MXListChildController::loadDict(const QJsonObject &comment)
     setDate();
     MXCollectionController *c = collection();
     const QJsonObject profile = c ? c->profiles().value(m_userID) : QJsonObject();
-    const QString known = MXPlainText::withoutDirectionControls(stringValue(profile.value(QLatin1String("name"))));
-    m_name = known.isEmpty() ? m_userID : known;
+    const QString known = stringValue(profile.value(QLatin1String("name")));
+    m_name = MXPlainText::shownName(known.isEmpty() ? m_userID : known);
     if (m_userField)
         m_userField->setText(m_name);
     const QString picture = stringValue(profile.value(QLatin1String("pic_square")));

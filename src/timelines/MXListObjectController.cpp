@@ -202,10 +202,12 @@ MXListObjectController::Author MXListObjectController::authorOf(const QJsonObjec
     const QLatin1String nameKey = MXUserDefaults::standard()->integerForKey(kPreferUsernamesKey) == 1
         ? QLatin1String("screen_name")
         : QLatin1String("name");
+    // The screen name is what replies and requests use, whole; the name is
+    // only shown.
     auto fromUser = [&](const QJsonObject &post, QLatin1String userKey) {
         const QJsonObject user = post.value(userKey).toObject();
-        return Author{text(user, QLatin1String("screen_name")), text(user, nameKey), text(post, QLatin1String("text")),
-                      text(post, QLatin1String("source"))};
+        return Author{text(user, QLatin1String("screen_name")), MXPlainText::shownName(text(user, nameKey)),
+                      text(post, QLatin1String("text")), text(post, QLatin1String("source"))};
     };
     if (m_retweet)
         return fromUser(details.value(QLatin1String("retweeted_status")).toObject(), QLatin1String("user"));
@@ -213,7 +215,8 @@ MXListObjectController::Author MXListObjectController::authorOf(const QJsonObjec
         return fromUser(details, QLatin1String("user"));
     if (details.contains(QLatin1String("from_user"))) {
         const QString author = text(details, QLatin1String("from_user"));
-        return Author{author, author, text(details, QLatin1String("text")), text(details, QLatin1String("source"))};
+        return Author{author, MXPlainText::shownName(author), text(details, QLatin1String("text")),
+                      text(details, QLatin1String("source"))};
     }
     return fromUser(details, QLatin1String("sender"));
 }
@@ -257,7 +260,7 @@ void MXListObjectController::readFlags(const QJsonObject &details)
 void MXListObjectController::readRepostLine(const QJsonObject &details)
 {
     const QJsonObject reposter = details.value(QLatin1String("user")).toObject();
-    m_other = QStringLiteral("RT by %1").arg(text(reposter, QLatin1String("name")));
+    m_other = QStringLiteral("RT by %1").arg(MXPlainText::shownName(text(reposter, QLatin1String("name"))));
     m_sourceURL = MXEndpoints::url(MXEndpoints::Web) + QLatin1Char('/') + text(reposter, QLatin1String("screen_name"));
 }
 
@@ -282,7 +285,7 @@ bool MXListObjectController::readReply(const QJsonObject &details)
         return false;
     const QString name = stringValue(repliedTo);
     m_sourceURL = MXEndpoints::url(MXEndpoints::Web) + QStringLiteral("/convo/") + name + QLatin1Char('/') + m_userID;
-    m_other = QStringLiteral(" reply to %1").arg(name);
+    m_other = QStringLiteral(" reply to %1").arg(MXPlainText::shownName(name));
     return true;
 }
 
@@ -375,11 +378,12 @@ QJsonObject profileFor(const QString &userID)
     return collection ? collection->profiles().value(userID) : QJsonObject();
 }
 
-// The name a profile gives, or the id itself for someone not met yet.
+// The name a profile gives, or the id itself for someone not met yet, as a
+// row shows a name.
 QString nameFor(const QString &userID)
 {
     const QString known = text(profileFor(userID), QLatin1String("name"));
-    return known.isEmpty() ? userID : known;
+    return MXPlainText::shownName(known.isEmpty() ? userID : known);
 }
 
 bool isPhotoKind(const QString &kind)
@@ -803,7 +807,7 @@ void MXListObjectController::growl()
     if (plain.isEmpty() || !alerts)
         return;
     // Social-network authors are known by their names, not their numbers.
-    alerts->newTweet(plain, m_avatarImage, service() == kSocialNetwork ? m_name : m_userID);
+    alerts->newTweet(plain, m_avatarImage, service() == kSocialNetwork ? m_name : MXPlainText::shownName(m_userID));
 }
 
 void MXListObjectController::markRead(QObject *sender)
@@ -1345,7 +1349,8 @@ QString MXListObjectController::content() const
     QString author = m_name;
     if (m_retweet) {
         author = QStringLiteral("%1 retweeted by %2")
-                     .arg(m_name, text(m_details.value(QLatin1String("user")).toObject(), QLatin1String("name")));
+                     .arg(m_name, MXPlainText::shownName(
+                                      text(m_details.value(QLatin1String("user")).toObject(), QLatin1String("name"))));
     }
     if (service() == kSocialNetwork) {
         spoken += m_other;

@@ -29,7 +29,7 @@ constexpr qint64 kMaximumRefreshRate = 10000;
 MXTab::MXTab(const QString &title, QObject *parent)
     : QObject(parent)
     , m_pendingCalls(std::make_unique<QObject>())
-    , m_title(MXPlainText::withoutDirectionControls(title))
+    , m_title(MXPlainText::shownName(title))
 {
 }
 
@@ -74,7 +74,7 @@ void MXTab::setQuery(const QString &query)
 
 void MXTab::setTitle(const QString &title)
 {
-    m_title = MXPlainText::withoutDirectionControls(title);
+    m_title = MXPlainText::shownName(title);
 }
 
 void MXTab::setObjectCount(qint32 count)

@@ -70,7 +70,9 @@ public:
     void setPasses(qint32 passes) { m_passes = passes; }
     // The query and the title come from links, searches and answers, and
     // show in the tab bar, the window title and the header: a tab keeps
-    // them without direction controls.
+    // them without direction controls. The title is only shown, so it is
+    // kept as a name is (MXPlainText::shownName); the query is asked for
+    // whole.
     QString query() const { return m_query; }
     void setQuery(const QString &query);
     QString title() const { return m_title; }

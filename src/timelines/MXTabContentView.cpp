@@ -534,7 +534,7 @@ void MXTabContentView::setTab(MXTab *tab)
             account = engine->username();
     }
     m_name->setFont(boldFont(kNameFontSize));
-    m_name->setText(account.isEmpty() ? QStringLiteral("Loading") : account);
+    m_name->setText(account.isEmpty() ? QStringLiteral("Loading") : MXPlainText::shownName(account));
 }
 
 QString MXTabContentView::string() const
@@ -625,11 +625,14 @@ void MXTabContentView::updatePage()
 void MXTabContentView::setInformation(const QJsonObject &user)
 {
     m_information = user;
+    // The whole screen name is asked about; the header shows it as a name.
     const QString screenName = jsonText(user, "screen_name");
+    const QString shownScreenName = MXPlainText::shownName(screenName);
     if (m_name) {
         m_name->setFont(boldFont(kProfileNameFontSize));
-        m_name->setText(QStringLiteral("%1 (@%2)").arg(jsonText(user, "name"), screenName));
-        m_name->setToolTip(MXPlainText::toolTip(screenName));
+        m_name->setText(
+            QStringLiteral("%1 (@%2)").arg(MXPlainText::shownName(jsonText(user, "name")), shownScreenName));
+        m_name->setToolTip(MXPlainText::toolTip(shownScreenName));
     }
     const std::pair<const char *, const char *> fields[] = {
         {"favorites", "favourites_count"}, {"totalTweets", "statuses_count"}, {"following", "friends_count"},
@@ -637,10 +640,10 @@ void MXTabContentView::setInformation(const QJsonObject &user)
     };
     for (const auto &[field, key] : fields) {
         if (QLabel *label = drawerField(QLatin1String(field)))
-            label->setText(jsonText(user, key));
+            label->setText(MXPlainText::shownField(jsonText(user, key)));
     }
     if (m_website) {
-        m_website->setTitle(jsonText(user, "url"));
+        m_website->setTitle(MXPlainText::shownField(jsonText(user, "url")));
         m_website->setURL(jsonText(user, "url"));
     }
     if (m_followToggle) {
@@ -658,7 +661,7 @@ void MXTabContentView::setFBInformation(const QJsonObject &row)
 {
     if (m_name) {
         m_name->setFont(boldFont(kProfileNameFontSize));
-        m_name->setText(jsonText(row, "name"));
+        m_name->setText(MXPlainText::shownName(jsonText(row, "name")));
     }
     const QString id = jsonText(row, "id");
     MXFacebookEngine *engine = facebookEngine();

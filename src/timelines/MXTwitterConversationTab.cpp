@@ -8,6 +8,7 @@
 #include "net/MXStringValue.h"
 #include "net/MXTwitterEngine.h"
 #include "net/MXTwitterRequest.h"
+#include "platform/MXPlainText.h"
 
 #include <QJsonObject>
 
@@ -70,7 +71,8 @@ MXTwitterConversationTab::MXTwitterConversationTab(const QString &query, qint32 
     runLater(kHeaderTextDelayMs, [this] {
         if (contentView())
             contentView()->setString(
-                QStringLiteral("Recent interaction between %1 & %2").arg(m_firstUser, m_secondUser));
+                QStringLiteral("Recent interaction between %1 & %2")
+                    .arg(MXPlainText::shownName(m_firstUser), MXPlainText::shownName(m_secondUser)));
     });
 }
 

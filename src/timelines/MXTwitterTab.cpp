@@ -177,7 +177,7 @@ QString MXTwitterTab::headerText() const
         return QString();
     switch (request()) {
     case Type::Search:
-        return QStringLiteral("Displaying search results for %1").arg(query());
+        return QStringLiteral("Displaying search results for %1").arg(MXPlainText::shownName(query()));
     case Type::Favorites:
         return QStringLiteral("Displaying your favorites");
     case Type::ListStatuses:

@@ -11,6 +11,7 @@
 #include "net/MXStringValue.h"
 #include "net/MXURLConnection.h"
 #include "platform/MXPictureReader.h"
+#include "platform/MXPlainText.h"
 #include "platform/MXWebAddress.h"
 
 #include <QEvent>
@@ -350,10 +351,11 @@ void MXAlbumViewer::albumsReceived(const QJsonArray &entries)
         const QJsonObject entry = value.toObject();
         auto *album = new MXFBAlbumItem(this);
         album->setSize(text(entry, "count"));
-        album->setName(text(entry, "name"));
+        // Names and captions are kept as they are shown.
+        album->setName(MXPlainText::shownName(text(entry, "name")));
         album->setFid(text(entry, "id"));
-        album->setLocation(text(entry, "location"));
-        album->setDescription(text(entry, "description"));
+        album->setLocation(MXPlainText::shownField(text(entry, "location")));
+        album->setDescription(MXPlainText::shownField(text(entry, "description")));
         album->setPid(MXEndpoints::url(MXEndpoints::Graph) + QLatin1Char('/') + album->fid()
                           + QStringLiteral("/picture?access_token=") + token,
                       whenToFetch(m_albumArray.size()));
@@ -427,7 +429,7 @@ void MXAlbumViewer::photosReceived(const QJsonArray &entries, bool graph, const 
         const QJsonObject entry = value.toObject();
         auto *photo = new MXFBImageItem(album);
         photo->setLink(text(entry, "link"));
-        photo->setDescription(text(entry, graph ? "name" : "caption"));
+        photo->setDescription(MXPlainText::shownField(text(entry, graph ? "name" : "caption")));
         photo->setFid(text(entry, graph ? "id" : "object_id"));
         photo->setLarge(text(entry, graph ? "source" : "src_big"));
         photo->setPid(text(entry, graph ? "picture" : "src"), whenToFetch(photos.size()));

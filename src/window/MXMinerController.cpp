@@ -7,6 +7,7 @@
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
 #include "net/MXEndpoints.h"
+#include "net/MXRedaction.h"
 #include "net/MXStringValue.h"
 #include "net/MXURLConnection.h"
 #include "net/MXURLEscaping.h"
@@ -290,18 +291,22 @@ void MXMinerController::display()
         reloadOutline(m_dataTable, m_dataModel, displayedData(), true);
 }
 
+// What a cell lays out, cut as a row cuts a post: a link can be a megabyte
+// long, and the outline would lay it out again at every paint. The row keeps
+// the whole link for opening it.
 QString MXMinerController::cellText(const QVariant &value, bool dataColumn, bool expandLinks) const
 {
+    QString text;
     if (value.metaType().id() == QMetaType::QUrl) {
         const QUrl url = value.toUrl();
         const auto expanded = m_bigURLS.constFind(url);
-        if (dataColumn && expandLinks && expanded != m_bigURLS.cend())
-            return linkText(*expanded);
-        return linkText(url);
+        text = linkText(dataColumn && expandLinks && expanded != m_bigURLS.cend() ? *expanded : url);
+    } else if (value.metaType() == QMetaType::fromType<MXAttributedText>()) {
+        text = value.value<MXAttributedText>().string();
+    } else {
+        text = value.toString();
     }
-    if (value.metaType() == QMetaType::fromType<MXAttributedText>())
-        return value.value<MXAttributedText>().string();
-    return value.toString();
+    return MXPlainText::cut(text, dataColumn ? MXPlainText::kLongestField : MXPlainText::kLongestName);
 }
 
 // Fills the outline's model with a copy of the node's rows, keeping the
@@ -617,14 +622,17 @@ void MXMinerController::addTrends(DataMinerNode *node, const QStringList &trends
 
 void MXMinerController::runQueue()
 {
+    // Whatever waited is sent now.
+    m_runQueueTimer.stop();
     if (m_queue.isEmpty())
         return;
     QString query = QStringLiteral("/v3/expand?format=json");
     for (const QUrl &link : std::as_const(m_queue))
         query += QStringLiteral("&shortUrl=") + encodeQueryValue(linkText(link));
     query += credentialsQuery();
+    const qsizetype links = m_queue.size();
     m_queue.clear();
-    startExpansion(query, kBatchExpandTimeoutMs, QString(), true);
+    startExpansion(query, kBatchExpandTimeoutMs, QString(), true, links);
 }
 
 void MXMinerController::newURL(const QUrl &url)
@@ -632,13 +640,14 @@ void MXMinerController::newURL(const QUrl &url)
     const QString text = linkText(url);
     const QString query = QStringLiteral("/expand?version=2.0.1&shortUrl=") + encodeQueryValue(text)
         + credentialsQuery() + QStringLiteral("&format=json");
-    startExpansion(query, kSingleExpandTimeoutMs, text, false);
+    startExpansion(query, kSingleExpandTimeoutMs, text, false, 1);
 }
 
 // The address carries the shortener's key: it is never logged, and the
 // connection's identifier, which is the address itself for a batch, stays
 // inside the miner.
-void MXMinerController::startExpansion(const QString &query, int timeoutMs, const QString &identifier, bool tracked)
+void MXMinerController::startExpansion(const QString &query, int timeoutMs, const QString &identifier, bool tracked,
+                                       qsizetype links)
 {
     const QString address = MXEndpoints::url(MXEndpoints::Shortener1Api) + query;
     MXURLRequest request;
@@ -647,6 +656,7 @@ void MXMinerController::startExpansion(const QString &query, int timeoutMs, cons
     request.request.setTransferTimeout(timeoutMs);
     const QString id = identifier.isNull() ? address : identifier;
     MXURLConnection *connection = MXURLConnection::start(request, this, id);
+    m_unanswered.insert(connection, links);
     if (tracked)
         m_connections.insert(id, connection);
 }
@@ -658,25 +668,29 @@ void MXMinerController::connectionDidReceiveData(MXURLConnection *connection, co
 
 void MXMinerController::connectionDidFinishLoading(MXURLConnection *connection)
 {
-    readExpansion(connection->data());
+    const QString why = readExpansion(connection->data());
+    if (!why.isEmpty())
+        expansionFailed(connection, false, why);
+    m_unanswered.remove(connection);
     m_connections.remove(connection->identifier());
     connection->close();
     display();
+    tellFailedExpansions();
 }
 
-void MXMinerController::readExpansion(const QByteArray &reply)
+QString MXMinerController::readExpansion(const QByteArray &reply)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8.decode(reply);
     if (utf8.hasError())
-        return;
+        return QStringLiteral("the answer is not text");
     const QJsonObject answer =
         QJsonDocument::fromJson(MXPlainText::answerWithoutDirectionControls(text).toUtf8()).object();
     const QJsonValue status = answer.value(QLatin1String("status_code"));
     if (stringValue(status).toLongLong() != 200) {
-        MXLogController::write(QStringLiteral("%1 : %2").arg(
-            stringValue(status), stringValue(answer.value(QLatin1String("status_message")))));
-        return;
+        // What the shortener said, as a line can quote it.
+        return stringValue(status) + QStringLiteral(" : ")
+            + MXRedaction::excerpt(stringValue(answer.value(QLatin1String("status_message"))));
     }
     const QJsonArray entries =
         answer.value(QLatin1String("data")).toObject().value(QLatin1String("expand")).toArray();
@@ -688,19 +702,59 @@ void MXMinerController::readExpansion(const QByteArray &reply)
             continue;
         m_bigURLS.insert(QUrl(encodeURLLegally(shortURL)), QUrl(encodeURLLegally(longURL)));
     }
+    return QString();
 }
 
 void MXMinerController::connectionDidFailWithError(MXURLConnection *connection, const MXError &error)
 {
-    MXLogController::write(MXEndpoints::domain(MXEndpoints::Shortener1) + QStringLiteral(" connection error."));
     if (error.isTimeout()) {
+        expansionFailed(connection, true,
+                        error.description
+                            + QStringLiteral(" Asking again every %1 seconds.").arg(kExpandRetryDelayMs / 1000));
         QPointer<MXURLConnection> again(connection);
         QTimer::singleShot(MXTimelineDelays::scaled(kExpandRetryDelayMs), this, [again] {
             if (again)
                 again->start();
         });
-        return;
+    } else {
+        expansionFailed(connection, true, MXRedaction::excerpt(error.description));
+        m_connections.remove(connection->identifier());
+        connection->close();
     }
-    m_connections.remove(connection->identifier());
-    connection->close();
+    tellFailedExpansions();
+}
+
+// An expansion's first failure joins the others of its kind; a retry that
+// fails again has been told already.
+void MXMinerController::expansionFailed(MXURLConnection *connection, bool connectionError, const QString &why)
+{
+    const qsizetype links = m_unanswered.take(connection);
+    if (links <= 0)
+        return;
+    for (FailedExpansions &failed : m_failures) {
+        if (failed.connectionError == connectionError && failed.why == why) {
+            failed.links += links;
+            return;
+        }
+    }
+    m_failures.append({connectionError, why, links});
+}
+
+// One line for every link that failed alike, once the links that came
+// together have all had their answers: a page of posts can send many
+// requests.
+void MXMinerController::tellFailedExpansions()
+{
+    if (!m_unanswered.isEmpty() || !m_queue.isEmpty() || m_runQueueTimer.isActive())
+        return;
+    const QString shortener = MXEndpoints::domain(MXEndpoints::Shortener1);
+    for (const FailedExpansions &failed : std::as_const(m_failures)) {
+        const QString links = failed.links == 1 ? QStringLiteral("1 short link")
+                                                : QStringLiteral("%1 short links").arg(failed.links);
+        const QString what = failed.connectionError ? QStringLiteral(" connection error. Could not expand ")
+                                                    : QStringLiteral(" could not expand ");
+        // Joined piece by piece: the reason may hold a "%".
+        MXLogController::write(shortener + what + links + QStringLiteral(": ") + failed.why);
+    }
+    m_failures.clear();
 }

@@ -162,8 +162,12 @@ private:
     const LinkPatterns &linkPatterns();
     void queueForExpansion(const QUrl &url);
     void addTrends(DataMinerNode *node, const QStringList &trends, const QString &key, const QString &context);
-    void startExpansion(const QString &query, int timeoutMs, const QString &identifier, bool tracked);
-    void readExpansion(const QByteArray &reply);
+    void startExpansion(const QString &query, int timeoutMs, const QString &identifier, bool tracked,
+                        qsizetype links);
+    // What the answer gave; the reason it gave nothing when it failed.
+    QString readExpansion(const QByteArray &reply);
+    void expansionFailed(MXURLConnection *connection, bool connectionError, const QString &why);
+    void tellFailedExpansions();
     void reloadOutline(QTreeView *table, QStandardItemModel *model, const DataMinerNode *root, bool expandLinks);
     QString cellText(const QVariant &value, bool dataColumn, bool expandLinks) const;
     void showContextOf(const QModelIndex &index);
@@ -173,6 +177,18 @@ private:
 
     QList<QUrl> m_queue;
     QHash<QString, QPointer<MXURLConnection>> m_connections;
+    // How many links each expansion carries, until it first succeeds or
+    // fails; only compared with, never followed.
+    QHash<const MXURLConnection *, qsizetype> m_unanswered;
+    // Links whose expansion failed, by why, waiting to be told in one line
+    // each once no expansion is under way.
+    struct FailedExpansions
+    {
+        bool connectionError = false;
+        QString why;
+        qsizetype links = 0;
+    };
+    QList<FailedExpansions> m_failures;
     // Links recorded by newDig(), each once: who posted it and where.
     struct Recorded
     {

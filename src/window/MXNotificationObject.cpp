@@ -7,6 +7,7 @@
 #include "core/MXSharedMurmex.h"
 #include "net/MXRedaction.h"
 #include "platform/MXNotificationCenter.h"
+#include "platform/MXPlainText.h"
 #include "platform/MXTimelineDelays.h"
 #include "platform/MXWebAddress.h"
 #include "timelines/MXRelativeTime.h"
@@ -38,9 +39,14 @@ void MXNotificationObject::setRead(bool read)
     Q_EMIT readChanged();
 }
 
+void MXNotificationObject::setTitle(const QString &title)
+{
+    m_title = MXPlainText::shownField(title);
+}
+
 void MXNotificationObject::setBody(const QString &body)
 {
-    m_body = body.isEmpty() ? kEmptyBody : body;
+    m_body = body.isEmpty() ? kEmptyBody : MXPlainText::shownField(body);
 }
 
 void MXNotificationObject::setDate(const QString &seconds)

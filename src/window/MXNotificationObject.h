@@ -28,9 +28,10 @@ public:
     // False while the item counts as unread.
     bool read() const { return m_read; }
     void setRead(bool read);
-    // The first text; it may hold a line break.
+    // The first text; it may hold a line break. Both texts come from
+    // answers and are kept as a field is shown (MXPlainText::shownField).
     QString title() const { return m_title; }
-    void setTitle(const QString &title) { m_title = title; }
+    void setTitle(const QString &title);
     QString body() const { return m_body; }
     // An empty text shows "...".
     void setBody(const QString &body);

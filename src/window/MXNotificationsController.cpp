@@ -114,6 +114,12 @@ QString textOr(const QJsonValue &value, const QString &fallback)
     return text.isEmpty() ? fallback : text;
 }
 
+// A name of an answer, as an entry shows it.
+QString nameOr(const QJsonValue &value, const QString &fallback)
+{
+    return MXPlainText::shownName(textOr(value, fallback));
+}
+
 qint32 unreadCount(const QList<MXNotificationObject *> &entries)
 {
     return qint32(std::count_if(entries.cbegin(), entries.cend(),
@@ -433,13 +439,18 @@ void MXNotificationsController::setRequests(const QJsonArray &rows)
     changeSelection();
 }
 
+QString MXNotificationsController::userName(const QString &id) const
+{
+    return MXPlainText::shownName(m_messageUsers.value(id, id));
+}
+
 MXNotificationObject *MXNotificationsController::inviteEntry(const QJsonObject &row)
 {
     auto *entry = new MXNotificationObject(this);
     const QJsonValue sender = row.value(QLatin1String("uid_from"));
     const QString senderID = stringValue(sender);
     entry->setHref(QUrl(socialPage(QStringLiteral("?sk=ff"))));
-    entry->setTitle(QStringLiteral("%1\n %2").arg(kInviteFrom, m_messageUsers.value(senderID, senderID)));
+    entry->setTitle(QStringLiteral("%1\n %2").arg(kInviteFrom, userName(senderID)));
     entry->setDateString(QString());
     entry->setBody(kInviteBody);
     if (!senderID.isEmpty()) {
@@ -476,7 +487,7 @@ void MXNotificationsController::showBirthdays(QListWidget *grid, const QList<QJs
     const QImage icon = MXNotificationObject::namedImage(kBirthdayIcon);
     for (const QJsonObject &row : rows) {
         auto *item = new QListWidgetItem(grid);
-        item->setData(MXNotificationsModel::TitleRole, stringValue(row.value(QLatin1String("name"))));
+        item->setData(MXNotificationsModel::TitleRole, nameOr(row.value(QLatin1String("name")), QString()));
         item->setData(MXNotificationsModel::BodyRole, stringValue(row.value(QLatin1String("birthday_date"))));
         item->setData(MXNotificationsModel::IconRole, icon);
         item->setData(MXNotificationsModel::ReadRole, !today);
@@ -504,8 +515,8 @@ MXNotificationObject *MXNotificationsController::eventEntry(const QJsonObject &r
 {
     auto *entry = new MXNotificationObject(this);
     entry->setHref(QUrl(socialPage(QStringLiteral("event.php?eid=") + pageValue(row.value(QLatin1String("eid"))))));
-    entry->setTitle(QStringLiteral("%1\n-%2").arg(textOr(row.value(QLatin1String("name")), kNoTitle),
-                                                 textOr(row.value(QLatin1String("host")), kUnknownHost)));
+    entry->setTitle(QStringLiteral("%1\n-%2").arg(nameOr(row.value(QLatin1String("name")), kNoTitle),
+                                                 nameOr(row.value(QLatin1String("host")), kUnknownHost)));
     bool known = false;
     const qint64 start = stringValue(row.value(QLatin1String("start_time"))).trimmed().toLongLong(&known);
     const QDateTime startDate = QDateTime::fromSecsSinceEpoch(start, Qt::UTC);
@@ -540,7 +551,7 @@ MXNotificationObject *MXNotificationsController::messageEntry(const QJsonObject 
         QUrl(socialPage(QStringLiteral("?sk=messages&tid=") + pageValue(row.value(QLatin1String("thread_id"))))));
     const QString author = stringValue(row.value(QLatin1String("snippet_author")));
     entry->setTitle(QStringLiteral("%1\n-%2").arg(textOr(row.value(QLatin1String("subject")), kNoSubject),
-                                                 m_messageUsers.value(author, author)));
+                                                 userName(author)));
     entry->setDate(stringValue(row.value(QLatin1String("updated_time"))));
     entry->setImage(MXNotificationObject::namedImage(kMessageIcon));
     entry->setBody(stringValue(row.value(QLatin1String("snippet"))));
@@ -553,7 +564,7 @@ void MXNotificationsController::setUsers(const QJsonArray &rows)
     for (const QJsonObject &row : objectRows(rows, QStringLiteral("people"))) {
         const QString id = stringValue(row.value(QLatin1String("id")));
         if (!id.isEmpty())
-            m_messageUsers.insert(id, stringValue(row.value(QLatin1String("name"))));
+            m_messageUsers.insert(id, MXPlainText::shownName(stringValue(row.value(QLatin1String("name")))));
     }
 }
 

@@ -122,7 +122,7 @@ public:
     const QJsonArray &bdayMonthArray() const { return m_bdayMonthArray; }
     // Application id (decimal text) -> icon address.
     const QHash<QString, QString> &iconStorage() const { return m_iconStorage; }
-    // User id (decimal text) -> name.
+    // User id (decimal text) -> name, kept as names are shown.
     const QHash<QString, QString> &messageUsers() const { return m_messageUsers; }
     qint32 totalUnread() const { return m_totalUnread; }
     qint32 unreadNotifs() const { return m_unreadNotifs; }
@@ -163,6 +163,8 @@ private:
     MXNotificationObject *messageEntry(const QJsonObject &row);
     MXNotificationObject *inviteEntry(const QJsonObject &row);
     void giveCachedIcon(MXNotificationObject *entry, const QString &address);
+    // The name of someone met in an answer, or the id of someone not met.
+    QString userName(const QString &id) const;
     void replaceEntries(QList<MXNotificationObject *> &list, const QList<MXNotificationObject *> &fresh);
     QList<MXNotificationObject *> *listForSegment(int segment);
     void showBirthdays(QListWidget *grid, const QList<QJsonObject> &rows);

@@ -20,6 +20,7 @@
 #include "net/MXURLEscaping.h"
 #include "platform/MXNetworkAccess.h"
 #include "platform/MXOAuthRequest.h"
+#include "platform/MXPlainText.h"
 #include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
 #include "platform/MXWebAddress.h"
@@ -1086,9 +1087,7 @@ QString MXPostWindow::serviceMessage(const QByteArray &answer)
     }
     // A service may echo what it was sent, credentials among it.
     message = MXRedaction::redact(message.simplified());
-    if (message.size() > kMaxServiceMessageLength)
-        message = message.left(kMaxServiceMessageLength - 1) + QChar(0x2026);
-    return message;
+    return MXPlainText::cutWithin(message, kMaxServiceMessageLength);
 }
 
 QString MXPostWindow::failureText(const QByteArray &answer, const QString &fallback)

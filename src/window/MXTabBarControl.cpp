@@ -315,8 +315,7 @@ void MXTabBarControl::showOverflowMenu()
     for (int i = 0; i < count(); ++i) {
         if (!m_items.at(i).overflow)
             continue;
-        QString label = m_items.at(i).label;
-        QAction *item = menu.addAction(tabIcon(i), label.replace(QLatin1Char('&'), QLatin1String("&&")));
+        QAction *item = menu.addAction(tabIcon(i), MXPlainText::menuText(m_items.at(i).label));
         connect(item, &QAction::triggered, this, [this, i] { setCurrentIndex(i); });
     }
     menu.exec(m_overflowButton->mapToGlobal(QPoint(0, m_overflowButton->height())));

@@ -33,6 +33,7 @@
 #include "net/MXTwitterRequest.h"
 #include "platform/MXModifierKeys.h"
 #include "platform/MXNotificationCenter.h"
+#include "platform/MXPlainText.h"
 #include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
 #include "platform/MXWebAddress.h"
@@ -788,16 +789,19 @@ void MXWindowController::bookmark()
     collection->saveBookmarks();
 }
 
+// The title is shown and kept as a name is; the bookmark keeps the whole
+// query to open.
 QString MXWindowController::bookmarkTitle(qint32 request, const QString &query)
 {
+    const QString name = MXPlainText::shownName(query);
     switch (request) {
     case kPlainTimelineCode:
     case Request::UserTimeline:
-        return QStringLiteral("%1's timeline").arg(query);
+        return QStringLiteral("%1's timeline").arg(name);
     case Request::UserMentionsSearch:
-        return QStringLiteral("Tweets mentioning %1").arg(query);
+        return QStringLiteral("Tweets mentioning %1").arg(name);
     case Request::UserFavorites:
-        return QStringLiteral("%1's favorites").arg(query);
+        return QStringLiteral("%1's favorites").arg(name);
     default:
         return QString();
     }
@@ -1097,7 +1101,7 @@ void MXWindowController::openAlbums(const QString &userID, const QString &albumI
         viewer->setTargetAlbum(albumID);
     viewer->loadWindow();
     QWidget *window = viewer->window();
-    window->setWindowTitle(QStringLiteral("%1's Photos").arg(userID));
+    window->setWindowTitle(QStringLiteral("%1's Photos").arg(MXPlainText::shownName(userID)));
     MXWindowPlacement::present(window);
 }
 

@@ -24,14 +24,6 @@ const QString kSearchItem = QStringLiteral("SearchItem");
 const QString kFlexibleSpaceItem = QStringLiteral("NSToolbarFlexibleSpaceItem");
 const char *const kTagProperty = "searchMenuTag";
 
-// A name shown as menu text keeps its "&" and reads in its own order (a
-// typed search may carry direction controls); the raw name rides along as
-// data.
-QString menuText(const QString &name)
-{
-    return MXPlainText::withoutDirectionControls(name).replace(QLatin1Char('&'), QLatin1String("&&"));
-}
-
 int tagOf(const QAction *item)
 {
     return item->property(kTagProperty).toInt();
@@ -195,7 +187,7 @@ void MXWindowToolbar::setLists(const std::optional<QJsonArray> &lists)
         auto *menu = new QMenu(tr("Lists"), m_bookmarkMenu);
         for (const QJsonValue &value : *lists) {
             const QJsonObject list = value.toObject();
-            QAction *item = menu->addAction(menuText(stringValue(list.value(QLatin1String("name")))));
+            QAction *item = menu->addAction(MXPlainText::menuText(stringValue(list.value(QLatin1String("name")))));
             item->setData(list.toVariantMap());
             connect(item, &QAction::triggered, this, [this, item] {
                 if (m_controller)
@@ -216,7 +208,7 @@ void MXWindowToolbar::setSavedSearches(const std::optional<QJsonArray> &searches
         auto *menu = new QMenu(tr("Searches"), m_bookmarkMenu);
         for (const QJsonValue &value : *searches) {
             const QString name = stringValue(value.toObject().value(QLatin1String("name")));
-            QAction *item = menu->addAction(menuText(name));
+            QAction *item = menu->addAction(MXPlainText::menuText(name));
             item->setData(name);
             connect(item, &QAction::triggered, this, [this, item] {
                 if (m_controller)
@@ -296,7 +288,7 @@ QList<QAction *> MXWindowToolbar::updateSearchCellMenu(const QStringList &trends
 
     QList<QAction *> trendItems;
     for (const QString &trend : trends) {
-        QAction *item = m_searchCellMenu->addAction(menuText(trend));
+        QAction *item = m_searchCellMenu->addAction(MXPlainText::menuText(trend));
         item->setData(trend);
         connect(item, &QAction::triggered, this, [this, item] {
             if (m_controller)
@@ -358,7 +350,7 @@ void MXWindowToolbar::prepareSearchMenu()
     const int at = int(items.indexOf(place)) + 1;
     QAction *before = at < items.size() ? items.at(at) : nullptr;
     for (const QString &search : std::as_const(m_recents)) {
-        auto *item = new QAction(menuText(search), m_searchCellMenu);
+        auto *item = new QAction(MXPlainText::menuText(search), m_searchCellMenu);
         item->setData(search);
         connect(item, &QAction::triggered, this, [this, item] {
             if (m_controller)

@@ -1,5 +1,6 @@
 #include "core/MXLogController.h"
 #include "net/MXEndpoints.h"
+#include "net/MXRedaction.h"
 #include "window/MXLogView.h"
 
 #include <QFile>
@@ -84,6 +85,8 @@ private Q_SLOTS:
     void redactsSecrets();
     void logLinesAreRedacted();
     void withoutTheHubLinesGoToStderrRedacted();
+    void answerTextIsCutAfterItIsRedacted_data();
+    void answerTextIsCutAfterItIsRedacted();
     void errorLinesRenderRed();
 
 private:
@@ -303,6 +306,50 @@ void TestLogController::withoutTheHubLinesGoToStderrRedacted()
     QVERIFY(printed.contains("**Error: oauth_token="));
     QVERIFY(!printed.contains("stderr-secret-3"));
     QVERIFY(!printed.contains("stderr-secret-4"));
+}
+
+void TestLogController::answerTextIsCutAfterItIsRedacted_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("start");    // what the line shows first
+    QTest::addColumn<QString>("secret");   // no piece of it survives
+    const qsizetype bound = MXRedaction::kLongestLogLine;
+    const QString megabyte(1'000'000, QLatin1Char('m'));
+    auto filler = [](qsizetype size) { return QString(size, QLatin1Char('x')); };
+    QTest::newRow("a megabyte of an answer")
+        << QStringLiteral("**Error: 500 : ") + megabyte << QStringLiteral("**Error: 500 : mmm") << QString();
+    QTest::newRow("a token across the cut")
+        << filler(bound - 20) + QStringLiteral("\"access_token\": \"tok-secret-5\" ") + megabyte
+        << QStringLiteral("xxx") << QStringLiteral("tok-s");
+    // A build credential is taken out only whole: cut first, its start
+    // would stay.
+    QTest::newRow("a build credential across the cut")
+        << filler(bound - 8) + QStringLiteral("consumer-secret-value-xyz ") + megabyte << QStringLiteral("xxx")
+        << QStringLiteral("consumer");
+    QTest::newRow("a surrogate pair at the cut")
+        << filler(bound - 1) + QStringLiteral("\U0001F600") + megabyte << QStringLiteral("xxx") << QString();
+}
+
+// Each line quotes at most a few hundred characters of what it is given,
+// after its secrets are out: in the console, and on stderr without one.
+void TestLogController::answerTextIsCutAfterItIsRedacted()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, start);
+    QFETCH(QString, secret);
+    MXEndpoints::setCredential(MXEndpoints::ConsumerSecret, QStringLiteral("consumer-secret-value-xyz"));
+    m_log->log(text);
+    const QString shown = m_log->lines().last();
+    const QString printed = QString::fromLocal8Bit(capturedStderr([&text] { MXLogSink::printToStderr(text); })).trimmed();
+    const qsizetype timeLength = QStringLiteral("14:05 | ").size();
+    for (const QString &line : {shown.mid(timeLength), printed}) {
+        QVERIFY2(line.size() <= MXRedaction::kLongestLogLine + 1, qPrintable(QString::number(line.size())));
+        QVERIFY(line.endsWith(QChar(0x2026)));
+        QVERIFY(!line.at(line.size() - 2).isHighSurrogate());
+        QVERIFY(line.startsWith(start));
+        if (!secret.isEmpty())
+            QVERIFY2(!line.contains(secret), qPrintable(line.right(40)));
+    }
 }
 
 void TestLogController::errorLinesRenderRed()

@@ -31,6 +31,8 @@ inline void screen(const QString &name)
     if (folder.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
     QDir().mkpath(folder);
+    // Whatever was just asked of the windows gets painted first.
+    QTest::qWait(300);
     QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
                                                   QDir(folder).filePath(name + QStringLiteral("-screen.png"))});
 }

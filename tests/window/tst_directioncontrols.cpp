@@ -11,37 +11,24 @@
 #include "core/MXCollectionController.h"
 #include "core/MXMurmex.h"
 #include "core/MXNetworkController.h"
-#include "core/MXPreferencesController.h"
-#include "core/MXTrends.h"
 #include "net/MXEndpoints.h"
-#include "net/MXFacebookEngine.h"
 #include "net/MXTwitterEngine.h"
-#include "platform/MXMemoryKeychainStore.h"
-#include "platform/MXNotificationCenter.h"
 #include "platform/MXPlainText.h"
 #include "platform/MXUserDefaults.h"
 #include "support/TestAnswers.h"
 #include "support/TestHub.h"
+#include "support/TestOutsideText.h"
 #include "support/TestWait.h"
 #include "timelines/MXTab.h"
 #include "timelines/MXTabContentView.h"
 #include "timelines/MXTabHost.h"
-#include "window/MXAlbumViewer.h"
-#include "window/MXNotificationsController.h"
-#include "window/MXNotificationsModel.h"
 #include "window/MXTabBarControl.h"
 #include "window/MXWindowController.h"
 #include "window/MXWindowToolbar.h"
 
-#include <QAbstractButton>
-#include <QAction>
 #include <QDateTime>
-#include <QLabel>
-#include <QListView>
 #include <QLoggingCategory>
 #include <QMainWindow>
-#include <QMenu>
-#include <QPointer>
 #include <QTest>
 
 #include <algorithm>
@@ -51,24 +38,17 @@ namespace {
 // Where the text comes from; each source reaches several places.
 enum Source { SocialPanel, Albums, SearchField, SearchLink, Profile, Trends };
 
-const QString kToken = QStringLiteral("123456789012345%7C2.AbCdEf-12345%7Cs3cr3t");
-const QString kAlbumUser = QStringLiteral("100001");
 // A name that shows the wrong file type once an override turns its end.
 const QString kBefore = QStringLiteral("photo");
 const QString kAfter = QStringLiteral("gpj.exe");
 // Stands for the text in the answers below until it is put in as sent.
 const QByteArray kSlot = "@@TEXT@@";
 
-using Shown = QList<std::pair<QString, QString>>;
+using TestOutsideText::Shown;
 
 QByteArray withText(QByteArray answer, const QByteArray &wire)
 {
     return answer.replace(kSlot, wire);
-}
-
-QString modelText(QAbstractItemModel *model, int role)
-{
-    return model && model->rowCount() > 0 ? model->index(0, 0).data(role).toString() : QString();
 }
 
 } // namespace
@@ -178,7 +158,6 @@ void TestDirectionControls::textFromOutsideShowsInItsOwnOrder()
 // messages query, each answered with the text, as the panel shows them.
 Shown TestDirectionControls::socialPanel(TestHub &world, const QByteArray &wire)
 {
-    FakeWebService &service = world.service();
     const QByteArray now = QByteArray::number(QDateTime::currentSecsSinceEpoch());
     const QByteArray feed = withText(
         R"([{"name":"user_stream","fql_result_set":[]},{"name":"actor_info","fql_result_set":[]},
@@ -192,60 +171,18 @@ Shown TestDirectionControls::socialPanel(TestHub &world, const QByteArray &wire)
             + now + R"(,"snippet":"look at @@TEXT@@","snippet_author":1001,"unread":1}]},
             {"name":"requests","fql_result_set":[]},{"name":"actor_info","fql_result_set":[]}])",
         wire);
-    service.setHandler("GET", QStringLiteral("/method/FQL.multiQuery"), [feed, messages](const RecordedRequest &r) {
-        return FakeResponse::json(r.rawQuery.contains("mailbox") ? messages : feed);
-    });
-    service.setResponse("GET", QStringLiteral("/method/events.get"),
-                        FakeResponse::json(withText(R"([{"eid":3001,"name":"party @@TEXT@@","host":"host @@TEXT@@",
-                                                         "start_time":)" + now + R"(,"description":"bring @@TEXT@@"}])",
-                                                    wire)));
-    MXMurmex *hub = world.hub();
-    hub->preferencesController()->setKeychainStore(std::make_shared<MXMemoryKeychainStore>());
-    hub->preferencesController()->addKeychainItem(QStringLiteral("carol"), kToken, QStringLiteral("Facebook"));
-    hub->networkController()->facebookEngine()->setAccessToken(kToken);
-    MXNotificationCenter::defaultCenter()->post(QStringLiteral("Facebook user changed"));
-
-    MXNotificationsController *panel = hub->notificationsController();
-    if (!TestWait::waitFor([panel] {
-            return !panel->notificationsArray().isEmpty() && !panel->eventsArray().isEmpty()
-                   && !panel->messagesArray().isEmpty();
-        }))
-        return {};
-    Shown shown;
-    const std::pair<int, const char *> segments[] = {{0, "notification"}, {1, "event"}, {3, "message"}};
-    for (const auto &[segment, name] : segments) {
-        QTest::mouseClick(panel->segment(segment), Qt::LeftButton);
-        QAbstractItemModel *model = panel->collectionView()->model();
-        shown.append({QStringLiteral("%1 title").arg(QLatin1String(name)),
-                      modelText(model, MXNotificationsModel::TitleRole)});
-        shown.append({QStringLiteral("%1 body").arg(QLatin1String(name)), modelText(model, MXNotificationsModel::BodyRole)});
-    }
-    return shown;
+    const QByteArray events = withText(R"([{"eid":3001,"name":"party @@TEXT@@","host":"host @@TEXT@@",
+                                            "start_time":)" + now + R"(,"description":"bring @@TEXT@@"}])",
+                                       wire);
+    return TestOutsideText::notificationsPanel(world, feed, messages, events);
 }
 
 // An album and its photo, named by the answers, in the album viewer.
 Shown TestDirectionControls::albums(TestHub &world, const QByteArray &wire)
 {
-    FakeWebService &service = world.service();
-    service.setResponse("GET", QStringLiteral("/%1/albums").arg(kAlbumUser),
-                        FakeResponse::json(withText(R"({"data":[{"id":"1001","name":"trip @@TEXT@@","count":1}]})", wire)));
-    service.setResponse("GET", QStringLiteral("/method/photos.getAlbums"), FakeResponse::json("[]"));
-    service.setResponse("GET", QStringLiteral("/1001/photos"),
-                        FakeResponse::json(withText(R"({"data":[{"id":"2001","name":"sunset @@TEXT@@"}]})", wire)));
-    service.setResponse("GET", QStringLiteral("/method/comments.get"), FakeResponse::json("[]"));
-    MXFacebookEngine *engine = world.hub()->networkController()->facebookEngine();
-    engine->setAccessToken(kToken);
-    QPointer<MXAlbumViewer> viewer = new MXAlbumViewer(engine);
-    viewer->setUserID(kAlbumUser);
-    viewer->loadWindow();
-    viewer->window()->show();
-    Shown shown;
-    if (TestWait::waitFor([viewer] { return !viewer->caption()->text().isEmpty(); })) {
-        shown.append({QStringLiteral("album name"), modelText(viewer->albumCollection()->model(), Qt::DisplayRole)});
-        shown.append({QStringLiteral("photo caption"), viewer->caption()->text()});
-    }
-    delete viewer.data();
-    return shown;
+    return TestOutsideText::albumViewer(
+        world, withText(R"({"data":[{"id":"1001","name":"trip @@TEXT@@","count":1}]})", wire),
+        withText(R"({"data":[{"id":"2001","name":"sunset @@TEXT@@"}]})", wire));
 }
 
 // A search typed into the field, or a search link clicked in a post.
@@ -309,19 +246,8 @@ Shown TestDirectionControls::profile(TestHub &world, const QByteArray &wire)
 // The current trends, in the window's search menu.
 Shown TestDirectionControls::trends(TestHub &world, const QByteArray &wire)
 {
-    FakeWebService &service = world.service();
-    const QByteArray none = R"({"trends":{}})";
-    service.setResponse("GET", QStringLiteral("/trends/weekly.json"), FakeResponse::json(none));
-    service.setResponse("GET", QStringLiteral("/trends/daily.json"), FakeResponse::json(none));
-    service.setResponse("GET", QStringLiteral("/trends/current.json"),
-                        FakeResponse::json(withText(R"({"trends":{"2026-03-08 16:20:00":[{"name":"@@TEXT@@",
-                                                        "query":"@@TEXT@@"}]}})", wire)));
-    MXWindowController *window = world.hub()->mainController();
-    new MXTrends(window);
-    if (!TestWait::waitFor([window] { return !window->trendsArray().isEmpty(); }))
-        return {};
-    const QList<QAction *> items = window->searchCellMenu()->actions();
-    return {{QStringLiteral("search menu"), items.isEmpty() ? QString() : items.last()->text()}};
+    return TestOutsideText::trendsMenu(
+        world, withText(R"({"trends":{"2026-03-08 16:20:00":[{"name":"@@TEXT@@","query":"@@TEXT@@"}]}})", wire));
 }
 
 // What enters through the services' answers, as the engines hand it on:

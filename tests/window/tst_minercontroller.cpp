@@ -1,6 +1,7 @@
 #include "core/MXLogController.h"
 #include "core/MXMurmex.h"
 #include "net/MXEndpoints.h"
+#include "platform/MXPlainText.h"
 #include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
@@ -99,6 +100,7 @@ private Q_SLOTS:
     void expansionFailuresAreLogged_data();
     void expansionFailuresAreLogged();
     void timedOutExpansionIsSentAgain();
+    void aBatchOfFailedExpansionsIsToldOnce();
     void singleLinkExpansion();
     void recordedLinksAreFiledOnceAndLate();
     void otherDigsGoToMentionsAndTags();
@@ -108,6 +110,7 @@ private Q_SLOTS:
     void openingEntriesFollowsTheirLinks();
     void contextFollowsTheSelectedLeaf();
     void contextOfAHugePostShowsWhatARowShows();
+    void hugeLinksShowCutAndOpenWhole();
     void hourlyClearKeepsTheTrends();
 
 private:
@@ -353,8 +356,44 @@ void TestMinerController::timedOutExpansionIsSentAgain()
     QVERIFY(TestWait::waitFor([&] { return miner()->bigSize(link("http://s1.test/1")) == link("http://long.test/"); },
                               15000));
     QCOMPARE(m_service->requestsTo("GET", kBatchExpand).size(), 2);
-    QVERIFY(logged(QStringLiteral("s1.test connection error.")));
+    // Told once, with what failed and what happens next.
+    QVERIFY(logged(QStringLiteral("s1.test connection error. Could not expand 1 short link: The request timed out. "
+                                  "Asking again every 15 seconds.")));
+    QCOMPARE(logLines().filter(QStringLiteral("s1.test")).size(), 1);
     QCOMPARE(miner()->runningExpansions(), 0);
+}
+
+void TestMinerController::aBatchOfFailedExpansionsIsToldOnce()
+{
+    MXTimelineDelays::setScale(0.1);
+    // The shortener refuses, echoing the request and saying a megabyte.
+    const QByteArray message = "RATE_LIMIT for login=" + kLogin.toLatin1() + "&apiKey=" + kApiKey.toLatin1() + " "
+        + QByteArray(1'000'000, 'm');
+    m_service->setResponse("GET", kBatchExpand,
+                           FakeResponse::json(R"({"status_code":500,"status_message":")" + message + R"("})"));
+    // Twelve short links in three posts: two requests at once, the third a
+    // moment later.
+    QVariantList first{QStringLiteral("ann"), QStringLiteral("one")};
+    QVariantList second{QStringLiteral("bob"), QStringLiteral("two")};
+    for (int n = 0; n < 5; ++n) {
+        first << QUrl(QStringLiteral("http://s1.test/a%1").arg(n));
+        second << QUrl(QStringLiteral("http://s1.test/b%1").arg(n));
+    }
+    miner()->addDigs(first);
+    miner()->addDigs(second);
+    miner()->addDigs({QStringLiteral("cat"), QStringLiteral("three"), link("http://s1.test/c0"), link("http://s1.test/c1")});
+    QVERIFY(TestWait::waitFor([&] {
+        return m_service->requestsTo("GET", kBatchExpand).size() == 3 && miner()->runningExpansions() == 0;
+    }));
+    QVERIFY(TestWait::waitFor([&] { return !logLines().filter(QStringLiteral("could not expand")).isEmpty(); }));
+    QTest::qWait(200);
+    const QStringList told = logLines().filter(QStringLiteral("s1.test"));
+    QCOMPARE(told.size(), 1);
+    const QString line = told.first();
+    QVERIFY2(line.contains(QStringLiteral("s1.test could not expand 12 short links: 500 : RATE_LIMIT for login=")),
+             qPrintable(line));
+    QVERIFY2(!line.contains(kApiKey) && !line.contains(kLogin), qPrintable(line));
+    QVERIFY2(line.size() < 200 && line.endsWith(QChar(0x2026)), qPrintable(line));
 }
 
 void TestMinerController::singleLinkExpansion()
@@ -562,6 +601,30 @@ void TestMinerController::contextOfAHugePostShowsWhatARowShows()
     QCOMPARE(shown, MXAttributedText(text).shownPart().string());
     QVERIFY(shown.size() < 10'000);
     QVERIFY(shown.endsWith(QStringLiteral("…")));
+}
+
+void TestMinerController::hugeLinksShowCutAndOpenWhole()
+{
+    // Laid out whole, a megabyte in a cell takes seconds at every paint.
+    const QString poster = QStringLiteral("ann") + QString(1'000'000, QLatin1Char('n'));
+    const QUrl huge(QStringLiteral("http://example.com/") + QString(1'000'000, QLatin1Char('p')));
+    miner()->addDigs({poster, QStringLiteral("post"), huge});
+    miner()->addCurrent({QStringLiteral("trend") + QString(1'000'000, QLatin1Char('t'))});
+    const QStringList lines = showing(MXMinerController::LinksSegment);
+    QCOMPARE(lines.size(), 1);
+    const QString name = lines.first().section(QLatin1Char('|'), 0, 0);
+    const QString data = lines.first().section(QLatin1Char('|'), 1);
+    QCOMPARE(name, MXPlainText::cut(poster, MXPlainText::kLongestName));
+    QCOMPARE(data, MXPlainText::cut(huge.toString(QUrl::FullyEncoded), MXPlainText::kLongestField));
+    QVERIFY(data.endsWith(QChar(0x2026)));
+    const QString trend = shown(miner()->trendTable()).value(0).section(QLatin1Char('|'), 1);
+    QVERIFY2(trend.size() == MXPlainText::kLongestField + 1 && trend.endsWith(QChar(0x2026)), qPrintable(trend.left(40)));
+    // The whole link is what opens.
+    QTreeView *table = miner()->dataTable();
+    select(table, table->model()->index(0, 0));
+    miner()->openLink();
+    QCOMPARE(m_catcher->opened.size(), 1);
+    QCOMPARE(m_catcher->opened.first(), huge);
 }
 
 void TestMinerController::hourlyClearKeepsTheTrends()
