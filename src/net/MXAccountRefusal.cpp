@@ -4,7 +4,7 @@
 
 QString MXAccountRefusal::accountWords(const QString &account)
 {
-    const QString name = MXPlainText::withoutDirectionControls(account).simplified();
+    const QString name = MXPlainText::shownName(account).simplified();
     return name.isEmpty() ? QStringLiteral("the signed-in account") : QStringLiteral("the account %1").arg(name);
 }
 

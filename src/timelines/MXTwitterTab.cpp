@@ -741,7 +741,7 @@ QString MXTwitterTab::closedFeedNotice(qint32 type, const QString &user, const Q
         const QString what = type == Type::UserFavorites ? QStringLiteral("favorites") : QStringLiteral("posts");
         return QStringLiteral("Twitter does not show @%1's %2 to %3: @%1 protects them, and only followers @%1 has "
                               "approved can see them.")
-            .arg(user, what, who);
+            .arg(MXPlainText::shownName(user), what, who);
     }
     return QStringLiteral("Twitter does not show the posts of this tab to %1.").arg(who);
 }

@@ -3,10 +3,12 @@
 #include "core/MXLogController.h"
 #include "core/MXMurmex.h"
 #include "core/MXNetworkController.h"
+#include "net/MXAccountRefusal.h"
 #include "net/MXEndpoints.h"
 #include "net/MXTwitterEngine.h"
 #include "net/MXTwitterRequest.h"
 #include "platform/MXNotificationCenter.h"
+#include "platform/MXPlainText.h"
 #include "platform/MXTimelineDelays.h"
 #include "platform/MXURLRequest.h"
 #include "platform/MXUserDefaults.h"
@@ -106,6 +108,8 @@ private Q_SLOTS:
     void refusedAccountIsToldInTheTab();
     void refusals_data();
     void refusals();
+    void noticesCutHugeNames_data();
+    void noticesCutHugeNames();
     void rebuildKeepsListsUntilTheGoodAnswer_data();
     void rebuildKeepsListsUntilTheGoodAnswer();
     void tooManyRequestsWaitUntilTheServiceSays_data();
@@ -526,6 +530,26 @@ void TestTwitterTab::refusals()
     if (main)
         QCOMPARE(ids(m_tab->messageTimeline()), messageIds);
     QVERIFY(!m_tab->isProcessing());
+}
+
+// A screen name from a link, or an account's, may be a megabyte long: the
+// notice names it as every other place does, cut.
+void TestTwitterTab::noticesCutHugeNames_data()
+{
+    QTest::addColumn<QString>("notice");
+    const QString huge = QStringLiteral("ann_") + QString(1000000, QLatin1Char('s'));
+    QTest::newRow("protected user") << MXTwitterTab::closedFeedNotice(MXTwitterEngine::UserTimeline, huge,
+                                                                      QStringLiteral("ada"));
+    QTest::newRow("list refused") << MXTwitterTab::closedFeedNotice(MXTwitterEngine::ListStatuses, QString(), huge);
+    QTest::newRow("account refused") << MXAccountRefusal::notice(QStringLiteral("Twitter"), huge);
+}
+
+void TestTwitterTab::noticesCutHugeNames()
+{
+    QFETCH(QString, notice);
+    QVERIFY2(notice.size() < 4 * MXPlainText::kLongestName + 200, qPrintable(QString::number(notice.size())));
+    QVERIFY(notice.contains(QStringLiteral("ann_sss")));
+    QVERIFY(notice.contains(QChar(0x2026)));
 }
 
 void TestTwitterTab::rebuildKeepsListsUntilTheGoodAnswer_data()
