@@ -12,6 +12,7 @@
 #include "controls/MXTextView.h"
 #include "controls/MXWindowPlacement.h"
 #include "platform/MXAttributedText.h"
+#include "support/TestPixels.h"
 #include "support/TestShots.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -66,24 +67,6 @@ struct PictureWell : MXDragImageView
     using MXDragImageView::dragEnterEvent;
     using MXDragImageView::dropEvent;
 };
-
-// How many pixels of the picture are the colour, near enough, outside the
-// area left out.
-int pixelsOf(const QImage &image, const QColor &colour, const QRect &leftOut = QRect())
-{
-    int found = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (leftOut.contains(x, y))
-                continue;
-            const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green())
-                    + std::abs(c.blue() - colour.blue()) < 60)
-                ++found;
-        }
-    }
-    return found;
-}
 
 // A window holding a field and, after it, the control, shown with the
 // keyboard in the field; the control's highlight colour is pure red.
@@ -559,7 +542,7 @@ void TestControls::segmentsShowAFocusRing()
     const QRect filled = chosen >= 0 ? segments->segmentRect(chosen) : QRect();
     const QImage without = segments->grab().toImage();
     QVERIFY(!segments->showsFocusRing());
-    QCOMPARE(pixelsOf(without, AfterAField::kRing, filled), 0);
+    QCOMPARE(TestPixels::countOf(without, AfterAField::kRing, filled), 0);
 
     QTest::keyClick(shown.field, Qt::Key_Tab);
     while (segments->keyboardSegment() < keyboardOn)
@@ -568,15 +551,15 @@ void TestControls::segmentsShowAFocusRing()
     QVERIFY(segments->showsFocusRing());
     const QImage with = segments->grab().toImage();
     TestShots::save(with, shot);
-    const int ringed = pixelsOf(with, AfterAField::kRing, filled);
+    const int ringed = TestPixels::countOf(with, AfterAField::kRing, filled);
     if (keyboardOn == chosen) {
         // All the way round: more than the capsule's two long sides.
         QVERIFY2(ringed > 2 * segments->width(), qPrintable(QString::number(ringed)));
-        QVERIFY(pixelsOf(with.copy(segments->segmentRect(0)), AfterAField::kRing) > 0);
+        QVERIFY(TestPixels::countOf(with.copy(segments->segmentRect(0)), AfterAField::kRing) > 0);
     } else {
         const QRect segment = segments->segmentRect(keyboardOn);
         QVERIFY2(ringed > 2 * segment.width(), qPrintable(QString::number(ringed)));
-        QCOMPARE(pixelsOf(with.copy(segment), AfterAField::kRing), ringed);
+        QCOMPARE(TestPixels::countOf(with.copy(segment), AfterAField::kRing), ringed);
     }
     shown.field->setFocus(Qt::OtherFocusReason);
     QVERIFY(!segments->showsFocusRing());
@@ -593,16 +576,16 @@ void TestControls::notificationsPillShowsAFocusRing()
     AfterAField shown(button);
     QVERIFY(shown.show());
     const QImage without = button->grab().toImage();
-    QCOMPARE(pixelsOf(without, AfterAField::kRing), 0);
+    QCOMPARE(TestPixels::countOf(without, AfterAField::kRing), 0);
     QTest::keyClick(shown.field, Qt::Key_Tab);
     QVERIFY(button->hasFocus());
     QVERIFY(button->showsFocusRing());
     const QImage with = button->grab().toImage();
     TestShots::save(with, QStringLiteral("keys-notifications-button"));
     // Round the pill: more than its two long sides, and none on the divider.
-    const int ringed = pixelsOf(with, AfterAField::kRing);
+    const int ringed = TestPixels::countOf(with, AfterAField::kRing);
     QVERIFY2(ringed > 2 * 40, qPrintable(QString::number(ringed)));
-    QCOMPARE(pixelsOf(with.copy(QRect(MXNotificationsButton::kWidth - 2, 0, 2, MXNotificationsButton::kHeight)),
+    QCOMPARE(TestPixels::countOf(with.copy(QRect(MXNotificationsButton::kWidth - 2, 0, 2, MXNotificationsButton::kHeight)),
                       AfterAField::kRing),
              0);
     QSignalSpy clicked(button, &QAbstractButton::clicked);

@@ -3,6 +3,7 @@
 // tab, the close button hit where it is drawn, the busy indicator and count
 // followed as the tab changes, and cells that do not fit going into the
 // overflow menu with the selected one kept in sight.
+#include "support/TestPixels.h"
 #include "support/TestShots.h"
 #include "timelines/MXTab.h"
 #include "window/MXCustomTabStyle.h"
@@ -52,21 +53,6 @@ QImage picture(MXTabBarControl &bar)
     image.fill(Qt::transparent);
     bar.render(&image);
     return image;
-}
-
-// How many pixels of the picture are the colour, near enough.
-int pixelsOf(const QImage &image, const QColor &colour)
-{
-    int found = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green())
-                    + std::abs(c.blue() - colour.blue()) < 60)
-                ++found;
-        }
-    }
-    return found;
 }
 
 // A field and, after it, a bar of three tabs, shown with the keyboard in the
@@ -454,7 +440,7 @@ void TestTabBarStyle::selectedTabIsRingedWhileTheBarHasTheKeyboard()
     shown.bar->setPalette(colours);
     QVERIFY(shown.show());
     const QImage without = picture(*shown.bar);
-    QCOMPARE(pixelsOf(without, ring), 0);
+    QCOMPARE(TestPixels::countOf(without, ring), 0);
     for (const MXTabBarCell &c : shown.bar->cells())
         QVERIFY(!c.showsFocusRing);
 
@@ -468,9 +454,9 @@ void TestTabBarStyle::selectedTabIsRingedWhileTheBarHasTheKeyboard()
     // Around the selected tab: down both its sides and along its foot.
     const QRect selected = shown.bar->tabRect(1);
     const QImage inside = with.copy(selected.adjusted(-1, 0, 1, 0));
-    QVERIFY2(pixelsOf(inside, ring) > 2 * selected.height() + selected.width(),
-             qPrintable(QString::number(pixelsOf(inside, ring))));
-    QCOMPARE(pixelsOf(with, ring), pixelsOf(inside, ring));
+    QVERIFY2(TestPixels::countOf(inside, ring) > 2 * selected.height() + selected.width(),
+             qPrintable(QString::number(TestPixels::countOf(inside, ring))));
+    QCOMPARE(TestPixels::countOf(with, ring), TestPixels::countOf(inside, ring));
     TestShots::save(with, QStringLiteral("keys-tabbar"));
 
     // Keyboard gone, ring gone: the same picture as before.
