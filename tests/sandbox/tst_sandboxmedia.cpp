@@ -4,6 +4,7 @@
 #include "net/MXURLConnectionDelegate.h"
 #include "platform/MXOAuthRequest.h"
 #include "platform/MXOAuthToken.h"
+#include "support/TestDownload.h"
 #include "support/TestWait.h"
 
 #include <QBuffer>
@@ -45,26 +46,6 @@ QByteArray multipart(const QByteArray &key, const QByteArray &message, const QBy
     body += media + "\r\n--" + kBoundary + "--\r\n";
     return body;
 }
-
-// Ends at the first answer or failure of a download.
-class Download : public QObject, public MXURLConnectionDelegate
-{
-public:
-    QString failure;
-    bool done = false;
-    void connectionDidReceiveData(MXURLConnection *, const QByteArray &) override {}
-    void connectionDidFinishLoading(MXURLConnection *connection) override
-    {
-        done = true;
-        connection->close();
-    }
-    void connectionDidFailWithError(MXURLConnection *connection, const MXError &error) override
-    {
-        failure = error.description;
-        done = true;
-        connection->close();
-    }
-};
 
 } // namespace
 
@@ -160,7 +141,7 @@ void TestSandboxMedia::aPictureInARedirectLoopIsTold()
     QCOMPARE(picture->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 302);
     QCOMPARE(QString::fromUtf8(picture->rawHeader("Location")), address);
 
-    Download download;
+    TestDownload download;
     MXURLConnection::start(MXURLRequest::get(QUrl(address), 15000), &download, address);
     QVERIFY(TestWait::waitFor([&] { return download.done; }, 10000));
     QCOMPARE(download.failure,

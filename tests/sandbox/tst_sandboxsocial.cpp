@@ -5,6 +5,7 @@
 #include "net/MXFacebookRequest.h"
 #include "net/MXURLConnection.h"
 #include "net/MXURLConnectionDelegate.h"
+#include "support/TestDownload.h"
 #include "support/TestWait.h"
 
 #include <QImage>
@@ -60,31 +61,6 @@ class Recorder : public QObject, public MXFacebookDelegate
 public:
     QStringList texts;
     void requestSucceeded(const QString &text, const std::shared_ptr<MXFacebookRequest> &) override { texts << text; }
-};
-
-// Collects one download, as the program's picture downloads do.
-class Download : public QObject, public MXURLConnectionDelegate
-{
-public:
-    QByteArray data;
-    QString failure;
-    bool done = false;
-    void connectionDidReceiveData(MXURLConnection *connection, const QByteArray &bytes) override
-    {
-        connection->appendData(bytes);
-    }
-    void connectionDidFinishLoading(MXURLConnection *connection) override
-    {
-        data = connection->data();
-        done = true;
-        connection->close();
-    }
-    void connectionDidFailWithError(MXURLConnection *connection, const MXError &error) override
-    {
-        failure = error.description;
-        done = true;
-        connection->close();
-    }
 };
 
 // The result set of that name in a multiquery answer.
@@ -415,7 +391,7 @@ void TestSandboxSocial::picturesComeFromThePictureHostWithoutTheToken()
     QFETCH(QString, id);
     QFETCH(QString, picture);
     const QString graphPath = SandboxSites::pathOf(SandboxSites::Graph) + QLatin1Char('/') + id + QStringLiteral("/picture");
-    Download download;
+    TestDownload download;
     MXURLConnection::start(MXURLRequest::get(QUrl(MXEndpoints::url(MXEndpoints::Graph) + QLatin1Char('/') + id
                                                   + QStringLiteral("/picture?access_token=") + kToken),
                                              15000),
