@@ -630,8 +630,11 @@ void MXTabContentView::setInformation(const QJsonObject &user)
     const QString shownScreenName = MXPlainText::shownName(screenName);
     if (m_name) {
         m_name->setFont(boldFont(kProfileNameFontSize));
-        m_name->setText(
-            QStringLiteral("%1 (@%2)").arg(MXPlainText::shownName(jsonText(user, "name")), shownScreenName));
+        // A user known only by the screen name (a protected one, whose
+        // posts do not come) is named by it alone.
+        const QString name = MXPlainText::shownName(jsonText(user, "name"));
+        m_name->setText(name.isEmpty() ? QStringLiteral("@%1").arg(shownScreenName)
+                                       : QStringLiteral("%1 (@%2)").arg(name, shownScreenName));
         m_name->setToolTip(MXPlainText::toolTip(shownScreenName));
     }
     const std::pair<const char *, const char *> fields[] = {

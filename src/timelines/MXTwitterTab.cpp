@@ -774,10 +774,23 @@ void MXTwitterTab::tellRefusal(const std::shared_ptr<MXTwitterRequest> &request,
     MXTwitterEngine *engine = twitterEngine();
     const QString account = engine ? engine->username() : QString();
     const qint32 feed = request ? request->type() : 0;
-    if (request && isClosableFeed(*request) && !credentialsFailed(error.serviceText))
+    if (request && isClosableFeed(*request) && !credentialsFailed(error.serviceText)) {
         tell(feed, closedFeedNotice(feed, request->userID(), account));
-    else
+        nameClosedUser(*request);
+    } else
         tell(feed, refusalNotice(QStringLiteral("Twitter"), account));
+}
+
+// Their header waits for a post of theirs, which a closed feed never
+// brings: it names them by their screen name, and Follow (a request to
+// follow, for a protected user) works.
+void MXTwitterTab::nameClosedUser(const MXTwitterRequest &request)
+{
+    const bool usersFeed = request.type() == Type::UserTimeline || request.type() == Type::UserFavorites;
+    if (!usersFeed || m_userInformationLoaded || request.userID().isEmpty() || !contentView())
+        return;
+    if (contentView()->information().isEmpty())
+        contentView()->setInformation(QJsonObject{{QStringLiteral("screen_name"), request.userID()}});
 }
 
 // The home timeline, messages and mentions fail together: the log gets one

@@ -145,6 +145,7 @@ private:
     // Too many requests: the service asks to wait.
     static bool isTooManyRequests(const MXError &error);
     void tellRefusal(const std::shared_ptr<MXTwitterRequest> &request, const MXError &error);
+    void nameClosedUser(const MXTwitterRequest &request);
     void tellWait(qint32 feed, const QDateTime &until);
     // Shows the notice of the feed in the tab, and logs it when it is new
     // there.

@@ -17,6 +17,7 @@
 #include "support/TestFixtures.h"
 #include "support/TestHub.h"
 #include "support/TestWait.h"
+#include "controls/MXInsetTextField.h"
 #include "controls/MXNoticeBar.h"
 #include "timelines/MXListController.h"
 #include "timelines/MXListObjectController.h"
@@ -33,6 +34,7 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -108,6 +110,8 @@ private Q_SLOTS:
     void refusedAccountIsToldInTheTab();
     void refusals_data();
     void refusals();
+    void closedUserIsNamedAndCanBeFollowed_data();
+    void closedUserIsNamedAndCanBeFollowed();
     void noticesCutHugeNames_data();
     void noticesCutHugeNames();
     void rebuildKeepsListsUntilTheGoodAnswer_data();
@@ -530,6 +534,37 @@ void TestTwitterTab::refusals()
     if (main)
         QCOMPARE(ids(m_tab->messageTimeline()), messageIds);
     QVERIFY(!m_tab->isProcessing());
+}
+
+// A protected user's feed never brings a post of theirs, which is where the
+// header takes their name from: it names them by the screen name instead of
+// "Loading" for good, and asks whether the account follows them, so that
+// Follow can ask to.
+void TestTwitterTab::closedUserIsNamedAndCanBeFollowed_data()
+{
+    QTest::addColumn<qint32>("code");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("timeline") << qint32(MXTwitterEngine::UserTimeline) << kUserTimeline;
+    QTest::newRow("favorites") << qint32(MXTwitterEngine::UserFavorites) << kFavorites;
+}
+
+void TestTwitterTab::closedUserIsNamedAndCanBeFollowed()
+{
+    QFETCH(qint32, code);
+    QFETCH(QString, path);
+    m_service->setResponse(
+        "GET", path, FakeResponse::json(R"({"request":"/1/statuses/user_timeline.json","error":"Not authorized"})", 401));
+    m_service->setResponse("GET", QStringLiteral("/1/friendships/exists.json"), FakeResponse::json("false"));
+    openTab(QStringLiteral("bob"), code);
+    signIn();
+    MXTabContentView *content = m_tab->contentView();
+    QVERIFY(TestWait::waitFor([&] { return !content->notice().isEmpty(); }));
+    QCOMPARE(content->nameField()->text(), QStringLiteral("@bob"));
+    QVERIFY(TestWait::waitFor([&] { return content->followToggle()->isEnabled(); }));
+    QCOMPARE(content->followToggle()->text(), QStringLiteral("Follow"));
+    const QList<RecordedRequest> asked = m_service->requestsTo("GET", QStringLiteral("/1/friendships/exists.json"));
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked.first().rawQuery.contains("bob"));
 }
 
 // A screen name from a link, or an account's, may be a megabyte long: the
