@@ -188,6 +188,8 @@ private Q_SLOTS:
     void hover();
     void linksGoToTheRouterOrExpand_data();
     void linksGoToTheRouterOrExpand();
+    void aSchemeWithoutASiteIsNoLink_data();
+    void aSchemeWithoutASiteIsNoLink();
     void mentionsShowTheirToolTips();
     void filterHighlightsAndDims();
 
@@ -950,6 +952,49 @@ void TestItemActions::linksGoToTheRouterOrExpand()
     QVERIFY(at.x() >= 0);
     QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, at);
     QTRY_COMPARE(m_browser->opened, QList<QUrl>{QUrl(page)});
+}
+
+void TestItemActions::aSchemeWithoutASiteIsNoLink_data()
+{
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<QString>("linked");
+    QTest::newRow("http") << "http://" << "http";
+    QTest::newRow("https") << "https://" << "https";
+}
+
+// "http://" alone keeps its link colour, but a click on it is a click on the
+// row: no tab named "https", no browser.
+void TestItemActions::aSchemeWithoutASiteIsNoLink()
+{
+    QFETCH(QString, scheme);
+    QFETCH(QString, linked);
+    MXListController *list = makeList(0);
+    MXListObjectController *item =
+        add(list, {status(1, "a", "see " + scheme + " now", utc("2021-03-02T09:00:00Z")),
+                   status(2, "b", "newest", utc("2021-03-02T09:01:00Z"))})
+            .first();
+    list->positionViews();
+    const MXAttributedText text = item->textContent();
+    const qsizetype at = text.string().indexOf(linked);
+    QCOMPARE(text.formatAt(at + 1).foreground().color(), m_hub->currentTheme()->linkAttributes().foreground().color());
+    QCOMPARE(text.anchorAt(at + 1), QString());
+    MXTextView *view = item->viewController()->mainTextView();
+    QTextDocument *document = view->document();
+    const QTextBlock block = document->findBlock(int(at + 1));
+    const QTextLine line = block.layout()->lineForTextPosition(int(at + 1) - block.position());
+    const QRectF box = document->documentLayout()->blockBoundingRect(block);
+    const QPoint point = QPointF(box.x() + line.cursorToX(int(at + 1) - block.position()) + 1.0,
+                                 box.y() + line.y() + line.height() / 2.0)
+                             .toPoint();
+    QCOMPARE(view->anchorAt(point), QString());
+    MXWindowController *window = m_hub->mainController();
+    const qsizetype tabs = window->tabArray().size();
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, point);
+    TestWait::settle(30);
+    QCOMPARE(window->tabArray().size(), tabs);
+    QVERIFY(m_browser->opened.isEmpty());
+    // The click selected the row, as a click on its text does.
+    QCOMPARE(list->selectedRow(), 0);
 }
 
 void TestItemActions::mentionsShowTheirToolTips()
