@@ -10,7 +10,9 @@
 // avatars-5600, settings-100mb; word-200kb (one post of a 200 KB word),
 // post-16mb (one post of 16 MB of words), posts-200x80kb (a page of 200
 // posts of 80 KB each), photos-10000 (a wall post naming 10,000 pictures)
-// and album-10000 (an album of 10,000 photos in the album viewer).
+// album-10000 (an album of 10,000 photos in the album viewer, jumped to its
+// end) and album-10000-scrolled (the same album scrolled through from its
+// first tile to its last, half a page at a time).
 #include "BenchHome.h"
 #include "ChildRun.h"
 #include "core/MXCollectionController.h"
@@ -49,6 +51,7 @@
 #include <QNetworkReply>
 #include <QPainter>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -70,7 +73,7 @@ const QStringList kCases = {QStringLiteral("statuses-61mb"), QStringLiteral("sta
                             QStringLiteral("avatars-5600"),  QStringLiteral("settings-100mb"),
                             QStringLiteral("word-200kb"),    QStringLiteral("post-16mb"),
                             QStringLiteral("posts-200x80kb"), QStringLiteral("photos-10000"),
-                            QStringLiteral("album-10000")};
+                            QStringLiteral("album-10000"),    QStringLiteral("album-10000-scrolled")};
 const QString kToken = QStringLiteral("123456789012345%7C2.AbCdEf-4242%7Cs3cr3t");
 constexpr int kManyPictures = 10000;
 const QString kTimeline = QStringLiteral("/1/statuses/user_timeline.json");
@@ -240,7 +243,7 @@ int serve(const QString &which)
         service.setResponse("GET", kTimeline, FakeResponse::json(postsOf({words(16000000)}, base)));
     } else if (which == QLatin1String("posts-200x80kb")) {
         service.setResponse("GET", kTimeline, FakeResponse::json(postsOf(QStringList(200, words(80000)), base)));
-    } else if (which == QLatin1String("photos-10000") || which == QLatin1String("album-10000")) {
+    } else if (which == QLatin1String("photos-10000") || which.startsWith(QLatin1String("album-10000"))) {
         QImage picture(130, 98, QImage::Format_RGB32);
         picture.fill(QColor(0x2a, 0x6f, 0xb8));
         const QByteArray pictureBody = png(picture);
@@ -286,6 +289,7 @@ struct Watch
     // Pictures made (a strip's, or an album's thumbnails) and answers the
     // program has had.
     std::atomic<int> pictures{0};
+    std::atomic<int> mostPictures{0};
     std::atomic<int> replies{0};
     std::atomic<bool> hubMade{false};
     std::atomic<qint64> hubMadeAtMs{-1};
@@ -348,7 +352,8 @@ int watch(const QString &which, int seconds)
     MXEndpoints::setAllHosts(QStringLiteral("http://127.0.0.1:") + QString::fromLatin1(port));
     const bool settings = which == QLatin1String("settings-100mb");
     const bool wall = which == QLatin1String("photos-10000");
-    const bool album = which == QLatin1String("album-10000");
+    const bool scrolled = which == QLatin1String("album-10000-scrolled");
+    const bool album = which == QLatin1String("album-10000") || scrolled;
     const bool pictures = wall || album;
     if (settings)
         writeLargeSettings();
@@ -376,7 +381,8 @@ int watch(const QString &which, int seconds)
                     longest < 1000 ? "answers within 1 s throughout" : "STOPS ANSWERING", state.rows.load(),
                     state.avatars.load());
         if (pictures)
-            std::printf("  pictures %d  answers %d", state.pictures.load(), state.replies.load());
+            std::printf("  pictures %d (at most %d)  answers %d", state.pictures.load(), state.mostPictures.load(),
+                        state.replies.load());
         if (settings)
             std::printf("  window after %lld ms, one save %lld ms", qlonglong(state.hubMadeAtMs.load()),
                         qlonglong(state.saveMs.load()));
@@ -447,8 +453,9 @@ int watch(const QString &which, int seconds)
             for (const MXFBImageItem *photo : photos.value_or(QList<MXFBImageItem *>()))
                 shown += photo->image().isNull() ? 0 : 1;
             state.pictures = shown;
-            // Scrolled to the end, as someone who looks through them does.
-            if (photos)
+            state.mostPictures = std::max(state.mostPictures.load(), shown);
+            // Jumped to the end; or, scrolled, looked through on the way.
+            if (photos && !scrolled)
                 viewer->imageCollection()->scrollToBottom();
         }
         MXListController *list = tab ? tab->listController() : nullptr;
@@ -466,6 +473,18 @@ int watch(const QString &which, int seconds)
             state.pictures = strips;
     });
     counts.start(250);
+    // Half a page every 20 ms: the whole album in well under a minute.
+    QTimer scrolling;
+    QObject::connect(&scrolling, &QTimer::timeout, [&] {
+        const auto photos = viewer && !viewer->albums().isEmpty() ? viewer->albums().first()->items() : std::nullopt;
+        if (!photos)
+            return;
+        QListView *grid = viewer->imageCollection();
+        QScrollBar *bar = grid->verticalScrollBar();
+        bar->setValue(bar->value() + grid->viewport()->height() / 2);
+    });
+    if (scrolled)
+        scrolling.start(20);
     app.exec();
     watchdog.join();
     return 0;
