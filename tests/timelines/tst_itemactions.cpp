@@ -132,6 +132,17 @@ MXModifierKeys::State held(Qt::KeyboardModifiers modifiers, bool leftShift = fal
     return state;
 }
 
+// A point on the character at the position of the view's text.
+QPoint characterPoint(MXTextView *view, int position)
+{
+    QTextDocument *document = view->document();
+    const QTextBlock block = document->findBlock(position);
+    const QRectF box = document->documentLayout()->blockBoundingRect(block);
+    const int at = position - block.position();
+    const QTextLine line = block.layout()->lineForTextPosition(at);
+    return QPointF(box.x() + line.cursorToX(at) + 1.0, box.y() + line.y() + line.height() / 2.0).toPoint();
+}
+
 // The middle of the first run of the text with that link target.
 QPoint linkPoint(MXTextView *view, const QString &target)
 {
@@ -139,12 +150,8 @@ QPoint linkPoint(MXTextView *view, const QString &target)
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            if (fragment.charFormat().anchorHref() != target)
-                continue;
-            const QRectF box = document->documentLayout()->blockBoundingRect(block);
-            const int at = fragment.position() - block.position() + 1;
-            const QTextLine line = block.layout()->lineForTextPosition(at);
-            return QPointF(box.x() + line.cursorToX(at) + 1.0, box.y() + line.y() + line.height() / 2.0).toPoint();
+            if (fragment.charFormat().anchorHref() == target)
+                return characterPoint(view, fragment.position() + 1);
         }
     }
     return QPoint(-1, -1);
@@ -979,13 +986,7 @@ void TestItemActions::aSchemeWithoutASiteIsNoLink()
     QCOMPARE(text.formatAt(at + 1).foreground().color(), m_hub->currentTheme()->linkAttributes().foreground().color());
     QCOMPARE(text.anchorAt(at + 1), QString());
     MXTextView *view = item->viewController()->mainTextView();
-    QTextDocument *document = view->document();
-    const QTextBlock block = document->findBlock(int(at + 1));
-    const QTextLine line = block.layout()->lineForTextPosition(int(at + 1) - block.position());
-    const QRectF box = document->documentLayout()->blockBoundingRect(block);
-    const QPoint point = QPointF(box.x() + line.cursorToX(int(at + 1) - block.position()) + 1.0,
-                                 box.y() + line.y() + line.height() / 2.0)
-                             .toPoint();
+    const QPoint point = characterPoint(view, int(at + 1));
     QCOMPARE(view->anchorAt(point), QString());
     MXWindowController *window = m_hub->mainController();
     const qsizetype tabs = window->tabArray().size();
