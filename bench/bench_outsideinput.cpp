@@ -10,16 +10,17 @@
 // avatars-5600, settings-100mb; word-200kb (one post of a 200 KB word),
 // post-16mb (one post of 16 MB of words), posts-200x80kb (a page of 200
 // posts of 80 KB each), photos-10000 (a wall post naming 10,000 pictures),
-// album-10000 (an album of 10,000 photos in the album viewer),
-// messages-50000 (one answer of 50,000 direct messages to the main tab),
-// trends-100000 (trends answers of 100,000 topics each, in the search menu
-// and the tray: "menu" counts the trend items of both); names-1mb (a user
-// whose name is 1 MB, and one whose name and screen name are, whose tab is
-// then opened from their row), expand-error-1mb (40 short links whose
-// expansion is refused with a message of 1 MB) and miner-link-1mb (a post
-// linking a 1 MB address). The last three keep the log console and the
-// miner's view open, as someone reading them would, and repaint them every
-// second.
+// album-10000 (an album of 10,000 photos in the album viewer, jumped to its
+// end), album-10000-scrolled (the same album scrolled through from its first
+// tile to its last, half a page at a time), messages-50000 (one answer of
+// 50,000 direct messages to the main tab), trends-100000 (trends answers of
+// 100,000 topics each, in the search menu and the tray: "menu" counts the
+// trend items of both); names-1mb (a user whose name is 1 MB, and one whose
+// name and screen name are, whose tab is then opened from their row),
+// expand-error-1mb (40 short links whose expansion is refused with a message
+// of 1 MB) and miner-link-1mb (a post linking a 1 MB address). The last
+// three keep the log console and the miner's view open, as someone reading
+// them would, and repaint them every second.
 #include "BenchHome.h"
 #include "ChildRun.h"
 #include "core/MXCollectionController.h"
@@ -62,6 +63,7 @@
 #include <QNetworkReply>
 #include <QPainter>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -83,9 +85,10 @@ const QStringList kCases = {QStringLiteral("statuses-61mb"), QStringLiteral("sta
                             QStringLiteral("avatars-5600"),  QStringLiteral("settings-100mb"),
                             QStringLiteral("word-200kb"),    QStringLiteral("post-16mb"),
                             QStringLiteral("posts-200x80kb"), QStringLiteral("photos-10000"),
-                            QStringLiteral("album-10000"),    QStringLiteral("messages-50000"),
-                            QStringLiteral("trends-100000"),  QStringLiteral("names-1mb"),
-                            QStringLiteral("expand-error-1mb"), QStringLiteral("miner-link-1mb")};
+                            QStringLiteral("album-10000"),    QStringLiteral("album-10000-scrolled"),
+                            QStringLiteral("messages-50000"), QStringLiteral("trends-100000"),
+                            QStringLiteral("names-1mb"),      QStringLiteral("expand-error-1mb"),
+                            QStringLiteral("miner-link-1mb")};
 const QString kToken = QStringLiteral("123456789012345%7C2.AbCdEf-4242%7Cs3cr3t");
 constexpr int kManyPictures = 10000;
 constexpr int kManyMessages = 50000;
@@ -340,7 +343,7 @@ int serve(const QString &which)
     } else if (which == QLatin1String("miner-link-1mb")) {
         const QString link = QStringLiteral("http://example.com/") + QString(kMegabyte, QLatin1Char('p'));
         service.setResponse("GET", kTimeline, FakeResponse::json(postsOf({QStringLiteral("See ") + link}, base)));
-    } else if (which == QLatin1String("photos-10000") || which == QLatin1String("album-10000")) {
+    } else if (which == QLatin1String("photos-10000") || which.startsWith(QLatin1String("album-10000"))) {
         QImage picture(130, 98, QImage::Format_RGB32);
         picture.fill(QColor(0x2a, 0x6f, 0xb8));
         const QByteArray pictureBody = png(picture);
@@ -396,6 +399,7 @@ struct Watch
     // Pictures made (a strip's, or an album's thumbnails) and answers the
     // program has had.
     std::atomic<int> pictures{0};
+    std::atomic<int> mostPictures{0};
     std::atomic<int> replies{0};
     // Trend items in the search menu and the tray's menu together.
     std::atomic<int> menuItems{0};
@@ -461,7 +465,8 @@ int watch(const QString &which, int seconds)
     MXEndpoints::setUrl(MXEndpoints::Shortener1, kShortLinks);
     const bool settings = which == QLatin1String("settings-100mb");
     const bool wall = which == QLatin1String("photos-10000");
-    const bool album = which == QLatin1String("album-10000");
+    const bool scrolled = which == QLatin1String("album-10000-scrolled");
+    const bool album = which == QLatin1String("album-10000") || scrolled;
     const bool pictures = wall || album;
     const bool messages = which == QLatin1String("messages-50000");
     const bool trends = which == QLatin1String("trends-100000");
@@ -493,7 +498,8 @@ int watch(const QString &which, int seconds)
                     longest < 1000 ? "answers within 1 s throughout" : "STOPS ANSWERING", state.rows.load(),
                     state.avatars.load());
         if (pictures)
-            std::printf("  pictures %d  answers %d", state.pictures.load(), state.replies.load());
+            std::printf("  pictures %d (at most %d)  answers %d", state.pictures.load(), state.mostPictures.load(),
+                        state.replies.load());
         if (trends)
             std::printf("  menu %d", state.menuItems.load());
         if (settings)
@@ -606,8 +612,9 @@ int watch(const QString &which, int seconds)
             for (const MXFBImageItem *photo : photos.value_or(QList<MXFBImageItem *>()))
                 shown += photo->image().isNull() ? 0 : 1;
             state.pictures = shown;
-            // Scrolled to the end, as someone who looks through them does.
-            if (photos)
+            state.mostPictures = std::max(state.mostPictures.load(), shown);
+            // Jumped to the end; or, scrolled, looked through on the way.
+            if (photos && !scrolled)
                 viewer->imageCollection()->scrollToBottom();
         }
         if (trends && hub) {
@@ -635,6 +642,18 @@ int watch(const QString &which, int seconds)
         openTheirTab(list);
     });
     counts.start(250);
+    // Half a page every 20 ms: the whole album in well under a minute.
+    QTimer scrolling;
+    QObject::connect(&scrolling, &QTimer::timeout, [&] {
+        const auto photos = viewer && !viewer->albums().isEmpty() ? viewer->albums().first()->items() : std::nullopt;
+        if (!photos)
+            return;
+        QListView *grid = viewer->imageCollection();
+        QScrollBar *bar = grid->verticalScrollBar();
+        bar->setValue(bar->value() + grid->viewport()->height() / 2);
+    });
+    if (scrolled)
+        scrolling.start(20);
     app.exec();
     watchdog.join();
     return 0;

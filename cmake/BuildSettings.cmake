@@ -4,6 +4,9 @@
 
 function(murmex_setting name default doc)
     set(${name} "${default}" CACHE STRING "${doc}")
+    # What a build given none of the settings has: the tests start from it,
+    # whatever this build folder was configured with.
+    set(${name}_DEFAULT "${default}" PARENT_SCOPE)
 endfunction()
 
 murmex_setting(MURMEX_API_URL            "https://api.twitter.com/1"     "Microblogging REST API, version path included")

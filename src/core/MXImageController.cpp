@@ -79,6 +79,22 @@ MXImageController::~MXImageController() = default;
 void MXImageController::emptyCache()
 {
     m_cache.clear();
+    m_pictures.clear();
+}
+
+void MXImageController::addPicture(const QImage &picture, const QString &key)
+{
+    if (picture.isNull() || key.isEmpty())
+        return;
+    // A picture larger than the whole allowance is not kept (QCache drops it).
+    m_pictures.insert(key, new QImage(picture), qMax<qsizetype>(1, picture.sizeInBytes() / 1024));
+}
+
+QImage MXImageController::picture(const QString &key) const
+{
+    // Looking a picture up makes it the most recently used.
+    const QImage *kept = m_pictures.object(key);
+    return kept ? *kept : QImage();
 }
 
 void MXImageController::getImage(const QUrl &url)

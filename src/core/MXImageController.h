@@ -2,6 +2,7 @@
 
 #include "net/MXURLConnectionDelegate.h"
 
+#include <QCache>
 #include <QHash>
 #include <QIcon>
 #include <QImage>
@@ -41,8 +42,21 @@ public:
 
     // Address text -> a QImage, or kFetching as text.
     const QHash<QString, QVariant> &cache() const { return m_cache; }
-    // Forgets every entry; downloads that are running still store and notify.
+    // Forgets every entry and every attachment picture; downloads that are
+    // running still store and notify.
     void emptyCache();
+
+    // A post's attachment pictures are larger than avatars and come with
+    // every refresh, so the cache keeps only the latest of them, up to this
+    // many kilobytes: enough for the strips of a few pages of posts, so a
+    // strip made again (pictures switched back on) shows them at once.
+    static constexpr qsizetype kPicturesKeptKB = 48 * 1024;
+
+    // Keeps an attachment picture under its address; the least recently
+    // used go once the pictures kept pass kPicturesKeptKB.
+    void addPicture(const QImage &picture, const QString &key);
+    // The attachment picture kept under the address; null when none is.
+    QImage picture(const QString &key) const;
 
     // Starts a download of the address and marks it "Fetching". It does not
     // look at the cache first: callers do. An empty address is ignored.
@@ -104,5 +118,7 @@ private:
     static void notPicture(const QString &key, const QString &why);
 
     QHash<QString, QVariant> m_cache;
+    // Attachment pictures, their cost in kilobytes.
+    QCache<QString, QImage> m_pictures{kPicturesKeptKB};
     QHash<QString, QIcon> m_icons;
 };

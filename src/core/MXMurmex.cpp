@@ -17,6 +17,7 @@
 #include "platform/MXPlainText.h"
 #include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
+#include "platform/MXWebAddress.h"
 #include "preferences/MXPreferencesWindowController.h"
 #include "timelines/MXSharedListController.h"
 #include "timelines/MXTab.h"
@@ -70,7 +71,10 @@ bool isValidTarget(const QString &text)
         if (c.unicode() > 0x7e || c.unicode() < 0x21)
             return false;
     }
-    return QUrl(text, QUrl::StrictMode).isValid();
+    const QUrl url(text, QUrl::StrictMode);
+    // A web address names a site: "https://" alone goes nowhere.
+    const bool web = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+    return url.isValid() && (!web || MXWebAddress::isWebAddress(url));
 }
 
 // A file read at start that could not be read, as the user is told of it.

@@ -6,28 +6,40 @@
 
 namespace {
 
+bool &projectDefaults()
+{
+    static bool chosen = false;
+    return chosen;
+}
+
+// This build's setting, or the project's own default in its place.
+QString chosen(const char *configured, const char *projectDefault)
+{
+    return QString::fromUtf8(projectDefaults() ? projectDefault : configured);
+}
+
 QString builtUrl(MXEndpoints::Host host)
 {
     switch (host) {
-    case MXEndpoints::Api: return QStringLiteral(MURMEX_API_URL);
-    case MXEndpoints::Search: return QStringLiteral(MURMEX_SEARCH_URL);
-    case MXEndpoints::SignIn: return QStringLiteral(MURMEX_SIGNIN_URL);
-    case MXEndpoints::Web: return QStringLiteral(MURMEX_WEB_URL);
-    case MXEndpoints::Graph: return QStringLiteral(MURMEX_GRAPH_URL);
-    case MXEndpoints::Rest: return QStringLiteral(MURMEX_REST_URL);
-    case MXEndpoints::SocialWeb: return QStringLiteral(MURMEX_SOCIAL_WEB_URL);
-    case MXEndpoints::Image1: return QStringLiteral(MURMEX_IMAGE1_URL);
-    case MXEndpoints::Image1Upload: return QStringLiteral(MURMEX_IMAGE1_UPLOAD_URL);
-    case MXEndpoints::Image2: return QStringLiteral(MURMEX_IMAGE2_URL);
-    case MXEndpoints::Image3: return QStringLiteral(MURMEX_IMAGE3_URL);
-    case MXEndpoints::Shortener1: return QStringLiteral(MURMEX_SHORTENER1_URL);
-    case MXEndpoints::Shortener1Api: return QStringLiteral(MURMEX_SHORTENER1_API_URL);
-    case MXEndpoints::Shortener2: return QStringLiteral(MURMEX_SHORTENER2_URL);
-    case MXEndpoints::Video: return QStringLiteral(MURMEX_VIDEO_URL);
-    case MXEndpoints::NewsShort: return QStringLiteral(MURMEX_NEWS_SHORT_URL);
-    case MXEndpoints::HomePage: return QStringLiteral(MURMEX_HOME_PAGE_URL);
-    case MXEndpoints::DefaultAvatar: return QStringLiteral(MURMEX_DEFAULT_AVATAR_URL);
-    case MXEndpoints::Shortener1Second: return QStringLiteral(MURMEX_SHORTENER1_SECOND_URL);
+    case MXEndpoints::Api: return chosen(MURMEX_API_URL, MURMEX_API_URL_DEFAULT);
+    case MXEndpoints::Search: return chosen(MURMEX_SEARCH_URL, MURMEX_SEARCH_URL_DEFAULT);
+    case MXEndpoints::SignIn: return chosen(MURMEX_SIGNIN_URL, MURMEX_SIGNIN_URL_DEFAULT);
+    case MXEndpoints::Web: return chosen(MURMEX_WEB_URL, MURMEX_WEB_URL_DEFAULT);
+    case MXEndpoints::Graph: return chosen(MURMEX_GRAPH_URL, MURMEX_GRAPH_URL_DEFAULT);
+    case MXEndpoints::Rest: return chosen(MURMEX_REST_URL, MURMEX_REST_URL_DEFAULT);
+    case MXEndpoints::SocialWeb: return chosen(MURMEX_SOCIAL_WEB_URL, MURMEX_SOCIAL_WEB_URL_DEFAULT);
+    case MXEndpoints::Image1: return chosen(MURMEX_IMAGE1_URL, MURMEX_IMAGE1_URL_DEFAULT);
+    case MXEndpoints::Image1Upload: return chosen(MURMEX_IMAGE1_UPLOAD_URL, MURMEX_IMAGE1_UPLOAD_URL_DEFAULT);
+    case MXEndpoints::Image2: return chosen(MURMEX_IMAGE2_URL, MURMEX_IMAGE2_URL_DEFAULT);
+    case MXEndpoints::Image3: return chosen(MURMEX_IMAGE3_URL, MURMEX_IMAGE3_URL_DEFAULT);
+    case MXEndpoints::Shortener1: return chosen(MURMEX_SHORTENER1_URL, MURMEX_SHORTENER1_URL_DEFAULT);
+    case MXEndpoints::Shortener1Api: return chosen(MURMEX_SHORTENER1_API_URL, MURMEX_SHORTENER1_API_URL_DEFAULT);
+    case MXEndpoints::Shortener2: return chosen(MURMEX_SHORTENER2_URL, MURMEX_SHORTENER2_URL_DEFAULT);
+    case MXEndpoints::Video: return chosen(MURMEX_VIDEO_URL, MURMEX_VIDEO_URL_DEFAULT);
+    case MXEndpoints::NewsShort: return chosen(MURMEX_NEWS_SHORT_URL, MURMEX_NEWS_SHORT_URL_DEFAULT);
+    case MXEndpoints::HomePage: return chosen(MURMEX_HOME_PAGE_URL, MURMEX_HOME_PAGE_URL_DEFAULT);
+    case MXEndpoints::DefaultAvatar: return chosen(MURMEX_DEFAULT_AVATAR_URL, MURMEX_DEFAULT_AVATAR_URL_DEFAULT);
+    case MXEndpoints::Shortener1Second: return chosen(MURMEX_SHORTENER1_SECOND_URL, MURMEX_SHORTENER1_SECOND_URL_DEFAULT);
     }
     return QString();
 }
@@ -35,14 +47,14 @@ QString builtUrl(MXEndpoints::Host host)
 QString builtCredential(MXEndpoints::Credential which)
 {
     switch (which) {
-    case MXEndpoints::ConsumerKey: return QStringLiteral(MURMEX_CONSUMER_KEY);
-    case MXEndpoints::ConsumerSecret: return QStringLiteral(MURMEX_CONSUMER_SECRET);
-    case MXEndpoints::SocialAppId: return QStringLiteral(MURMEX_SOCIAL_APP_ID);
-    case MXEndpoints::ShortenerLogin: return QStringLiteral(MURMEX_SHORTENER_LOGIN);
-    case MXEndpoints::ShortenerApiKey: return QStringLiteral(MURMEX_SHORTENER_API_KEY);
-    case MXEndpoints::Image1ApiKey: return QStringLiteral(MURMEX_IMAGE1_API_KEY);
-    case MXEndpoints::Image2ApiKey: return QStringLiteral(MURMEX_IMAGE2_API_KEY);
-    case MXEndpoints::DefaultBookmarkName: return QStringLiteral(MURMEX_DEFAULT_BOOKMARK_NAME);
+    case MXEndpoints::ConsumerKey: return chosen(MURMEX_CONSUMER_KEY, MURMEX_CONSUMER_KEY_DEFAULT);
+    case MXEndpoints::ConsumerSecret: return chosen(MURMEX_CONSUMER_SECRET, MURMEX_CONSUMER_SECRET_DEFAULT);
+    case MXEndpoints::SocialAppId: return chosen(MURMEX_SOCIAL_APP_ID, MURMEX_SOCIAL_APP_ID_DEFAULT);
+    case MXEndpoints::ShortenerLogin: return chosen(MURMEX_SHORTENER_LOGIN, MURMEX_SHORTENER_LOGIN_DEFAULT);
+    case MXEndpoints::ShortenerApiKey: return chosen(MURMEX_SHORTENER_API_KEY, MURMEX_SHORTENER_API_KEY_DEFAULT);
+    case MXEndpoints::Image1ApiKey: return chosen(MURMEX_IMAGE1_API_KEY, MURMEX_IMAGE1_API_KEY_DEFAULT);
+    case MXEndpoints::Image2ApiKey: return chosen(MURMEX_IMAGE2_API_KEY, MURMEX_IMAGE2_API_KEY_DEFAULT);
+    case MXEndpoints::DefaultBookmarkName: return chosen(MURMEX_DEFAULT_BOOKMARK_NAME, MURMEX_DEFAULT_BOOKMARK_NAME_DEFAULT);
     }
     return QString();
 }
@@ -50,11 +62,11 @@ QString builtCredential(MXEndpoints::Credential which)
 QString builtServiceName(MXEndpoints::Service which)
 {
     switch (which) {
-    case MXEndpoints::Image1Service: return QStringLiteral(MURMEX_IMAGE1_NAME);
-    case MXEndpoints::Image2Service: return QStringLiteral(MURMEX_IMAGE2_NAME);
-    case MXEndpoints::Image3Service: return QStringLiteral(MURMEX_IMAGE3_NAME);
-    case MXEndpoints::Shortener1Service: return QStringLiteral(MURMEX_SHORTENER1_NAME);
-    case MXEndpoints::Shortener2Service: return QStringLiteral(MURMEX_SHORTENER2_NAME);
+    case MXEndpoints::Image1Service: return chosen(MURMEX_IMAGE1_NAME, MURMEX_IMAGE1_NAME_DEFAULT);
+    case MXEndpoints::Image2Service: return chosen(MURMEX_IMAGE2_NAME, MURMEX_IMAGE2_NAME_DEFAULT);
+    case MXEndpoints::Image3Service: return chosen(MURMEX_IMAGE3_NAME, MURMEX_IMAGE3_NAME_DEFAULT);
+    case MXEndpoints::Shortener1Service: return chosen(MURMEX_SHORTENER1_NAME, MURMEX_SHORTENER1_NAME_DEFAULT);
+    case MXEndpoints::Shortener2Service: return chosen(MURMEX_SHORTENER2_NAME, MURMEX_SHORTENER2_NAME_DEFAULT);
     }
     return QString();
 }
@@ -170,6 +182,12 @@ void MXEndpoints::setServiceName(Service which, const QString &name)
 {
     nameOverrides().insert(which, name);
     ++changes();
+}
+
+void MXEndpoints::useProjectDefaults()
+{
+    projectDefaults() = true;
+    reset();
 }
 
 void MXEndpoints::reset()

@@ -73,6 +73,10 @@ public:
     static void setServiceName(Service which, const QString &name);
     // Back to what the build configured.
     static void reset();
+    // From now on, what a build given none of the settings has stands for
+    // what this build configured (reset() included): tests start there,
+    // whatever their build folder was configured with.
+    static void useProjectDefaults();
     // Goes up with every change above, so that whoever derives something
     // from the addresses knows when to derive it again.
     static int generation();

@@ -3,6 +3,7 @@
 #include "MXListObjectController.h"
 #include "MXListView.h"
 #include "MXTabHost.h"
+#include "core/MXImageController.h"
 #include "core/MXMurmex.h"
 #include "core/MXSharedMurmex.h"
 #include "net/MXRedaction.h"
@@ -84,6 +85,7 @@ void MXImagesView::fetchMore()
     if (!m_fetching)
         return;
     const qsizetype last = qMin(m_imageData.size(), kMostPictures);
+    bool tookKept = false;
     while (m_nextEntry < last && runningDownloads() < kDownloadsAtOnce && !isFull()) {
         const qsizetype number = m_nextEntry++;
         const QString source = stringValue(m_imageData.at(number).toObject().value(QLatin1String("src")));
@@ -91,9 +93,34 @@ void MXImagesView::fetchMore()
         const QUrl url = MXWebAddress::fetchable(source);
         if (url.isEmpty())
             continue;
+        // A picture the cache still keeps (the strip made again, pictures
+        // switched back on) is shown without asking for it again.
+        const QImage kept = keptPicture(url);
+        if (!kept.isNull()) {
+            m_images.insert(QString::number(number), kept);
+            tookKept = true;
+            continue;
+        }
         m_connections.append(MXURLConnection::start(MXURLRequest::get(url, MXTimelineDelays::scaled(kTimeoutMs)), this,
                                                     QString::number(number)));
     }
+    // Laid out once for all of them, outside a resize that may have called.
+    if (tookKept)
+        QTimer::singleShot(0, this, &MXImagesView::layoutImages);
+}
+
+QImage MXImagesView::keptPicture(const QUrl &url)
+{
+    MXMurmex *hub = murmex();
+    MXImageController *cache = hub ? hub->imageController() : nullptr;
+    return cache ? cache->picture(url.toString(QUrl::FullyEncoded)) : QImage();
+}
+
+void MXImagesView::keepPicture(const QUrl &url, const QImage &picture)
+{
+    MXMurmex *hub = murmex();
+    if (MXImageController *cache = hub ? hub->imageController() : nullptr)
+        cache->addPicture(picture, url.toString(QUrl::FullyEncoded));
 }
 
 qsizetype MXImagesView::runningDownloads()
@@ -124,6 +151,7 @@ void MXImagesView::connectionDidFinishLoading(MXURLConnection *connection)
         qCWarning(lcStrip).noquote() << MXRedaction::notPictureLine(connection->URL().toString(), refusal);
     if (!picture.isNull()) {
         m_images.insert(connection->identifier(), picture);
+        keepPicture(connection->URL(), picture);
         // Each picture lays the strip out once, a moment after it came.
         QTimer::singleShot(MXTimelineDelays::scaled(kLayoutDelayMs), this, &MXImagesView::layoutImages);
     }

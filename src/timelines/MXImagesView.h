@@ -18,6 +18,8 @@
 // A post may name any number of pictures, and a strip shows the few that
 // fit its width: it fetches them in order, a few at a time, and asks for no
 // more once those it has fill its width, nor beyond the first handful.
+// What it fetched it leaves with the image cache, so a strip made again for
+// the same post (pictures switched off and on) shows them without asking.
 class MXURLConnection;
 
 class MXImagesView : public QWidget, public MXURLConnectionDelegate
@@ -80,6 +82,9 @@ private:
     // the pictures the strip has do not fill its width yet.
     void fetchMore();
     qsizetype runningDownloads();
+    // The image cache's copy of a picture, and keeping one there.
+    static QImage keptPicture(const QUrl &url);
+    static void keepPicture(const QUrl &url, const QImage &picture);
     bool isFull() const;
     bool isOnScreen() const;
     void askForSizing();

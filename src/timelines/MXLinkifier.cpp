@@ -1,6 +1,7 @@
 #include "MXLinkifier.h"
 
 #include "net/MXEndpoints.h"
+#include "platform/MXWebAddress.h"
 
 #include <QUrl>
 
@@ -206,7 +207,10 @@ QList<Match> findURLs(const QString &text)
     sweep(text, 0, true, nextScheme, [&text, &found](const Run &run) {
         Match match = matchAt(text, run.start, linkLength(text, run));
         if (isAcceptedURL(match.text)) {
-            match.target = match.text;
+            // "http" of a lone "http://" names no site: styled, but no link
+            // to follow.
+            if (MXWebAddress::isWebAddress(QUrl(match.text, QUrl::StrictMode)))
+                match.target = match.text;
             found.append(match);
         }
         return found.size() < kMaxMatches;

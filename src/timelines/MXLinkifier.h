@@ -16,8 +16,8 @@ struct Match
     qsizetype length = 0;
     // The run itself: the URL, "@name" or "#tag".
     QString text;
-    // Where a click goes; empty when the address would not be a valid URL
-    // (the run keeps its style and still counts as found).
+    // Where a click goes; empty when the address would not be a valid URL,
+    // or names no site (the run keeps its style and still counts as found).
     QString target;
     // The tool tip shown over mentions and tags; empty for URLs.
     QString toolTip;
@@ -66,7 +66,8 @@ qsizetype linkLength(const QString &text, const Run &run);
 
 // Every "http://" and "https://" link, in text order. A link ends as its run
 // (see schemeRuns), is cut before a double quote, and loses its trailing
-// delimiters one by one. Links the URL rule refuses are left out.
+// delimiters one by one. Links the URL rule refuses are left out; one that
+// names no site ("http" of a lone "http://") is found without a target.
 QList<Match> findURLs(const QString &text);
 
 // Every "@name", in text order, cut before its first delimiter and before the

@@ -328,8 +328,11 @@ void MXListObjectController::feedMiner(const QList<MXLinkifier::Match> &urls,
     if (!miner)
         return;
     QVariantList digs{m_name, QVariant::fromValue(m_storage)};
-    for (const MXLinkifier::Match &url : urls)
-        digs.append(QUrl(url.target));
+    // Only links that lead somewhere: "http" of a lone "http://" does not.
+    for (const MXLinkifier::Match &url : urls) {
+        if (!url.target.isEmpty())
+            digs.append(QUrl(url.target));
+    }
     for (const QList<MXLinkifier::Match> *words : {&mentions, &tags}) {
         for (const MXLinkifier::Match &word : *words)
             digs.append(word.text);

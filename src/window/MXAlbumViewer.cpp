@@ -25,6 +25,7 @@
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -104,6 +105,38 @@ MXFBAVItem::Fetch whenToFetch(qsizetype entry)
     return entry < MXAlbumViewer::kThumbnailsFetchedAtOnce ? MXFBAVItem::Now : MXFBAVItem::WhenShown;
 }
 
+// The first and last rows of the tiles in the grid's sight, from its
+// uniform cells; -1 for both when it shows none.
+QPair<int, int> rowsInSight(const QListView *grid)
+{
+    const QRect area = grid->viewport()->rect();
+    const QSize cell = grid->gridSize();
+    if (cell.isEmpty() || area.isEmpty())
+        return {-1, -1};
+    QModelIndex first = grid->indexAt(area.topLeft());
+    if (!first.isValid())
+        first = grid->indexAt(area.topLeft() + QPoint(cell.width() / 2, cell.height() / 2));
+    if (!first.isValid())
+        return {-1, -1};
+    const int columns = qMax(1, area.width() / cell.width());
+    const int lines = area.height() / cell.height() + 2;
+    const int start = first.row() - first.row() % columns;
+    return {start, qMin(grid->model()->rowCount() - 1, start + lines * columns - 1)};
+}
+
+// The grid's model keeps the thumbnails of the tiles in sight and around
+// them: it is told whenever the grid scrolls or changes its extent.
+void followSight(QListView *grid, MXFBGridModel *model)
+{
+    const auto tell = [grid, model] {
+        const auto [first, last] = rowsInSight(grid);
+        if (first >= 0)
+            model->setRowsInSight(first, last);
+    };
+    QObject::connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, model, tell);
+    QObject::connect(grid->verticalScrollBar(), &QScrollBar::rangeChanged, model, tell);
+}
+
 void select(QListView *grid, int row)
 {
     const QModelIndex index = grid->model()->index(row, 0);
@@ -176,6 +209,7 @@ void MXAlbumViewer::buildWindow()
     m_albumCollection = makeGrid(m_window, QStringLiteral("albumCollection"));
     m_albumModel = new MXFBGridModel(m_albumCollection);
     m_albumCollection->setModel(m_albumModel);
+    followSight(m_albumCollection, m_albumModel);
     m_albumCollection->setGridSize(kMinimumAlbumTileSize);
     m_albumCollection->setFixedHeight(kAlbumRowsShown * kMinimumAlbumTileSize.height()
                                       + 2 * m_albumCollection->frameWidth());
@@ -188,6 +222,7 @@ void MXAlbumViewer::buildWindow()
     m_imageCollection = makeGrid(split, QStringLiteral("imageCollection"));
     m_imageModel = new MXFBGridModel(m_imageCollection);
     m_imageCollection->setModel(m_imageModel);
+    followSight(m_imageCollection, m_imageModel);
     m_imageCollection->setGridSize(kPhotoTileSize);
     split->addWidget(m_imageCollection);
     split->addWidget(buildPhotoPanel(split));

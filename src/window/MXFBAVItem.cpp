@@ -14,7 +14,15 @@ MXFBAVItem::MXFBAVItem(QObject *parent)
 {
     // A broken picture leaves the tile without one, as does any failure;
     // the album viewer reports none of them.
-    connect(m_download, &MXPictureDownload::finished, this, &MXFBAVItem::setImage);
+    connect(m_download, &MXPictureDownload::finished, this, [this](const QImage &picture) {
+        setImage(picture);
+        Q_EMIT thumbnailEnded();
+    });
+    // A time-out is asked again; any other failure ends the download.
+    connect(m_download, &MXPictureDownload::failed, this, [this] {
+        if (!m_download->isRunning())
+            Q_EMIT thumbnailEnded();
+    });
 }
 
 void MXFBAVItem::setThumbnailTimeoutMs(int ms)
@@ -36,6 +44,15 @@ void MXFBAVItem::fetchThumbnail()
         return;
     m_fetchLater = false;
     m_download->start(QUrl(m_pid), thumbnailTimeoutMs);
+}
+
+void MXFBAVItem::releaseThumbnail()
+{
+    if (m_pid.isEmpty() || (m_image.isNull() && !m_download->isRunning()))
+        return;
+    m_download->stop();
+    m_image = QImage();
+    m_fetchLater = true;
 }
 
 bool MXFBAVItem::isDownloading() const

@@ -25,8 +25,14 @@ public:
     // leaves it for fetchThumbnail(). The address may carry the access
     // token: it is never logged.
     void setPid(const QString &pid, Fetch fetch = Now);
-    // Starts the download of an address left for later; once only.
+    // Starts the download of an address left for later; once only, until
+    // the thumbnail is let go.
     void fetchThumbnail();
+    // True while the thumbnail waits to be fetched when its tile is shown.
+    bool wantsThumbnail() const { return m_fetchLater; }
+    // Lets go of the thumbnail, or of its download still running: the
+    // tile is far from sight. It is fetched again when shown.
+    void releaseThumbnail();
 
     // The thumbnail; null until it has arrived, and for ever when the answer
     // was not a picture.
@@ -41,6 +47,8 @@ public:
 
 Q_SIGNALS:
     void imageChanged();
+    // The thumbnail's download ended, with a picture or without.
+    void thumbnailEnded();
 
 private:
     QString m_pid;

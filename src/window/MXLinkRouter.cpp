@@ -19,6 +19,19 @@ const QLatin1String kAlbumMarker("aid=");
 const QLatin1String kAllPhotosAlbum("-3");
 constexpr qsizetype kConversationPathStart = 7;   // behind "/convo/"
 
+// A web scheme that names no site: the "http" the linkifier keeps of a lone
+// "http://", or an address such as "https://" or "https:///x". No page,
+// screen name or search stands behind it.
+bool namesNoSite(const QString &text)
+{
+    if (text.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0
+        || text.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QUrl url(text);
+    const QString scheme = url.scheme();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && url.host().isEmpty();
+}
+
 bool containsDomain(const QString &text, MXEndpoints::Host host)
 {
     const QString domain = MXLinkRouter::domainOf(MXEndpoints::url(host));
@@ -184,6 +197,8 @@ MXLinkRouter::Route MXLinkRouter::route(const QUrl &link)
 
 MXLinkRouter::Route MXLinkRouter::route(const QString &s)
 {
+    if (namesNoSite(s))
+        return Route();
     const std::pair<MXEndpoints::Host, int> imageHosts[] = {
         {MXEndpoints::Image1, 0}, {MXEndpoints::Image2, 1}, {MXEndpoints::Image3, 2}};
     for (const auto &[host, service] : imageHosts) {

@@ -6,8 +6,9 @@
 // Decides, from a followed link's text alone, where it leads inside the
 // program: a picture preview of one of the three image hosts, a search, a
 // user's timeline, the exchange between two users, a photo album, a wall,
-// or the user's browser. It fetches nothing; the main window carries the
-// decision out (linkClicked).
+// or the user's browser. A web scheme that names no site ("https",
+// "https://") leads nowhere. It fetches nothing; the main window carries
+// the decision out (linkClicked).
 class MXLinkRouter
 {
 public:

@@ -21,11 +21,16 @@ MXPictureDownload::~MXPictureDownload()
         m_connection->close();
 }
 
-void MXPictureDownload::start(const QUrl &url, int timeoutMs)
+void MXPictureDownload::stop()
 {
     if (m_connection)
         m_connection->close();
     m_connection = nullptr;
+}
+
+void MXPictureDownload::start(const QUrl &url, int timeoutMs)
+{
+    stop();
     // The address came with an answer: only a web address is fetched.
     const QUrl address = MXWebAddress::fetchable(url);
     if (address.isEmpty())

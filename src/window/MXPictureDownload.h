@@ -25,6 +25,8 @@ public:
     // Starts fetching the address, dropping a download still running. An
     // address that is not a web address is not fetched.
     void start(const QUrl &url, int timeoutMs);
+    // Drops the download still running, if any: nothing arrives from it.
+    void stop();
     bool isRunning() const { return !m_connection.isNull(); }
 
     void connectionDidReceiveData(MXURLConnection *connection, const QByteArray &data) override;

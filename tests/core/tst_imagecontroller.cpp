@@ -109,6 +109,7 @@ private Q_SLOTS:
     void onlyWebAddressesAreFetched();
     void timedOutDownloadIsStartedAgain();
     void emptiedCacheFetchesAgain();
+    void attachmentPicturesKeptAreBounded();
     void searchHitAvatarReachesItsRow();
     void iconSets_data();
     void iconSets();
@@ -360,6 +361,33 @@ void TestImageController::emptiedCacheFetchesAgain()
     const QList<MXListObjectController *> second = addRows({statusBy(QStringLiteral("b"), url, 2)});
     QVERIFY(TestWait::waitFor([&] { return !second.first()->avatarImage().isNull(); }));
     QCOMPARE(m_service->requestsTo("GET", path).size(), 2);
+}
+
+// Pictures of 1 MB each: the cache keeps the latest that fit its allowance,
+// the one looked at last among them, and none once emptied.
+void TestImageController::attachmentPicturesKeptAreBounded()
+{
+    MXImageController *cache = m_hub->imageController();
+    QImage picture(512, 512, QImage::Format_ARGB32);
+    picture.fill(Qt::blue);
+    const qsizetype fitting = MXImageController::kPicturesKeptKB / (picture.sizeInBytes() / 1024);
+    const auto key = [](qsizetype n) { return QStringLiteral("http://pictures.test/%1.png").arg(n); };
+    for (qsizetype n = 0; n < fitting; ++n)
+        cache->addPicture(picture, key(n));
+    QVERIFY(!cache->picture(key(0)).isNull());   // now the most recently used
+    for (qsizetype n = fitting; n < 2 * fitting; ++n)
+        cache->addPicture(picture, key(n));
+    qsizetype kept = 0;
+    for (qsizetype n = 0; n < 2 * fitting; ++n)
+        kept += cache->picture(key(n)).isNull() ? 0 : 1;
+    QVERIFY2(kept <= fitting, qPrintable(QString::number(kept)));
+    QVERIFY(!cache->picture(key(2 * fitting - 1)).isNull());
+    QVERIFY(cache->picture(key(1)).isNull());
+    // Larger than the whole allowance: not kept at all.
+    cache->addPicture(QImage(3700, 3700, QImage::Format_ARGB32), key(-1));
+    QVERIFY(cache->picture(key(-1)).isNull());
+    cache->emptyCache();
+    QVERIFY(cache->picture(key(2 * fitting - 1)).isNull());
 }
 
 void TestImageController::searchHitAvatarReachesItsRow()

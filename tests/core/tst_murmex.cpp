@@ -195,6 +195,9 @@ void TestMurmex::goTo_data()
     QTest::newRow("two words") << "a b" << "";
     QTest::newRow("empty") << "" << "";
     QTest::newRow("non-ASCII") << QStringLiteral("caf\u00e9") << "";
+    // A web scheme must name a site.
+    QTest::newRow("a scheme alone") << "https://" << "";
+    QTest::newRow("a path without a site") << "http:///x" << "";
 }
 
 void TestMurmex::goTo()

@@ -55,8 +55,11 @@ void linkify(const QString &text)
 {
     const QList<MXLinkifier::Match> urls = MXLinkifier::findURLs(text);
     checkMatches(text, urls, "URL");
+    // A URL leads to itself, or, naming no site ("http" of a lone
+    // "http://"), nowhere.
     for (const MXLinkifier::Match &url : urls) {
-        if (url.target != url.text)
+        const bool namesASite = !QUrl(url.text).host().isEmpty();
+        if (url.target != (namesASite ? url.text : QString()))
             MXFuzz::fail("a URL whose target is not its text", url.text);
     }
     checkMatches(text, MXLinkifier::findMentions(text), "mention");

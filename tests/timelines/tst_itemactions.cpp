@@ -132,6 +132,17 @@ MXModifierKeys::State held(Qt::KeyboardModifiers modifiers, bool leftShift = fal
     return state;
 }
 
+// A point on the character at the position of the view's text.
+QPoint characterPoint(MXTextView *view, int position)
+{
+    QTextDocument *document = view->document();
+    const QTextBlock block = document->findBlock(position);
+    const QRectF box = document->documentLayout()->blockBoundingRect(block);
+    const int at = position - block.position();
+    const QTextLine line = block.layout()->lineForTextPosition(at);
+    return QPointF(box.x() + line.cursorToX(at) + 1.0, box.y() + line.y() + line.height() / 2.0).toPoint();
+}
+
 // The middle of the first run of the text with that link target.
 QPoint linkPoint(MXTextView *view, const QString &target)
 {
@@ -139,12 +150,8 @@ QPoint linkPoint(MXTextView *view, const QString &target)
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            if (fragment.charFormat().anchorHref() != target)
-                continue;
-            const QRectF box = document->documentLayout()->blockBoundingRect(block);
-            const int at = fragment.position() - block.position() + 1;
-            const QTextLine line = block.layout()->lineForTextPosition(at);
-            return QPointF(box.x() + line.cursorToX(at) + 1.0, box.y() + line.y() + line.height() / 2.0).toPoint();
+            if (fragment.charFormat().anchorHref() == target)
+                return characterPoint(view, fragment.position() + 1);
         }
     }
     return QPoint(-1, -1);
@@ -188,6 +195,8 @@ private Q_SLOTS:
     void hover();
     void linksGoToTheRouterOrExpand_data();
     void linksGoToTheRouterOrExpand();
+    void aSchemeWithoutASiteIsNoLink_data();
+    void aSchemeWithoutASiteIsNoLink();
     void mentionsShowTheirToolTips();
     void filterHighlightsAndDims();
 
@@ -950,6 +959,43 @@ void TestItemActions::linksGoToTheRouterOrExpand()
     QVERIFY(at.x() >= 0);
     QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, at);
     QTRY_COMPARE(m_browser->opened, QList<QUrl>{QUrl(page)});
+}
+
+void TestItemActions::aSchemeWithoutASiteIsNoLink_data()
+{
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<QString>("linked");
+    QTest::newRow("http") << "http://" << "http";
+    QTest::newRow("https") << "https://" << "https";
+}
+
+// "http://" alone keeps its link colour, but a click on it is a click on the
+// row: no tab named "https", no browser.
+void TestItemActions::aSchemeWithoutASiteIsNoLink()
+{
+    QFETCH(QString, scheme);
+    QFETCH(QString, linked);
+    MXListController *list = makeList(0);
+    MXListObjectController *item =
+        add(list, {status(1, "a", "see " + scheme + " now", utc("2021-03-02T09:00:00Z")),
+                   status(2, "b", "newest", utc("2021-03-02T09:01:00Z"))})
+            .first();
+    list->positionViews();
+    const MXAttributedText text = item->textContent();
+    const qsizetype at = text.string().indexOf(linked);
+    QCOMPARE(text.formatAt(at + 1).foreground().color(), m_hub->currentTheme()->linkAttributes().foreground().color());
+    QCOMPARE(text.anchorAt(at + 1), QString());
+    MXTextView *view = item->viewController()->mainTextView();
+    const QPoint point = characterPoint(view, int(at + 1));
+    QCOMPARE(view->anchorAt(point), QString());
+    MXWindowController *window = m_hub->mainController();
+    const qsizetype tabs = window->tabArray().size();
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, point);
+    TestWait::settle(30);
+    QCOMPARE(window->tabArray().size(), tabs);
+    QVERIFY(m_browser->opened.isEmpty());
+    // The click selected the row, as a click on its text does.
+    QCOMPARE(list->selectedRow(), 0);
 }
 
 void TestItemActions::mentionsShowTheirToolTips()

@@ -28,6 +28,8 @@ private Q_SLOTS:
     void urls_data();
     void urls();
     void urlTargetIsTheLinkedText();
+    void urlsWithoutASiteLeadNowhere_data();
+    void urlsWithoutASiteLeadNowhere();
     void mentions_data();
     void mentions();
     void mentionTargetsProfilePage();
@@ -130,6 +132,30 @@ void TestLinkifier::urlTargetIsTheLinkedText()
     QCOMPARE(found.first().target, QStringLiteral("http://a.com/y"));
     QCOMPARE(found.first().length, 14);
     QVERIFY(found.first().toolTip.isEmpty());
+}
+
+void TestLinkifier::urlsWithoutASiteLeadNowhere_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("linked");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("http:// alone") << "http:// next" << "http" << "";
+    QTest::newRow("https:// alone") << "see https://" << "https" << "";
+    QTest::newRow("a path and no host") << "https:///x" << "https:///x" << "";
+    QTest::newRow("a port and no host") << "http://:80/x" << "http://:80/x" << "";
+    QTest::newRow("a site") << "https://a.io" << "https://a.io" << "https://a.io";
+}
+
+// Found and styled as written, but with nothing to follow.
+void TestLinkifier::urlsWithoutASiteLeadNowhere()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, linked);
+    QFETCH(QString, target);
+    const QList<Match> found = MXLinkifier::findURLs(text);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first().text, linked);
+    QCOMPARE(found.first().target, target);
 }
 
 void TestLinkifier::mentions_data()

@@ -117,7 +117,8 @@ void TestAlbumItems::thumbnailLeftForLaterComesWhenItsTileIsDrawn()
     TestWait::settle(100);
     QCOMPARE(m_service->requestCount(), 0);
     QVERIFY(model.data(model.index(0), Qt::DecorationRole).value<QImage>().isNull());
-    QVERIFY(photo.isDownloading());
+    // Fetched just after the drawing that asked for it.
+    QVERIFY(TestWait::waitFor([&] { return photo.isDownloading() || !photo.image().isNull(); }));
     QVERIFY(TestWait::waitFor([&] { return !photo.image().isNull(); }));
     model.data(model.index(0), Qt::DecorationRole);
     TestWait::settle(100);

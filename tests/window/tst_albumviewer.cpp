@@ -37,6 +37,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -139,6 +140,7 @@ private Q_SLOTS:
     void photosFromOutsideStayWithinBounds();
     void largeAlbumLoadsOnlyTheChosenPicture();
     void hugeAlbumFetchesTheThumbnailsItShows();
+    void hugeAlbumKeepsTheThumbnailsAroundTheTilesInSight();
     void filesDraggedOntoTilesAreRefused();
     void sizingButtonSwitchesWithoutReloading();
     void viewInBrowserOpensThePhotosPage();
@@ -159,6 +161,7 @@ private:
     QStringList calls(bool withThumbnails = false) const;
     int callCount(const QString &call) const;
     void clickTile(QListView *grid, int row);
+    QList<MXFBImageItem *> openHugeAlbum(int photos);
 
     std::unique_ptr<FakeWebService> m_service;
     std::unique_ptr<MXFacebookEngine> m_engine;
@@ -597,36 +600,38 @@ void TestAlbumViewer::largeAlbumLoadsOnlyTheChosenPicture()
 
     // Scrolled from top to bottom, the grid fetches no full-size picture:
     // only the chosen photo has one. Thumbnails come for a page of photos
-    // at once, and for the others when their tiles are shown.
+    // at once, and for the others when their tiles are shown; the tiles in
+    // sight at the end hold theirs.
     QSet<int> shown = tilesInSight(viewer->imageCollection());
     for (int step = 0; step <= 10; ++step) {
         viewer->imageCollection()->scrollTo(viewer->imageCollection()->model()->index(step * (kPhotos - 1) / 10, 0));
         viewer->window()->grab();
         shown.unite(tilesInSight(viewer->imageCollection()));
     }
-    auto wanted = [&](int row) { return row < MXAlbumViewer::kThumbnailsFetchedAtOnce || shown.contains(row); };
+    const QSet<int> atTheEnd = tilesInSight(viewer->imageCollection());
     QVERIFY(TestWait::waitFor([&] {
-        for (int row = 0; row < kPhotos; ++row) {
-            if (wanted(row) && photos.at(row)->image().isNull())
-                return false;
-        }
-        return true;
+        return std::all_of(atTheEnd.begin(), atTheEnd.end(), [&](int row) { return !photos.at(row)->image().isNull(); });
     }));
     TestWait::settle(100);
     QCOMPARE(calls().filter(QStringLiteral("picture")), QStringList{QStringLiteral("picture 50000")});
     QCOMPARE(int(std::count_if(photos.begin(), photos.end(), [](auto *p) { return !p->bigImage().isNull(); })), 1);
-    for (int row = 0; row < kPhotos; ++row)
-        QCOMPARE(!photos.at(row)->image().isNull(), wanted(row));
+    auto wanted = [&](int row) { return row < MXAlbumViewer::kThumbnailsFetchedAtOnce || shown.contains(row); };
+    for (int row = 0; row < kPhotos; ++row) {
+        if (wanted(row))
+            continue;
+        QVERIFY(photos.at(row)->image().isNull());
+        QVERIFY(m_service->requestsTo("GET", QStringLiteral("/thumbs/%1.png").arg(ids.at(row))).isEmpty());
+    }
 }
 
 // An answer of thousands of photos fills the grid, but only the thumbnails
 // of a page of them and of the tiles the user gets to see are fetched.
-void TestAlbumViewer::hugeAlbumFetchesTheThumbnailsItShows()
+// An album of 10,000 photos, each thumbnail at its own address.
+QList<MXFBImageItem *> TestAlbumViewer::openHugeAlbum(int photos)
 {
-    constexpr int kPhotos = 10000;
     serveStandardChain();
     QJsonArray data;
-    for (int i = 0; i < kPhotos; ++i) {
+    for (int i = 0; i < photos; ++i) {
         const QString id = QString::number(60000 + i);
         data.append(QJsonObject{{QStringLiteral("id"), id},
                                 {QStringLiteral("picture"), m_service->baseUrl() + QStringLiteral("/thumbs/%1.png").arg(id)},
@@ -640,8 +645,22 @@ void TestAlbumViewer::hugeAlbumFetchesTheThumbnailsItShows()
                                                                   : FakeResponse::text("no such thing", 404);
     });
     MXAlbumViewer *viewer = openViewer();
-    QVERIFY(TestWait::waitFor([&] { return viewer->imageCollection()->model()->rowCount() == kPhotos; }));
-    const QList<MXFBImageItem *> photos = viewer->albums().at(0)->items().value();
+    if (!TestWait::waitFor([&] { return viewer->imageCollection()->model()->rowCount() == photos; }))
+        return {};
+    return viewer->albums().at(0)->items().value();
+}
+
+void TestAlbumViewer::hugeAlbumFetchesTheThumbnailsItShows()
+{
+    constexpr int kPhotos = 10000;
+    const QList<MXFBImageItem *> photos = openHugeAlbum(kPhotos);
+    QCOMPARE(photos.size(), kPhotos);
+    MXAlbumViewer *viewer = m_viewer;
+    // The first page of thumbnails comes at once.
+    QVERIFY(TestWait::waitFor([&] {
+        return std::none_of(photos.begin(), photos.begin() + MXAlbumViewer::kThumbnailsFetchedAtOnce,
+                            [](auto *p) { return p->image().isNull(); });
+    }));
     QListView *grid = viewer->imageCollection();
     grid->scrollToBottom();
     viewer->window()->grab();
@@ -659,7 +678,74 @@ void TestAlbumViewer::hugeAlbumFetchesTheThumbnailsItShows()
     // three album covers; nothing of the thousands between.
     QCOMPARE(callCount(QStringLiteral("thumbnail")), 3 + MXAlbumViewer::kThumbnailsFetchedAtOnce + int(atTheEnd.size()));
     QVERIFY(photos.at(kPhotos / 2)->image().isNull());
-    QVERIFY(!photos.at(0)->image().isNull());
+    // The first page, far from sight now, is let go.
+    QVERIFY(photos.at(0)->image().isNull());
+}
+
+// Scrolled through from the first tile to the last and back, a grid of
+// 10,000 photos holds the thumbnails of the tiles in sight and around them,
+// never more, and fetches a few at a time; those it let go come again.
+void TestAlbumViewer::hugeAlbumKeepsTheThumbnailsAroundTheTilesInSight()
+{
+    constexpr int kPhotos = 10000;
+    const QList<MXFBImageItem *> photos = openHugeAlbum(kPhotos);
+    QCOMPARE(photos.size(), kPhotos);
+    QListView *grid = m_viewer->imageCollection();
+    auto *model = qobject_cast<MXFBGridModel *>(grid->model());
+    QVERIFY(model);
+    QVERIFY(TestWait::waitFor([&] {
+        return std::none_of(photos.begin(), photos.end(), [](auto *p) { return p->isDownloading(); });
+    }));
+    const auto held = [&] {
+        return std::count_if(photos.begin(), photos.end(), [](auto *p) { return !p->image().isNull(); });
+    };
+    const auto running = [&] {
+        return std::count_if(photos.begin(), photos.end(), [](auto *p) { return p->isDownloading(); });
+    };
+    qsizetype mostHeld = 0;
+    qsizetype mostRunning = 0;
+    qsizetype mostInSight = 0;
+    QScrollBar *bar = grid->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    const auto look = [&] {
+        QCoreApplication::processEvents();
+        mostHeld = std::max(mostHeld, held());
+        mostRunning = std::max(mostRunning, running());
+        mostInSight = std::max(mostInSight, tilesInSight(grid).size());
+        QCOMPARE(model->thumbnailsHeld(), int(held()));
+    };
+    for (int at = 0; at < bar->maximum(); at += grid->viewport()->height() / 2) {
+        bar->setValue(at);
+        look();
+    }
+    bar->setValue(bar->maximum());
+    const QSet<int> atTheEnd = tilesInSight(grid);
+    QVERIFY(TestWait::waitFor([&] {
+        look();
+        return std::all_of(atTheEnd.begin(), atTheEnd.end(), [&](int row) { return !photos.at(row)->image().isNull(); });
+    }));
+    const qsizetype bound = mostInSight + 2 * MXFBGridModel::kTilesKeptAround;
+    QVERIFY2(mostHeld <= bound, qPrintable(QStringLiteral("%1 held, bound %2").arg(mostHeld).arg(bound)));
+    QVERIFY2(mostRunning <= MXFBGridModel::kDownloadsAtOnce, qPrintable(QString::number(mostRunning)));
+    QVERIFY(held() <= bound);
+    QVERIFY(photos.at(0)->image().isNull());
+
+    // Back at the top: the first tiles' thumbnails are fetched again.
+    const int firstAsked = int(m_service->requestsTo("GET", QStringLiteral("/thumbs/60000.png")).size());
+    QCOMPARE(firstAsked, 1);
+    bar->setValue(0);
+    const QSet<int> atTheTop = tilesInSight(grid);
+    QVERIFY(atTheTop.contains(0));
+    QVERIFY(TestWait::waitFor([&] {
+        look();
+        return std::all_of(atTheTop.begin(), atTheTop.end(), [&](int row) { return !photos.at(row)->image().isNull(); });
+    }));
+    QCOMPARE(m_service->requestsTo("GET", QStringLiteral("/thumbs/60000.png")).size(), 2);
+    QVERIFY(photos.at(kPhotos - 1)->image().isNull());
+    QVERIFY2(mostRunning <= MXFBGridModel::kDownloadsAtOnce, qPrintable(QString::number(mostRunning)));
+    // What the service was asked for: the first page, the covers, and the
+    // tiles seen on the way, a small share of the 10,000.
+    QVERIFY2(callCount(QStringLiteral("thumbnail")) < kPhotos / 4, qPrintable(QString::number(callCount(QStringLiteral("thumbnail")))));
 }
 
 void TestAlbumViewer::filesDraggedOntoTilesAreRefused()

@@ -194,6 +194,20 @@ void TestLinkRouter::routes_data()
     QTest::newRow("the web site's bare address") << "http://twitter.test/" << Route();
     QTest::newRow("the web site without a path") << "http://twitter.test" << Route();
     QTest::newRow("an exchange without users") << "http://twitter.test/convo/" << Route();
+    // A web scheme that names no site leads nowhere: not a user named
+    // "https", not a search, not the browser.
+    QTest::newRow("the http a lone http:// leaves") << "http" << Route();
+    QTest::newRow("the https a lone https:// leaves") << "https" << Route();
+    QTest::newRow("a scheme in capitals") << "HTTPS" << Route();
+    QTest::newRow("http: alone") << "http:" << Route();
+    QTest::newRow("http:// alone") << "http://" << Route();
+    QTest::newRow("https:// alone") << "https://" << Route();
+    QTest::newRow("a path and no host") << "https:///x" << Route();
+    QTest::newRow("a search and no host") << "http:///search?q=qt" << Route();
+    QTest::newRow("a query and no host") << "https://?q=x" << Route();
+    QTest::newRow("a port and no host") << "https://:443/anna" << Route();
+    QTest::newRow("no slashes and no host") << "https:anna" << Route();
+    QTest::newRow("a screen name that starts like one") << "httpster" << tab(0, "httpster");
 }
 
 void TestLinkRouter::routes()
@@ -257,6 +271,12 @@ void TestLinkRouter::windowCarriesTheRoutesOut()
 
     window->linkClicked(QUrl(QStringLiteral("http://example.com/page")));
     QTRY_COMPARE(browserStandIn.opened, QList<QUrl>{QUrl(QStringLiteral("http://example.com/page"))});
+    // A scheme that names no site opens nothing at all.
+    const qsizetype shown = window->tabArray().size();
+    for (const char *nowhere : {"https", "http", "https://", "https:///x"})
+        window->linkClicked(QUrl(QString::fromLatin1(nowhere)));
+    QCOMPARE(window->tabArray().size(), shown);
+    QCOMPARE(browserStandIn.opened.size(), 1);
     // An https page elsewhere goes to the browser too, and opens no tab.
     const qsizetype before = window->tabArray().size();
     window->linkClicked(QUrl(QStringLiteral("https://example.com/secure")));

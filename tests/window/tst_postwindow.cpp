@@ -6,6 +6,7 @@
 #include "controls/MXProgressIndicator.h"
 #include "core/MXTheme.h"
 #include "platform/MXURLRequest.h"
+#include "support/TestShots.h"
 #include "support/TestWait.h"
 
 #include <QAction>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QScreen>
 #include <QTextEdit>
 
 Q_DECLARE_METATYPE(FakeResponse)
@@ -96,6 +98,31 @@ public:
     }
 };
 
+// Whether the character at the position is drawn, in the window as the
+// screen shows it, in that colour rather than the other: its darkest pixel
+// is the glyph's own colour.
+bool drawnIn(const QImage &shot, QTextEdit *editor, int position, const QColor &colour, const QColor &other)
+{
+    QTextCursor at(editor->document());
+    at.setPosition(position);
+    const QRect before = editor->cursorRect(at);
+    at.setPosition(position + 1);
+    const QRect after = editor->cursorRect(at);
+    const QPoint origin = editor->viewport()->mapTo(editor->window(), QPoint(0, 0));
+    QColor darkest = Qt::white;
+    for (int y = before.top(); y <= before.bottom(); ++y) {
+        for (int x = before.left(); x < after.left(); ++x) {
+            const QColor pixel = shot.pixelColor(origin + QPoint(x, y));
+            if (pixel.lightness() < darkest.lightness())
+                darkest = pixel;
+        }
+    }
+    const auto distance = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    return distance(darkest, colour) < distance(darkest, other);
+}
+
 } // namespace
 
 class TestPostWindow : public QObject
@@ -123,6 +150,8 @@ private Q_SLOTS:
     void socialNetworkErrorAnswerKeepsTheText_data();
     void socialNetworkErrorAnswerKeepsTheText();
     void editorTakesTheThemeAndStylesItsText();
+    void linksOnWrappedLinesAreStyled_data();
+    void linksOnWrappedLinesAreStyled();
     void closingAsksOnlyForTheUsersText_data();
     void closingAsksOnlyForTheUsersText();
 
@@ -577,6 +606,69 @@ void TestPostWindow::editorTakesTheThemeAndStylesItsText()
     QTextCursor start(editor->document());
     start.insertText(QStringLiteral("Now "));
     QCOMPARE(text(editor->extraSelections().at(0)), QStringLiteral("#deal"));
+}
+
+void TestPostWindow::linksOnWrappedLinesAreStyled_data()
+{
+    QTest::addColumn<QStringList>("typed");   // typed in pieces, a pause after each
+    QTest::addColumn<int>("width");
+    const QStringList three{"a http://x.io/s100", " b http://x.io/s101", " c http://exa", "mple.org/x d"};
+    const QStringList shortened{"a http://127.0.0.1:8642/snip/s100", " b http://127.0.0.1:8642/snip/s101",
+                                " c http://example.org/x d"};
+    const QStringList broken{"a http://" + QString(40, QLatin1Char('a')) + "/s100 b", " http://example.org/x d"};
+    for (const int width : {420, 260, 200, 150, 110}) {
+        QTest::addRow("three links, %d wide", width) << three << width;
+        QTest::addRow("short links, %d wide", width) << shortened << width;
+        QTest::addRow("a link broken inside, %d wide", width) << broken << width;
+    }
+    QTest::addRow("after a hard line break") << QStringList{"a http://x.io/s100 b http://x.io/s101\n", "c http://example.org/x d"} << 200;
+}
+
+// Every character of every link is drawn in the link colour, whichever
+// line the wrapping puts it on.
+void TestPostWindow::linksOnWrappedLinesAreStyled()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(int, width);
+    const std::shared_ptr<MXTheme> theme = m_env->hub->currentTheme();
+    const QColor link = theme->linkAttributes().foreground().color();
+    MXPostWindow *composer = ComposerHub::open(MXPostWindow::StatusUpdate);
+    composer->resize(width, 320);
+    QVERIFY(QTest::qWaitForWindowExposed(composer));
+    QTextEdit *editor = composer->editTextView();
+    for (QString piece : typed) {
+        const bool lineBreak = piece.endsWith(QLatin1Char('\n'));
+        if (lineBreak)
+            piece.chop(1);
+        QTest::keyClicks(editor, piece);
+        if (lineBreak)
+            QTest::keyClick(editor, Qt::Key_Return);
+        // A pause in the typing: the styling runs.
+        TestWait::settle(150);
+    }
+    const QString text = editor->toPlainText();
+    QCOMPARE(editor->extraSelections().size(), text.count(QLatin1String("http://")));
+    TestWait::settle(50);
+    const QImage shot = composer->screen()->grabWindow(composer->winId()).toImage();
+    TestShots::save(shot, QStringLiteral("composer-wrapped-links-%1").arg(width));
+    int checked = 0;
+    for (const QTextEdit::ExtraSelection &run : editor->extraSelections()) {
+        for (int at = run.cursor.selectionStart(); at < run.cursor.selectionEnd(); ++at) {
+            QTextCursor next(editor->document());
+            next.setPosition(at);
+            const QRect here = editor->cursorRect(next);
+            next.setPosition(at + 1);
+            // The last character of a line has no neighbour to its right.
+            if (editor->cursorRect(next).top() != here.top() || !editor->viewport()->rect().contains(here))
+                continue;
+            QVERIFY2(drawnIn(shot, editor, at, link, theme->mainColor()),
+                     qPrintable(QStringLiteral("%1 at %2 of \"%3\"").arg(text.at(at)).arg(at).arg(text)));
+            ++checked;
+        }
+    }
+    QVERIFY(checked > 30);
+    // The words between are not links.
+    QVERIFY(!drawnIn(shot, editor, int(text.indexOf(QLatin1String(" d"))) + 1, link, theme->mainColor()));
 }
 
 QTEST_MAIN(TestPostWindow)

@@ -296,10 +296,20 @@ void TestRowSettings::picturesFollowTheSettingAtOnce()
     QCOMPARE(album->view()->height(), int(album->rowHeight()));
     const int without = album->view()->height();
 
+    const auto pictureRequests = [this] {
+        return m_service->requestsTo("GET", QStringLiteral("/pictures/lake1.png")).size()
+            + m_service->requestsTo("GET", QStringLiteral("/pictures/lake2.png")).size();
+    };
+    const qsizetype fetched = pictureRequests();
+    QCOMPARE(fetched, 2);
+
     defaults->setObject(QStringLiteral("displayFBImages"), true);
     QVERIFY(album->imagesView());
     QCOMPARE(album->imagesView()->parentWidget(), album->view());
+    // The pictures fetched before come from the image cache, not the service.
     QVERIFY(TestWait::waitFor([&] { return album->imagesView()->layout().size() == 2; }));
+    TestWait::settle(100);
+    QCOMPARE(pictureRequests(), fetched);
     // Measured again with them: as tall as without, plus the strip.
     const auto grown = [&] {
         const int strip = int(album->imagesView()->maxHeight() + MXListObjectController::kStripGap);

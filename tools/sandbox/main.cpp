@@ -5,7 +5,8 @@
 //
 // It prints the address it listens at on its first line. --cmake-args prints
 // the build settings that point a build of the program at it (with --port,
-// so that the address stays the same) and exits.
+// so that the address stays the same) and exits: it does not listen at that
+// port, so it answers as well while a sandbox runs there.
 #include "server/SandboxServer.h"
 
 #include <QCommandLineParser>
@@ -43,7 +44,13 @@ int main(int argc, char *argv[])
     }
     SandboxServer sandbox;
     QString error;
-    if (!sandbox.start(quint16(parser.value(port).toUInt()), file.readAll(), &error)) {
+    const quint16 portNumber = quint16(parser.value(port).toUInt());
+    // Settings for a given port need nothing to listen there; for any free
+    // port, one is taken to name it.
+    const bool describeOnly = parser.isSet(cmakeArgs) && portNumber != 0;
+    const bool ready = describeOnly ? sandbox.describe(portNumber, file.readAll(), &error)
+                                    : sandbox.start(portNumber, file.readAll(), &error);
+    if (!ready) {
         std::fprintf(stderr, "murmex-sandbox: %s\n", qPrintable(error));
         return 1;
     }

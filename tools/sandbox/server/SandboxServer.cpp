@@ -46,14 +46,20 @@ bool SandboxServer::start(quint16 port, const QByteArray &sampleData, QString *e
     return m_world.load(sampleData, [this](const QString &word) { return siteAddress(word); }, error);
 }
 
+bool SandboxServer::describe(quint16 port, const QByteArray &sampleData, QString *error)
+{
+    m_describedPort = port;
+    return m_world.load(sampleData, [this](const QString &word) { return siteAddress(word); }, error);
+}
+
 quint16 SandboxServer::port() const
 {
-    return m_server->port();
+    return m_describedPort != 0 ? m_describedPort : m_server->port();
 }
 
 QString SandboxServer::origin() const
 {
-    return m_server->baseUrl();
+    return QStringLiteral("http://127.0.0.1:%1").arg(port());
 }
 
 QString SandboxServer::siteAddress(const QString &word) const

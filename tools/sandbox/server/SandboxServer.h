@@ -27,6 +27,10 @@ public:
     // Listens at the port (0: any free one) and reads the sample data;
     // false with the reason when either fails.
     bool start(quint16 port, const QByteArray &sampleData, QString *error);
+    // Reads the sample data for a sandbox at the port without listening
+    // there: settings() then point at that port, whether a sandbox runs
+    // there already or is started later.
+    bool describe(quint16 port, const QByteArray &sampleData, QString *error);
 
     quint16 port() const;
     // "http://127.0.0.1:<port>".
@@ -46,6 +50,8 @@ private:
     QString siteAddress(const QString &word) const;
 
     std::unique_ptr<FakeWebService> m_server;
+    // The port described, when the sandbox does not listen itself.
+    quint16 m_describedPort = 0;
     SandboxWorld m_world;
     MicroblogService m_microblog{m_world};
     SocialService m_social{m_world};
