@@ -12,6 +12,7 @@
 #include "controls/MXTextView.h"
 #include "controls/MXWindowPlacement.h"
 #include "platform/MXAttributedText.h"
+#include "support/TestKeyboard.h"
 #include "support/TestPixels.h"
 #include "support/TestShots.h"
 
@@ -89,15 +90,7 @@ struct AfterAField
         control->setPalette(colours);
     }
 
-    bool show()
-    {
-        window.show();
-        window.activateWindow();
-        if (!QTest::qWaitForWindowActive(&window))
-            return false;
-        field->setFocus(Qt::OtherFocusReason);
-        return field->hasFocus();
-    }
+    bool show() { return TestKeyboard::showWithFocusIn(window, field); }
 };
 
 } // namespace

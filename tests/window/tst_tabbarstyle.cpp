@@ -3,6 +3,7 @@
 // tab, the close button hit where it is drawn, the busy indicator and count
 // followed as the tab changes, and cells that do not fit going into the
 // overflow menu with the selected one kept in sight.
+#include "support/TestKeyboard.h"
 #include "support/TestPixels.h"
 #include "support/TestShots.h"
 #include "timelines/MXTab.h"
@@ -76,15 +77,7 @@ struct KeyboardBar
         window.resize(600, 40);
     }
 
-    bool show()
-    {
-        window.show();
-        window.activateWindow();
-        if (!QTest::qWaitForWindowActive(&window))
-            return false;
-        field->setFocus(Qt::OtherFocusReason);
-        return field->hasFocus();
-    }
+    bool show() { return TestKeyboard::showWithFocusIn(window, field); }
 };
 
 } // namespace
