@@ -378,7 +378,11 @@ void TestTabContentView::followToggleWaitsForAClearAnswer()
     content.stringReceived(QStringLiteral("false"));
     QCOMPARE(content.followToggle()->text(), QStringLiteral("Follow"));
     // A failure is logged and changes nothing.
-    content.requestFailed(nullptr, MXError{QStringLiteral("HTTP"), 500, QStringLiteral("broken")});
+    MXError broken;
+    broken.domain = QStringLiteral("HTTP");
+    broken.code = 500;
+    broken.description = QStringLiteral("broken");
+    content.requestFailed(nullptr, broken);
     QCOMPARE(content.followToggle()->text(), QStringLiteral("Follow"));
     QVERIFY(m_hub->logController()->lines().last().contains(QLatin1String("**Error: broken")));
 }
