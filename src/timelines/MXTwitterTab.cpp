@@ -777,8 +777,9 @@ void MXTwitterTab::tellRefusal(const std::shared_ptr<MXTwitterRequest> &request,
     if (request && isClosableFeed(*request) && !credentialsFailed(error.serviceText)) {
         tell(feed, closedFeedNotice(feed, request->userID(), account));
         nameClosedUser(*request);
-    } else
+    } else {
         tell(feed, refusalNotice(QStringLiteral("Twitter"), account));
+    }
 }
 
 // Their header waits for a post of theirs, which a closed feed never
