@@ -24,6 +24,7 @@
 #include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
 #include "platform/MXWebAddress.h"
+#include "window/MXPostHighlighter.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -405,6 +406,7 @@ void MXPostWindow::setUpEditor(const MXTheme &theme)
     m_editTextView->setPalette(palette);
     m_editTextView->setFont(QFont(kEditorFont, kEditorPointSize));
     m_editTextView->document()->setDocumentMargin(kEditorInset);
+    m_highlighter = new MXPostHighlighter(m_editTextView->document());
     m_editTextView->viewport()->setMouseTracking(true);
     m_editTextView->viewport()->installEventFilter(this);
     connect(m_editTextView, &QTextEdit::textChanged, this, &MXPostWindow::textDidChange);
@@ -1186,29 +1188,8 @@ void MXPostWindow::connectionDidFailWithError(MXURLConnection *connection, const
 
 void MXPostWindow::updateLayout()
 {
-    if (!m_editTextView)
-        return;
-    const std::shared_ptr<MXTheme> look = theme();
-    m_spans = MXPostStyling::spans(m_editTextView->toPlainText());
-    m_spanCursors.clear();
-    QList<QTextEdit::ExtraSelection> selections;
-    for (const MXPostStyling::Span &span : std::as_const(m_spans)) {
-        QTextCursor cursor(m_editTextView->document());
-        cursor.setPosition(int(span.start));
-        cursor.setPosition(int(span.start + span.length), QTextCursor::KeepAnchor);
-        QTextCharFormat format = span.kind == MXPostStyling::Span::Tag    ? look->hashAttributes()
-                                 : span.kind == MXPostStyling::Span::Link ? look->linkAttributes()
-                                                                          : look->replyAttributes();
-        format.setFont(m_editTextView->font());
-        if (!span.target.isEmpty()) {
-            format.setAnchor(true);
-            format.setAnchorHref(span.target);
-        }
-        format.setToolTip(span.toolTip);
-        selections.append(QTextEdit::ExtraSelection{cursor, format});
-        m_spanCursors.append(cursor);
-    }
-    m_editTextView->setExtraSelections(selections);
+    if (m_highlighter)
+        m_highlighter->restyle(*theme(), m_editTextView->font());
 }
 
 const MXPostStyling::Span *MXPostWindow::spanAt(const QPoint &viewportPoint) const
@@ -1216,14 +1197,7 @@ const MXPostStyling::Span *MXPostWindow::spanAt(const QPoint &viewportPoint) con
     const QPoint documentPoint =
         viewportPoint + QPoint(m_editTextView->horizontalScrollBar()->value(), m_editTextView->verticalScrollBar()->value());
     const int position = m_editTextView->document()->documentLayout()->hitTest(documentPoint, Qt::ExactHit);
-    if (position < 0)
-        return nullptr;
-    for (qsizetype i = 0; i < m_spanCursors.size() && i < m_spans.size(); ++i) {
-        const QTextCursor &cursor = m_spanCursors.at(i);
-        if (position >= cursor.selectionStart() && position < cursor.selectionEnd())
-            return &m_spans.at(i);
-    }
-    return nullptr;
+    return position < 0 || !m_highlighter ? nullptr : m_highlighter->spanAt(position);
 }
 
 bool MXPostWindow::eventFilter(QObject *watched, QEvent *event)

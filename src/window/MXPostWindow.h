@@ -10,7 +10,6 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
-#include <QTextCursor>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -19,6 +18,7 @@
 #include <optional>
 
 class MXDragImageView;
+class MXPostHighlighter;
 class MXProgressIndicator;
 class MXTheme;
 class QComboBox;
@@ -290,9 +290,8 @@ private:
     // The picture accepted by the last good drop; a bad drop keeps it.
     QString m_picturePath;
 
-    QList<MXPostStyling::Span> m_spans;
-    // The styled runs as cursors, which move with the text as it is edited.
-    QList<QTextCursor> m_spanCursors;
+    // Styles the editor's document; knows where its runs are.
+    MXPostHighlighter *m_highlighter = nullptr;
 
     QTimer m_restyleTimer;
     QTimer m_closeTimer;

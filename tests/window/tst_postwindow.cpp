@@ -1,25 +1,33 @@
 // The composer: the hub's menu opens it, the counter and its texts, the type
 // menu's titles and targets, sending every post type through the engines
-// against the fake service, the answers, and failures that keep the text.
+// against the fake service, the answers, failures that keep the text, and
+// the styling of its text.
 #include "ComposerHub.h"
 
 #include "controls/MXProgressIndicator.h"
 #include "core/MXTheme.h"
 #include "platform/MXURLRequest.h"
+#include "support/ShownToolTip.h"
 #include "support/TestShots.h"
 #include "support/TestWait.h"
+#include "window/MXPostStyling.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QScreen>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 
 Q_DECLARE_METATYPE(FakeResponse)
 
@@ -110,7 +118,9 @@ bool drawnIn(const QImage &shot, QTextEdit *editor, int position, const QColor &
     const QRect after = editor->cursorRect(at);
     const QPoint origin = editor->viewport()->mapTo(editor->window(), QPoint(0, 0));
     QColor darkest = Qt::white;
-    for (int y = before.top(); y <= before.bottom(); ++y) {
+    // Lines of some fonts (Nimbus Sans) overlap by a pixel: the rows shared
+    // with the line above and the line below are theirs as much.
+    for (int y = before.top() + 1; y < before.bottom(); ++y) {
         for (int x = before.left(); x < after.left(); ++x) {
             const QColor pixel = shot.pixelColor(origin + QPoint(x, y));
             if (pixel.lightness() < darkest.lightness())
@@ -121,6 +131,35 @@ bool drawnIn(const QImage &shot, QTextEdit *editor, int position, const QColor &
         return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
     };
     return distance(darkest, colour) < distance(darkest, other);
+}
+
+// A styled run of the editor's text as its paragraph draws it.
+struct StyledRun
+{
+    int start = 0;
+    QString text;
+    QTextCharFormat format;
+};
+
+// The styled runs of the editor's text, in text order.
+QList<StyledRun> styledRuns(QTextEdit *editor)
+{
+    QList<StyledRun> runs;
+    for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next()) {
+        for (const QTextLayout::FormatRange &range : block.layout()->formats())
+            runs.append({block.position() + range.start, block.text().mid(range.start, range.length), range.format});
+    }
+    return runs;
+}
+
+// The middle of the character at that position, in the editor's viewport.
+QPoint pointAt(QTextEdit *editor, int position)
+{
+    QTextCursor at(editor->document());
+    at.setPosition(position);
+    const QRect before = editor->cursorRect(at);
+    at.setPosition(position + 1);
+    return QPoint((before.left() + editor->cursorRect(at).left()) / 2, before.center().y());
 }
 
 } // namespace
@@ -152,6 +191,7 @@ private Q_SLOTS:
     void editorTakesTheThemeAndStylesItsText();
     void linksOnWrappedLinesAreStyled_data();
     void linksOnWrappedLinesAreStyled();
+    void tagsShowAndOpenTheirSearch();
     void closingAsksOnlyForTheUsersText_data();
     void closingAsksOnlyForTheUsersText();
 
@@ -587,48 +627,65 @@ void TestPostWindow::editorTakesTheThemeAndStylesItsText()
     QCOMPARE(editor->document()->documentMargin(), 10.0);
 
     QTest::keyClicks(editor, QStringLiteral("50% off #deal for @ann http://x.io/a)."));
+    const int undoSteps = editor->document()->availableUndoSteps();
     // The styling waits for a pause in the typing.
-    QVERIFY(editor->extraSelections().isEmpty());
-    QVERIFY(TestWait::waitFor([&] { return editor->extraSelections().size() == 3; }));
-    const QList<QTextEdit::ExtraSelection> runs = editor->extraSelections();
-    auto text = [](const QTextEdit::ExtraSelection &run) { return run.cursor.selectedText(); };
-    QCOMPARE(text(runs.at(0)), QStringLiteral("#deal"));
+    QVERIFY(styledRuns(editor).isEmpty());
+    QVERIFY(TestWait::waitFor([&] { return styledRuns(editor).size() == 3; }));
+    const QList<StyledRun> runs = styledRuns(editor);
+    QCOMPARE(runs.at(0).text, QStringLiteral("#deal"));
     QCOMPARE(runs.at(0).format.foreground().color(), theme->hashAttributes().foreground().color());
     QCOMPARE(runs.at(0).format.anchorHref(), m_env->service->baseUrl() + QStringLiteral("/search?q=#deal"));
-    QCOMPARE(text(runs.at(1)), QStringLiteral("http://x.io/a"));
-    QCOMPARE(runs.at(1).format.foreground().color(), theme->linkAttributes().foreground().color());
-    QVERIFY(runs.at(1).format.anchorHref().isEmpty());
-    QCOMPARE(text(runs.at(2)), QStringLiteral("@ann"));
-    QCOMPARE(runs.at(2).format.foreground().color(), theme->replyAttributes().foreground().color());
-    QCOMPARE(runs.at(2).format.font().family(), QStringLiteral("Helvetica"));
+    QCOMPARE(runs.at(1).text, QStringLiteral("@ann"));
+    QCOMPARE(runs.at(1).format.foreground().color(), theme->replyAttributes().foreground().color());
+    QCOMPARE(runs.at(1).format.font().family(), QStringLiteral("Helvetica"));
+    QCOMPARE(runs.at(2).text, QStringLiteral("http://x.io/a"));
+    QCOMPARE(runs.at(2).format.foreground().color(), theme->linkAttributes().foreground().color());
+    QVERIFY(runs.at(2).format.anchorHref().isEmpty());
+
+    // Styling is no edit: undo takes back what was typed, nothing else.
+    QCOMPARE(editor->document()->availableUndoSteps(), undoSteps);
 
     // Editing moves the runs with their characters until the next restyle.
     QTextCursor start(editor->document());
     start.insertText(QStringLiteral("Now "));
-    QCOMPARE(text(editor->extraSelections().at(0)), QStringLiteral("#deal"));
+    QCOMPARE(styledRuns(editor).at(0).text, QStringLiteral("#deal"));
+    editor->undo();
+    QCOMPARE(editor->toPlainText(), QStringLiteral("50% off #deal for @ann http://x.io/a)."));
 }
 
 void TestPostWindow::linksOnWrappedLinesAreStyled_data()
 {
     QTest::addColumn<QStringList>("typed");   // typed in pieces, a pause after each
+    QTest::addColumn<bool>("pasted");          // each piece pasted rather than typed
     QTest::addColumn<int>("width");
     const QStringList three{"a http://x.io/s100", " b http://x.io/s101", " c http://exa", "mple.org/x d"};
     const QStringList shortened{"a http://127.0.0.1:8642/snip/s100", " b http://127.0.0.1:8642/snip/s101",
                                 " c http://example.org/x d"};
     const QStringList broken{"a http://" + QString(40, QLatin1Char('a')) + "/s100 b", " http://example.org/x d"};
     for (const int width : {420, 260, 200, 150, 110}) {
-        QTest::addRow("three links, %d wide", width) << three << width;
-        QTest::addRow("short links, %d wide", width) << shortened << width;
-        QTest::addRow("a link broken inside, %d wide", width) << broken << width;
+        QTest::addRow("three links, %d wide", width) << three << false << width;
+        QTest::addRow("short links, %d wide", width) << shortened << false << width;
+        QTest::addRow("a link broken inside, %d wide", width) << broken << false << width;
     }
-    QTest::addRow("after a hard line break") << QStringList{"a http://x.io/s100 b http://x.io/s101\n", "c http://example.org/x d"} << 200;
+    QTest::addRow("after a hard line break")
+        << QStringList{"a http://x.io/s100 b http://x.io/s101\n", "c http://example.org/x d"} << false << 200;
+    // A paragraph of notes with its links, as one paste, in windows as wide
+    // as desktops open them.
+    const QString notes = "Notes from today http://x.io/s100 and the slides http://example.org/slides/"
+                          + QString(60, QLatin1Char('q'))
+                          + " then the recording http://127.0.0.1:8642/snip/s101 with its thread "
+                            "http://example.org/thread/42 and the photos http://x.io/s102 d";
+    for (const int width : {420, 560, 800})
+        QTest::addRow("notes pasted, %d wide", width) << QStringList{notes} << true << width;
 }
 
 // Every character of every link is drawn in the link colour, whichever
-// line the wrapping puts it on.
+// line the wrapping puts it on, with the desktop's "Helvetica" (Nimbus Sans)
+// and with any other font.
 void TestPostWindow::linksOnWrappedLinesAreStyled()
 {
     QFETCH(QStringList, typed);
+    QFETCH(bool, pasted);
     QFETCH(int, width);
     const std::shared_ptr<MXTheme> theme = m_env->hub->currentTheme();
     const QColor link = theme->linkAttributes().foreground().color();
@@ -636,24 +693,40 @@ void TestPostWindow::linksOnWrappedLinesAreStyled()
     composer->resize(width, 320);
     QVERIFY(QTest::qWaitForWindowExposed(composer));
     QTextEdit *editor = composer->editTextView();
+    // The suite runs this once with the fonts of fonts-urw-base35 and once
+    // with fontconfig refusing them; each run says which it is.
+    const QString urwFonts = qEnvironmentVariable("MURMEX_URW_FONTS");
+    if (!urwFonts.isEmpty()) {
+        const QString family = QFontInfo(editor->font()).family();
+        QVERIFY2(family.startsWith(QLatin1String("Nimbus Sans")) == (urwFonts == QLatin1String("present")),
+                 qPrintable(QStringLiteral("\"Helvetica\" is %1 in a run with the URW fonts %2").arg(family, urwFonts)));
+    }
     for (QString piece : typed) {
         const bool lineBreak = piece.endsWith(QLatin1Char('\n'));
         if (lineBreak)
             piece.chop(1);
-        QTest::keyClicks(editor, piece);
+        if (pasted) {
+            QApplication::clipboard()->setText(piece);
+            QTest::keySequence(editor, QKeySequence::Paste);
+        } else {
+            QTest::keyClicks(editor, piece);
+        }
         if (lineBreak)
             QTest::keyClick(editor, Qt::Key_Return);
         // A pause in the typing: the styling runs.
         TestWait::settle(150);
     }
     const QString text = editor->toPlainText();
-    QCOMPARE(editor->extraSelections().size(), text.count(QLatin1String("http://")));
+    QCOMPARE(text, typed.join(QString()));
+    // Where the links are, by the composer's own rules.
+    const QList<MXPostStyling::Span> links = MXPostStyling::links(text);
+    QCOMPARE(links.size(), text.count(QLatin1String("http://")));
     TestWait::settle(50);
     const QImage shot = composer->screen()->grabWindow(composer->winId()).toImage();
     TestShots::save(shot, QStringLiteral("composer-wrapped-links-%1").arg(width));
     int checked = 0;
-    for (const QTextEdit::ExtraSelection &run : editor->extraSelections()) {
-        for (int at = run.cursor.selectionStart(); at < run.cursor.selectionEnd(); ++at) {
+    for (const MXPostStyling::Span &run : links) {
+        for (int at = int(run.start); at < int(run.start + run.length); ++at) {
             QTextCursor next(editor->document());
             next.setPosition(at);
             const QRect here = editor->cursorRect(next);
@@ -669,6 +742,43 @@ void TestPostWindow::linksOnWrappedLinesAreStyled()
     QVERIFY(checked > 30);
     // The words between are not links.
     QVERIFY(!drawnIn(shot, editor, int(text.indexOf(QLatin1String(" d"))) + 1, link, theme->mainColor()));
+}
+
+// A tag tells what it is under the pointer and opens the site's search for
+// it when clicked; a link and a mention show the pointing hand and open
+// nothing.
+void TestPostWindow::tagsShowAndOpenTheirSearch()
+{
+    MXPostWindow *composer = ComposerHub::open(MXPostWindow::StatusUpdate);
+    composer->resize(420, 220);
+    QVERIFY(QTest::qWaitForWindowExposed(composer));
+    QTextEdit *editor = composer->editTextView();
+    const QString text = QStringLiteral("lunch #deal with @ann at http://x.io/a");
+    QTest::keyClicks(editor, text);
+    QVERIFY(TestWait::waitFor([&] { return styledRuns(editor).size() == 3; }));
+    QWidget *viewport = editor->viewport();
+    const QPoint tag = pointAt(editor, int(text.indexOf(QLatin1String("deal"))));
+    const QPoint mention = pointAt(editor, int(text.indexOf(QLatin1String("ann"))));
+    const QPoint link = pointAt(editor, int(text.indexOf(QLatin1String("x.io"))));
+    const QPoint word = pointAt(editor, int(text.indexOf(QLatin1String("unch"))));
+
+    // A tip that has shown stays a moment after it is hidden: the runs
+    // without one come first.
+    QVERIFY(ShownToolTip::at(viewport, mention).isNull());
+    QVERIFY(ShownToolTip::at(viewport, link).isNull());
+    QCOMPARE(ShownToolTip::at(viewport, tag), QStringLiteral("#deal"));
+    for (const QPoint &point : {tag, mention, link, word}) {
+        QMouseEvent move(QEvent::MouseMove, point, viewport->mapToGlobal(point), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        QCOMPARE(viewport->cursor().shape(), point == word ? Qt::IBeamCursor : Qt::PointingHandCursor);
+    }
+
+    for (const QPoint &point : {mention, link, word})
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, point);
+    QVERIFY(m_env->browser->opened.isEmpty());
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, tag);
+    QCOMPARE(m_env->browser->opened, QList<QUrl>{QUrl(m_env->service->baseUrl() + QStringLiteral("/search?q=#deal"))});
 }
 
 QTEST_MAIN(TestPostWindow)
