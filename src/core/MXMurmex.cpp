@@ -264,7 +264,7 @@ void MXMurmex::buildMenus()
     app->addSeparator();
     QAction *quit = everywhere(app->addAction(tr("Quit Murmex")));
     quit->setShortcut(QKeySequence::Quit);
-    connect(quit, &QAction::triggered, qApp, &QApplication::quit);
+    connect(quit, &QAction::triggered, this, &MXMurmex::quit);
 
     auto *file = new QMenu(tr("&File"));
     everywhere(addItem(file, tr("New Tweet"), &MXMurmex::newPost, QKeySequence::New));
@@ -439,6 +439,17 @@ void MXMurmex::allSaved(const QStringList &what)
     m_saveFailureTold = false;
     showSaveFailureNotice();
     MXLogController::write(QStringLiteral("Murmex saved %1 again.").arg(MXUnsavedFiles::listed(what)));
+}
+
+void MXMurmex::quit()
+{
+    // Asked first, so that a Cancel leaves every other window as it was.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        auto *composer = qobject_cast<MXPostWindow *>(window);
+        if (composer && composer->isVisible() && !composer->closeForQuit())
+            return;
+    }
+    QApplication::quit();
 }
 
 void MXMurmex::applicationWillTerminate()

@@ -177,6 +177,10 @@ public Q_SLOTS:
     // Brings the main window to the front (shown again if it was hidden):
     // a click on a desktop notice, another start of the program, a tray item.
     void applicationDidBecomeActive();
+    // The Quit item: closes every window and ends the program. A composer
+    // holding the user's text asks first; until it has its answer nothing
+    // else closes, Cancel ends the quit and Discard goes on with it.
+    void quit();
     // The program is about to end: what could not be saved is saved now, or
     // the user is told that it will be lost and may try again.
     void applicationWillTerminate();

@@ -55,6 +55,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcComposer, "murmex.composer")
@@ -726,6 +728,15 @@ void MXPostWindow::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
+bool MXPostWindow::closeForQuit()
+{
+    m_quitWaits = true;
+    const bool closed = close();
+    if (closed)
+        m_quitWaits = false;
+    return closed;
+}
+
 void MXPostWindow::askToDiscard()
 {
     if (m_discardQuestion) {
@@ -742,10 +753,16 @@ void MXPostWindow::askToDiscard()
     question->setEscapeButton(QMessageBox::Cancel);
     question->setAttribute(Qt::WA_DeleteOnClose);
     connect(question, &QMessageBox::finished, this, [this, question] {
+        const bool quitWaits = std::exchange(m_quitWaits, false);
         if (question->clickedButton() != question->button(QMessageBox::Discard))
             return;
         m_discardConfirmed = true;
         close();
+        // The user chose to lose the text in order to quit: the quit goes
+        // on, and the next composer holding text may ask in turn.
+        MXMurmex *hub = murmex();
+        if (quitWaits && hub)
+            hub->quit();
     });
     m_discardQuestion = question;
     question->open();

@@ -149,6 +149,9 @@ public:
     bool holdsUserText() const;
     // The question closing asks while the editor holds the user's text.
     QMessageBox *discardQuestion() const;
+    // Closes the window as part of quitting: false while it stays open to
+    // ask first, in which case its Discard goes on with the quit.
+    bool closeForQuit();
 
     // ---- Shortening and upload ----
     // The request address of the selected shortener for a long URL; invalid
@@ -283,6 +286,8 @@ private:
     // the user had not typed.
     QString m_programText;
     bool m_discardConfirmed = false;
+    // A quit waits for the answer to the discard question.
+    bool m_quitWaits = false;
     // The status field shows a shortening's error, not the post's.
     bool m_statusTellsShortening = false;
     QPointer<QMessageBox> m_discardQuestion;

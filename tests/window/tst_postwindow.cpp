@@ -1,16 +1,19 @@
 // The composer: the hub's menu opens it, the counter and its texts, the type
 // menu's titles and targets, sending every post type through the engines
-// against the fake service, the answers, failures that keep the text, and
-// the styling of its text.
+// against the fake service, the answers, failures that keep the text, the
+// styling of its text, and the question before the user's text is lost.
 #include "ComposerHub.h"
 
 #include "controls/MXProgressIndicator.h"
 #include "core/MXTheme.h"
 #include "platform/MXURLRequest.h"
+#include "support/QuestionAnswerer.h"
 #include "support/ShownToolTip.h"
+#include "support/TestKeyboard.h"
 #include "support/TestShots.h"
 #include "support/TestWait.h"
 #include "window/MXPostStyling.h"
+#include "window/MXWindowController.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -18,6 +21,7 @@
 #include <QDir>
 #include <QFontInfo>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -28,6 +32,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <QTimer>
 
 Q_DECLARE_METATYPE(FakeResponse)
 
@@ -194,6 +199,8 @@ private Q_SLOTS:
     void tagsShowAndOpenTheirSearch();
     void closingAsksOnlyForTheUsersText_data();
     void closingAsksOnlyForTheUsersText();
+    void answerAtQuitDecidesTheQuit_data();
+    void answerAtQuitDecidesTheQuit();
 
 private:
     std::unique_ptr<ComposerHub> m_env;
@@ -523,6 +530,60 @@ void TestPostWindow::closingAsksOnlyForTheUsersText()
         QTest::mouseClick(composer->discardQuestion()->button(QMessageBox::Discard), Qt::LeftButton);
         QVERIFY(TestWait::waitFor([&] { return !composer; }));
     }
+}
+
+void TestPostWindow::answerAtQuitDecidesTheQuit_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("quits");
+    QTest::newRow("Discard") << "Discard" << true;
+    QTest::newRow("Cancel") << "Cancel" << false;
+}
+
+// Quitting once (Ctrl+Q on desktops, which the offscreen platform does not
+// bind, or the menu item) while a composer holds the user's text: the
+// composer asks, and its answer decides. Discard ends the program; Cancel
+// leaves every window as it was.
+void TestPostWindow::answerAtQuitDecidesTheQuit()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, quits);
+    constexpr int kStillRunning = 7;
+    constexpr int kNothingAsked = 8;
+    QMainWindow *main = m_env->hub->mainController()->window();
+    main->show();
+    QPointer<MXPostWindow> composer = ComposerHub::open(MXPostWindow::StatusUpdate);
+    QVERIFY(TestKeyboard::showWithFocusIn(*composer, composer->editTextView()));
+    QTest::keyClicks(composer->editTextView(), QStringLiteral("half a thought"));
+
+    // Until the question has its answer, every other window stays.
+    bool othersStayWhileAsking = false;
+    const QuestionAnswerer user([&](QMessageBox *) {
+        othersStayWhileAsking = main->isVisible();
+        return answer;
+    });
+    // The program runs as it does for the user. Once the question has been
+    // answered, a program that is still running is told to stop, and says so.
+    QObject running;
+    QAction *quit = menuAction(m_env->hub, QStringLiteral("Quit Murmex"));
+    QVERIFY(quit);
+    QTimer::singleShot(0, quit, &QAction::trigger);
+    QTimer look;
+    connect(&look, &QTimer::timeout, &running, [&] {
+        if (!user.asked().isEmpty() && !(composer && composer->discardQuestion()))
+            QMetaObject::invokeMethod(&running, [] { QCoreApplication::exit(kStillRunning); }, Qt::QueuedConnection);
+    });
+    look.start(20);
+    QTimer::singleShot(10000, &running, [] { QCoreApplication::exit(kNothingAsked); });
+    const int status = QCoreApplication::exec();
+
+    QCOMPARE(user.asked(), QStringList{QStringLiteral("Discard this post?\n")});
+    QVERIFY(othersStayWhileAsking);
+    QCOMPARE(status, quits ? 0 : kStillRunning);
+    QCOMPARE(main->isVisible(), !quits);
+    QCOMPARE(composer && composer->isVisible(), !quits);
+    if (!quits)
+        QCOMPARE(composer->editTextView()->toPlainText(), QStringLiteral("half a thought"));
 }
 
 void TestPostWindow::directMessagePrefixDropsTheReply()
