@@ -1,6 +1,7 @@
 #include "MXPostWindow.h"
 
 #include "controls/MXDragImageView.h"
+#include "controls/MXElidingComboBox.h"
 #include "controls/MXProgressIndicator.h"
 #include "controls/MXWindowPlacement.h"
 #include "core/MXImageController.h"
@@ -63,7 +64,9 @@ Q_LOGGING_CATEGORY(lcComposer, "murmex.composer")
 
 constexpr int kWindowWidth = 560;
 constexpr int kWindowHeight = 220;
-constexpr int kToolbarViewMinimumWidth = 100;
+// The counter keeps room for its widest text, so that it neither shifts the
+// toolbar as it counts nor is clipped when the window is narrow.
+constexpr int kReservedCount = 8888;
 constexpr int kEditorInset = 10;
 constexpr int kEditorPointSize = 12;
 constexpr int kDrawerMargin = 8;
@@ -225,10 +228,10 @@ void MXPostWindow::buildToolbar()
     auto *row = new QHBoxLayout(m_toolbarView);
     row->setContentsMargins(4, 2, 4, 2);
 
-    m_typeMenu = new QComboBox(m_toolbarView);
+    // The titles carry the target's name, however long it is: the menu
+    // cuts what does not fit rather than widening the window.
+    m_typeMenu = new MXElidingComboBox(m_toolbarView);
     m_typeMenu->setObjectName(QStringLiteral("typeMenu"));
-    // The titles grow with the target's name.
-    m_typeMenu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (const TypeItem &item : typeItems()) {
         if (item.tag == FacebookStatus)
             m_typeMenu->insertSeparator(m_typeMenu->count());
@@ -272,6 +275,7 @@ void MXPostWindow::buildToolbar()
         label->setFont(small);
         texts->addWidget(label);
     }
+    m_lengthText->setMinimumWidth(widestCounterText());
     row->addLayout(texts);
 
     m_spinner = new MXProgressIndicator(m_toolbarView);
@@ -290,7 +294,8 @@ void MXPostWindow::buildToolbar()
     m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
     const int height = m_toolbarView->sizeHint().height();
-    m_toolbarView->setMinimumSize(kToolbarViewMinimumWidth, height);
+    // No narrower than what it holds, so that nothing in it is clipped.
+    m_toolbarView->setMinimumHeight(height);
     m_toolbarView->setMaximumSize(QWIDGETSIZE_MAX, height);
     m_toolbarView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     QAction *item = m_toolbar->addWidget(m_toolbarView);
@@ -477,8 +482,9 @@ void MXPostWindow::validate()
             setTypeEnabled(tag, false);
         }
         if (!m_user.isEmpty()) {
-            setTypeTitle(DirectMessage, tr("Send Message to %1").arg(m_user));
-            setTypeTitle(Reply, tr("Reply to %1").arg(m_user));
+            const QString name = MXPlainText::shownName(m_user);
+            setTypeTitle(DirectMessage, tr("Send Message to %1").arg(name));
+            setTypeTitle(Reply, tr("Reply to %1").arg(name));
             setTypeEnabled(DirectMessage, true);
             if (!m_userID.isEmpty() && MXUserDefaults::standard()->integerForKey(kAutoReplyTextKey) == 1
                 && m_editTextView->document()->isEmpty()) {
@@ -495,13 +501,24 @@ void MXPostWindow::validate()
             setTypeEnabled(tag, false);
         }
         if (!m_user.isEmpty() && !m_userID.isEmpty()) {
-            setTypeTitle(Comment, tr("Comment on %1's Post").arg(m_user));
-            setTypeTitle(WallPost, tr("Write on %1's Wall").arg(m_user));
+            const QString name = MXPlainText::shownName(m_user);
+            setTypeTitle(Comment, tr("Comment on %1's Post").arg(name));
+            setTypeTitle(WallPost, tr("Write on %1's Wall").arg(name));
             setTypeEnabled(WallPost, true);
         }
         if (!m_replyID.isEmpty())
             setTypeEnabled(Comment, true);
     }
+}
+
+int MXPostWindow::widestCounterText() const
+{
+    const QFontMetrics metrics = m_lengthText->fontMetrics();
+    int widest = 0;
+    for (const QString &text : {tr("%1 characters too long").arg(kReservedCount),
+                                tr("%1 characters remaining").arg(kReservedCount), kSendingText, kErrorText})
+        widest = qMax(widest, metrics.horizontalAdvance(text));
+    return widest;
 }
 
 int MXPostWindow::lengthLimit() const
@@ -1232,7 +1249,7 @@ bool MXPostWindow::eventFilter(QObject *watched, QEvent *event)
         const auto *help = static_cast<QHelpEvent *>(event);
         const MXPostStyling::Span *span = spanAt(help->pos());
         if (span && !span->toolTip.isEmpty())
-            QToolTip::showText(help->globalPos(), span->toolTip, m_editTextView->viewport());
+            QToolTip::showText(help->globalPos(), MXPlainText::toolTip(span->toolTip), m_editTextView->viewport());
         else
             QToolTip::hideText();
         return true;

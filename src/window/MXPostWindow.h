@@ -18,6 +18,7 @@
 #include <optional>
 
 class MXDragImageView;
+class MXElidingComboBox;
 class MXPostHighlighter;
 class MXProgressIndicator;
 class MXTheme;
@@ -170,7 +171,7 @@ public:
 
 
     // ---- Outlets of the layout ----
-    QComboBox *typeMenu() const { return m_typeMenu; }
+    MXElidingComboBox *typeMenu() const { return m_typeMenu; }
     QTextEdit *editTextView() const { return m_editTextView; }
     QLabel *lengthText() const { return m_lengthText; }
     QLabel *statusText() const { return m_statusText; }
@@ -239,6 +240,8 @@ protected:
 private:
     void awakeFromNib();
     void buildToolbar();
+    // The width of the counter's widest text, reserved for it.
+    int widestCounterText() const;
     QWidget *buildShortDrawer();
     QWidget *buildPicDrawer();
     void setUpEditor(const MXTheme &theme);
@@ -308,7 +311,7 @@ private:
 
     QToolBar *m_toolbar = nullptr;
     QWidget *m_toolbarView = nullptr;
-    QComboBox *m_typeMenu = nullptr;
+    MXElidingComboBox *m_typeMenu = nullptr;
     QTextEdit *m_editTextView = nullptr;
     QLabel *m_lengthText = nullptr;
     QLabel *m_statusText = nullptr;

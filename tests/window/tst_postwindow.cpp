@@ -4,6 +4,7 @@
 // styling of its text, and the question before the user's text is lost.
 #include "ComposerHub.h"
 
+#include "controls/MXElidingComboBox.h"
 #include "controls/MXProgressIndicator.h"
 #include "core/MXTheme.h"
 #include "platform/MXURLRequest.h"
@@ -197,6 +198,8 @@ private Q_SLOTS:
     void linksOnWrappedLinesAreStyled_data();
     void linksOnWrappedLinesAreStyled();
     void tagsShowAndOpenTheirSearch();
+    void toolbarTextsShowWholeAtEveryWidth_data();
+    void toolbarTextsShowWholeAtEveryWidth();
     void closingAsksOnlyForTheUsersText_data();
     void closingAsksOnlyForTheUsersText();
     void answerAtQuitDecidesTheQuit_data();
@@ -840,6 +843,66 @@ void TestPostWindow::tagsShowAndOpenTheirSearch()
     QVERIFY(m_env->browser->opened.isEmpty());
     QTest::mouseClick(viewport, Qt::LeftButton, {}, tag);
     QCOMPARE(m_env->browser->opened, QList<QUrl>{QUrl(m_env->service->baseUrl() + QStringLiteral("/search?q=#deal"))});
+}
+
+void TestPostWindow::toolbarTextsShowWholeAtEveryWidth_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("width");   // 0: the narrowest the window goes
+    const QString longName = QStringLiteral("Bartholomew Featherstonehaugh-Cholmondeley of Kirkcudbrightshire");
+    for (const int width : {0, 420, 560}) {
+        QTest::addRow("status, %d wide", width) << int(MXPostWindow::StatusUpdate) << QString() << width;
+        QTest::addRow("reply to a long name, %d wide", width) << int(MXPostWindow::Reply) << longName << width;
+        QTest::addRow("wall post to a long name, %d wide", width) << int(MXPostWindow::WallPost) << longName << width;
+    }
+}
+
+// The counter and the status line show whole at any width the window takes,
+// however far over the limit the text is; the type menu's title, which
+// carries a name from outside, is cut with "…" rather than clipped, and
+// neither widens the window.
+void TestPostWindow::toolbarTextsShowWholeAtEveryWidth()
+{
+    QFETCH(int, type);
+    QFETCH(QString, name);
+    QFETCH(int, width);
+    MXPostWindow *composer = ComposerHub::open(type, name, QStringLiteral("42"), QStringLiteral("42_7"));
+    composer->resize(width > 0 ? width : composer->minimumSizeHint().width(), 220);
+    QVERIFY(QTest::qWaitForWindowExposed(composer));
+    TestWait::settle(50);
+    const int shownWidth = composer->width();
+    QCOMPARE(shownWidth, qMax(width, composer->minimumSizeHint().width()));
+
+    QWidget *toolbar = composer->lengthText()->parentWidget();
+    const auto wholeInside = [&](QLabel *label) {
+        const QRect drawn(label->mapTo(toolbar, QPoint(0, 0)), label->size());
+        return label->width() >= label->fontMetrics().horizontalAdvance(label->text())
+               && toolbar->rect().contains(drawn);
+    };
+    for (const int length : {10, 1200, 9000}) {
+        composer->editTextView()->setPlainText(repeated(length));
+        TestWait::settle(20);
+        QCOMPARE(composer->width(), shownWidth);
+        QVERIFY2(wholeInside(composer->lengthText()),
+                 qPrintable(QStringLiteral("\"%1\" in %2 px").arg(composer->lengthText()->text()).arg(composer->lengthText()->width())));
+    }
+    composer->statusText()->setText(MXPostWindow::kErrorText);
+    TestWait::settle(20);
+    QVERIFY(wholeInside(composer->statusText()));
+    TestShots::save(composer->grab().toImage(), QStringLiteral("composer-toolbar-%1-%2").arg(type).arg(shownWidth));
+
+    MXElidingComboBox *menu = composer->typeMenu();
+    QVERIFY(toolbar->rect().contains(QRect(menu->mapTo(toolbar, QPoint(0, 0)), menu->size())));
+    const QString shown = menu->shownTitle();
+    QVERIFY(!shown.isEmpty());
+    if (shown != menu->currentText()) {
+        QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+        QVERIFY(menu->currentText().startsWith(shown.chopped(1)));
+        QCOMPARE(ShownToolTip::at(menu, menu->rect().center()), menu->currentText());
+    }
+    if (!name.isEmpty() && width == 0)
+        QVERIFY2(shown != menu->currentText(), "a long name is cut in the narrowest window");
 }
 
 QTEST_MAIN(TestPostWindow)
