@@ -843,6 +843,13 @@ void TestPostWindow::tagsShowAndOpenTheirSearch()
     QVERIFY(m_env->browser->opened.isEmpty());
     QTest::mouseClick(viewport, Qt::LeftButton, {}, tag);
     QCOMPARE(m_env->browser->opened, QList<QUrl>{QUrl(m_env->service->baseUrl() + QStringLiteral("/search?q=#deal"))});
+
+    // A tag runs to the end of its word, markup and all: its tip shows the
+    // characters typed, not what they would render to.
+    const QString marked = QStringLiteral("#deal<b>x</b>y");
+    editor->setPlainText(marked);
+    QVERIFY(TestWait::waitFor([&] { return styledRuns(editor).size() == 1; }));
+    QCOMPARE(ShownToolTip::rendered(ShownToolTip::at(viewport, pointAt(editor, 2))), marked);
 }
 
 void TestPostWindow::toolbarTextsShowWholeAtEveryWidth_data()
