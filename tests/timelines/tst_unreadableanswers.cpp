@@ -113,7 +113,12 @@ void TestUnreadableAnswers::tabStopsAndTheLogSaysWhy_data()
 
     const QList<QPair<Service, QString>> services{{Service::Twitter, QStringLiteral("microblogging tab")},
                                                   {Service::Facebook, QStringLiteral("social tab")}};
-    for (const auto &[service, tab] : services) {
+    for (const auto &serviceAndTab : services) {
+        // Plain names, not a structured binding: the lambda below captures the
+        // tab, and clang (the sanitized build's compiler) refuses to capture a
+        // binding under C++20.
+        const Service service = serviceAndTab.first;
+        const QString &tab = serviceAndTab.second;
         const QString name = service == Service::Twitter ? QStringLiteral("Twitter") : QStringLiteral("Facebook");
         const auto row = [&tab](const char *answer) -> QTestData & {
             return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(tab, QLatin1String(answer))));
