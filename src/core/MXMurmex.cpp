@@ -73,8 +73,7 @@ bool isValidTarget(const QString &text)
     }
     const QUrl url(text, QUrl::StrictMode);
     // A web address names a site: "https://" alone goes nowhere.
-    const bool web = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
-    return url.isValid() && (!web || MXWebAddress::isWebAddress(url));
+    return url.isValid() && (!MXWebAddress::hasWebScheme(url) || MXWebAddress::isWebAddress(url));
 }
 
 // A file read at start that could not be read, as the user is told of it.

@@ -1,5 +1,7 @@
 #include "MXRedirectRule.h"
 
+#include "MXWebAddress.h"
+
 namespace {
 
 const QString kHttp = QStringLiteral("http");
@@ -11,11 +13,6 @@ constexpr int kHttpsPort = 443;
 const QByteArray kEchoHeader = "X-Verify-Credentials-Authorization";
 const QByteArray kSignatureHeader = "Authorization";
 
-bool isWebAddress(const QUrl &url)
-{
-    return url.scheme() == kHttp || url.scheme() == kHttps;
-}
-
 int portOf(const QUrl &url)
 {
     return url.port(url.scheme() == kHttps ? kHttpsPort : kHttpPort);
@@ -25,7 +22,7 @@ int portOf(const QUrl &url)
 // query may carry anything.
 QString siteOf(const QUrl &url)
 {
-    if (!isWebAddress(url))
+    if (!MXWebAddress::isWebAddress(url))
         return QStringLiteral("a %1: address").arg(url.scheme());
     return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
         .toString(QUrl::FullyEncoded);
@@ -55,7 +52,8 @@ bool MXRedirectRule::isAnswer(int status)
 
 bool MXRedirectRule::isSameSite(const QUrl &from, const QUrl &to)
 {
-    if (from.host().compare(to.host(), Qt::CaseInsensitive) != 0 || !isWebAddress(from) || !isWebAddress(to))
+    if (from.host().compare(to.host(), Qt::CaseInsensitive) != 0 || !MXWebAddress::isWebAddress(from)
+        || !MXWebAddress::isWebAddress(to))
         return false;
     if (from.scheme() == to.scheme())
         return portOf(from) == portOf(to);
@@ -92,8 +90,12 @@ MXRedirectRule::Step MXRedirectRule::follow(const MXURLRequest &sent, int status
         return step;
     }
     const QUrl to = from.resolved(target).adjusted(QUrl::RemoveFragment);
-    if (!isWebAddress(to))
-        return refuse(QStringLiteral("which is not a web address"), to, QNetworkReply::ProtocolUnknownError);
+    if (!MXWebAddress::isWebAddress(to)) {
+        // "https://", "http:" or "//": a web scheme with no host to ask.
+        const QString why = MXWebAddress::hasWebScheme(to) ? QStringLiteral("which names no site")
+                                                           : QStringLiteral("which is not a web address");
+        return refuse(why, to, QNetworkReply::ProtocolUnknownError);
+    }
     if (from.scheme() == kHttps && to.scheme() != kHttps)
         return refuse(QStringLiteral("an address that is not encrypted"), to, QNetworkReply::InsecureRedirectError);
 

@@ -5,12 +5,16 @@
 
 Q_LOGGING_CATEGORY(lcWebAddress, "murmex.address", QtInfoMsg)
 
-bool MXWebAddress::isWebAddress(const QUrl &url)
+bool MXWebAddress::hasWebScheme(const QUrl &url)
 {
     // QUrl keeps the scheme in lower case, whatever the text had.
     const QString scheme = url.scheme();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        && !url.host().isEmpty();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+bool MXWebAddress::isWebAddress(const QUrl &url)
+{
+    return url.isValid() && hasWebScheme(url) && !url.host().isEmpty();
 }
 
 QUrl MXWebAddress::fetchable(const QUrl &url)

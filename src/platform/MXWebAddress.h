@@ -11,6 +11,10 @@
 class MXWebAddress
 {
 public:
+    // The scheme of a web address, http or https, whether or not the address
+    // names a site: "https://" has it and still leads nowhere.
+    static bool hasWebScheme(const QUrl &url);
+    // A web address: valid, with a web scheme and a host to ask.
     static bool isWebAddress(const QUrl &url);
 
     // The address to download from when it is a web address; an empty URL

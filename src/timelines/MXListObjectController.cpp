@@ -395,13 +395,13 @@ bool isPhotoKind(const QString &kind)
 }
 
 // Only web addresses that stand on their own become links: an address from
-// someone else's post must not open anything but a page.
+// someone else's post must not open anything but a page, and "https://"
+// alone names none.
 bool isWebLink(const QString &address, const QString &homeAddress)
 {
     if (address.isEmpty() || address == homeAddress || !MXLinkifier::isAcceptedURL(address))
         return false;
-    const QString scheme = QUrl(address).scheme();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    return MXWebAddress::isWebAddress(QUrl(address));
 }
 
 // Appends a part on its own line; returns where it starts.

@@ -28,8 +28,7 @@ bool namesNoSite(const QString &text)
         || text.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
         return true;
     const QUrl url(text);
-    const QString scheme = url.scheme();
-    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && url.host().isEmpty();
+    return MXWebAddress::hasWebScheme(url) && url.host().isEmpty();
 }
 
 bool containsDomain(const QString &text, MXEndpoints::Host host)

@@ -483,6 +483,14 @@ void TestListObjectController::socialText_data()
     QTest::newRow("only web pages are links")
         << QByteArray("{'message': 'Run me', 'attachment': {'href': 'javascript:alert(1)'}}") << "Run me" << ""
         << 0 << 0;
+    // A web scheme with no site behind it leads nowhere: no link to style.
+    QTest::newRow("a web scheme alone is no link")
+        << QByteArray("{'message': 'Nowhere', 'attachment': {'href': 'https://'}}") << "Nowhere" << "" << 0 << 0;
+    QTest::newRow("a web scheme without a host is no link")
+        << QByteArray("{'attachment': {'name': 'Lake', 'href': 'http:lake.example'}}") << "Lake" << "" << 0 << 0;
+    QTest::newRow("a photo's address with no host is no link")
+        << QByteArray("{'attachment': {'fb_object_type': 'photo', 'media': [{'alt': 'The pier', 'href': 'https:///p'}]}}")
+        << "The pier" << "" << 0 << 0;
     QTest::newRow("photo without words")
         << QByteArray("{'attachment': {'fb_object_type': 'photo', 'media': [{'alt': '',"
                       " 'href': 'http://social.test/photo.php?fbid=7', 'src': 'http://pics.example/7.jpg'}]}}")
