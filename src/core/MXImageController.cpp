@@ -106,8 +106,8 @@ void MXImageController::getImage(const QUrl &url)
     // a failed download does.
     const QUrl address = MXWebAddress::fetchable(url);
     if (address.isEmpty()) {
-        qCWarning(lcImages).noquote() << MXRedaction::redact(
-            QStringLiteral("Not a picture address: %1").arg(MXRedaction::withoutUrlQueries(key.left(200))));
+        qCWarning(lcImages).noquote() << MXRedaction::logLine(
+            QStringLiteral("Not a picture address: %1").arg(MXRedaction::withoutUrlQueries(key)));
         m_cache.insert(key, kFetching);
         return;
     }
@@ -184,7 +184,7 @@ void MXImageController::connectionDidFailWithError(MXURLConnection *connection, 
         MXNotificationCenter::defaultCenter()->post(key, QImage());
         return;
     }
-    qCWarning(lcImages).noquote() << MXRedaction::redact(
+    qCWarning(lcImages).noquote() << MXRedaction::logLine(
         QStringLiteral("%1 | %2").arg(MXRedaction::withoutUrlQueries(connection->URL().toString()), error.description));
     // A time-out is tried again for as long as it takes; any other failure
     // leaves the marker, so the address is not fetched again in this run.

@@ -81,5 +81,5 @@ QString MXRedaction::withoutUrlQueries(QString text)
 
 QString MXRedaction::notPictureLine(const QString &address, const QString &why)
 {
-    return redact(QStringLiteral("Not a picture: %1 (%2)").arg(withoutUrlQueries(address), why));
+    return logLine(QStringLiteral("Not a picture: %1 (%2)").arg(withoutUrlQueries(address), why));
 }

@@ -34,7 +34,8 @@ QString excerpt(const QString &answer);
 QString withoutUrlQueries(QString text);
 
 // The log line for an answer that gave no picture: its address without the
-// query, and the whole line redacted, since the reason may quote the answer.
+// query, and the whole line redacted, since the reason may quote the answer,
+// then cut as every log line is, since the address may be a megabyte.
 QString notPictureLine(const QString &address, const QString &why);
 
 } // namespace MXRedaction

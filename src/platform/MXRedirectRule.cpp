@@ -23,7 +23,7 @@ int portOf(const QUrl &url)
 QString siteOf(const QUrl &url)
 {
     if (!MXWebAddress::isWebAddress(url))
-        return QStringLiteral("a %1: address").arg(url.scheme());
+        return MXWebAddress::kindOf(url);
     return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
         .toString(QUrl::FullyEncoded);
 }

@@ -22,6 +22,14 @@ public:
     static QUrl fetchable(const QUrl &url);
     static QUrl fetchable(const QString &text);
 
+    // The address as a line names it, by its scheme alone, since the rest
+    // may carry anything: "an ftp: address", "a mailto: address". A scheme
+    // read aloud letter by letter (ftp, http, smb) takes the article of its
+    // first letter's name, one read as a word (mailto, file) that of the
+    // word; a scheme not known here is named as "an address of the x:
+    // kind", where no article hangs on how it is read.
+    static QString kindOf(const QUrl &url);
+
     // Opens the address in the user's browser when it is a web address;
     // false, with one line on the log, when it is not.
     static bool openInBrowser(const QUrl &url);

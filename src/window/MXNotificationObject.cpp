@@ -136,9 +136,9 @@ void MXNotificationObject::goTo()
     // ("javascript:", "file:", "data:" ...) would reach the link router as
     // a user's name to look up, or worse.
     if (!MXWebAddress::isWebAddress(m_href)) {
-        const QString scheme = m_href.scheme().isEmpty() ? QStringLiteral("schemeless") : m_href.scheme().left(16);
         MXLogSink::logTo(hub ? hub->logController() : nullptr,
-                         QStringLiteral("Notification link not followed: a %1 address is not a web page.").arg(scheme));
+                         QStringLiteral("Notification link not followed: %1 is not a web page.")
+                             .arg(MXWebAddress::kindOf(m_href)));
         return;
     }
     if (MXWindowController *window = hub ? hub->mainController() : nullptr)

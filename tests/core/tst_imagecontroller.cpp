@@ -11,7 +11,9 @@
 #include "platform/MXTimelineDelays.h"
 #include "platform/MXURLRequest.h"
 #include "platform/MXUserDefaults.h"
+#include "net/MXRedaction.h"
 #include "support/FakeWebService.h"
+#include "support/MessageCapture.h"
 #include "support/TestHub.h"
 #include "support/TestWait.h"
 #include "timelines/MXAvatarView.h"
@@ -108,6 +110,8 @@ private Q_SLOTS:
     void onlyWebAddressesAreFetched_data();
     void onlyWebAddressesAreFetched();
     void timedOutDownloadIsStartedAgain();
+    void longAddressesAreCutInTheLog_data();
+    void longAddressesAreCutInTheLog();
     void emptiedCacheFetchesAgain();
     void attachmentPicturesKeptAreBounded();
     void searchHitAvatarReachesItsRow();
@@ -348,6 +352,46 @@ void TestImageController::timedOutDownloadIsStartedAgain()
     QVERIFY(TestWait::waitFor([&] { return !items.first()->avatarImage().isNull(); }, 10000));
     QCOMPARE(m_service->requestsTo("GET", path).size(), 4);
     QCOMPARE(items.first()->avatarImage().pixelColor(0, 0), QColor(Qt::blue));
+}
+
+// Any post can name an avatar address of a megabyte: the line about it is
+// cut as every log line is, not written to the terminal whole.
+void TestImageController::longAddressesAreCutInTheLog_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("start");   // what the line begins with
+    const QString tail(1024 * 1024, QLatin1Char('a'));
+    // Port 9 refuses the connection.
+    QTest::newRow("failed download") << QStringLiteral("http://127.0.0.1:9/") + tail
+                                     << QStringLiteral("http://127.0.0.1:9/aaa");
+    QTest::newRow("answer that is no picture") << QStringLiteral("%1/avatars/page.png#") + tail
+                                               << QStringLiteral("Not a picture: %1/avatars/page.png#aaa");
+    QTest::newRow("not a web address") << QStringLiteral("ftp://a.example/") + tail
+                                       << QStringLiteral("Not a picture address: ftp://a.example/aaa");
+}
+
+void TestImageController::longAddressesAreCutInTheLog()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, start);
+    m_service->setResponse("GET", QStringLiteral("/avatars/page.png"),
+                           FakeResponse::withBody("text/html", "<html><body>Not here</body></html>"));
+    address.replace(QLatin1String("%1"), m_service->baseUrl());
+    start.replace(QLatin1String("%1"), m_service->baseUrl());
+    QLoggingCategory::setFilterRules(QStringLiteral("murmex.keychain.warning=false\nmurmex.item.warning=false"));
+    const auto quietAgain = qScopeGuard([] {
+        QLoggingCategory::setFilterRules(
+            QStringLiteral("murmex.keychain.warning=false\nmurmex.images.warning=false\nmurmex.item.warning=false"));
+    });
+    MessageCapture capture;
+
+    m_hub->imageController()->getImage(QUrl(address));
+    QVERIFY(TestWait::waitFor([&] { return !capture.texts(QStringLiteral("murmex.images")).isEmpty(); }));
+    const QStringList lines = capture.texts(QStringLiteral("murmex.images"));
+    for (const QString &line : lines) {
+        QVERIFY2(line.startsWith(start), qPrintable(line.left(200)));
+        QVERIFY2(line.size() <= MXRedaction::kLongestLogLine + 1, qPrintable(QString::number(line.size())));
+    }
 }
 
 void TestImageController::emptiedCacheFetchesAgain()

@@ -11,6 +11,8 @@ class TestRedirectRule : public QObject
 private Q_SLOTS:
     void aLocationThatNamesNoSiteIsRefused_data();
     void aLocationThatNamesNoSiteIsRefused();
+    void aRedirectOffTheWebNamesItsKind_data();
+    void aRedirectOffTheWebNamesItsKind();
 };
 
 namespace {
@@ -47,8 +49,31 @@ void TestRedirectRule::aLocationThatNamesNoSiteIsRefused()
     const MXRedirectRule::Step step = redirect(from, location);
     QVERIFY2(!step.isFollowed(), qPrintable(step.next.request.url().toString()));
     QCOMPARE(step.refusal,
-             QStringLiteral("The answer redirects to a %1: address, which names no site; it is not followed.").arg(scheme));
+             QStringLiteral("The answer redirects to an %1: address, which names no site; it is not followed.").arg(scheme));
     QCOMPARE(step.error, QNetworkReply::ProtocolUnknownError);
+}
+
+// The line names where the redirect leads by its scheme, with the article
+// the scheme takes as it is said.
+void TestRedirectRule::aRedirectOffTheWebNamesItsKind_data()
+{
+    QTest::addColumn<QByteArray>("location");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("ftp") << QByteArray("ftp://a.example/x") << "an ftp: address";
+    QTest::newRow("irc") << QByteArray("irc://irc.example/room") << "an irc: address";
+    QTest::newRow("smb") << QByteArray("smb://server/share") << "an smb: address";
+    QTest::newRow("mailto") << QByteArray("mailto:anna@a.example") << "a mailto: address";
+    QTest::newRow("file") << QByteArray("file:///etc/passwd") << "a file: address";
+    QTest::newRow("unknown") << QByteArray("ymsgr:x") << "an address of the ymsgr: kind";
+}
+
+void TestRedirectRule::aRedirectOffTheWebNamesItsKind()
+{
+    QFETCH(QByteArray, location);
+    QFETCH(QString, kind);
+    const MXRedirectRule::Step step = redirect(QStringLiteral("https://a.example/start"), location);
+    QCOMPARE(step.refusal,
+             QStringLiteral("The answer redirects to %1, which is not a web address; it is not followed.").arg(kind));
 }
 
 QTEST_GUILESS_MAIN(TestRedirectRule)

@@ -1,6 +1,7 @@
 // What counts as a web address, in the one place every part of the program
 // asks: a web scheme alone is not enough, the address must name a site.
 #include "platform/MXWebAddress.h"
+#include "support/MessageCapture.h"
 
 #include <QtTest>
 
@@ -11,6 +12,8 @@ class TestWebAddress : public QObject
 private Q_SLOTS:
     void webAddresses_data();
     void webAddresses();
+    void aLineNamesTheKindOfAddress_data();
+    void aLineNamesTheKindOfAddress();
 };
 
 void TestWebAddress::webAddresses_data()
@@ -43,6 +46,47 @@ void TestWebAddress::webAddresses()
     QCOMPARE(MXWebAddress::hasWebScheme(url), webScheme);
     QCOMPARE(MXWebAddress::isWebAddress(url), webAddress);
     QCOMPARE(MXWebAddress::fetchable(url), webAddress ? url : QUrl());
+}
+
+// Lines name an address that is not followed by its scheme, with the article
+// the scheme takes as it is said; a scheme of unknown reading is named so
+// that no article depends on it.
+void TestWebAddress::aLineNamesTheKindOfAddress_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("ftp") << "ftp://a.example/x" << "an ftp: address";
+    QTest::newRow("sftp") << "sftp://a.example/x" << "an sftp: address";
+    QTest::newRow("http without a host") << "http:" << "an http: address";
+    QTest::newRow("https without a host") << "https://" << "an https: address";
+    QTest::newRow("irc") << "irc://irc.example/room" << "an irc: address";
+    QTest::newRow("smb") << "smb://server/share" << "an smb: address";
+    QTest::newRow("ssh") << "ssh://a.example" << "an ssh: address";
+    QTest::newRow("about") << "about:blank" << "an about: address";
+    QTest::newRow("mailto") << "mailto:anna@a.example" << "a mailto: address";
+    QTest::newRow("file") << "file:///etc/passwd" << "a file: address";
+    QTest::newRow("data") << "data:text/html,<b>x</b>" << "a data: address";
+    QTest::newRow("script in capitals") << "JavaScript:alert(1)" << "a javascript: address";
+    QTest::newRow("tel") << "tel:+123" << "a tel: address";
+    QTest::newRow("a scheme of unknown reading") << "ymsgr:sendIM?x" << "an address of the ymsgr: kind";
+    QTest::newRow("a long scheme, cut")
+        << QStringLiteral("x%1:y").arg(QString(40, QLatin1Char('a')))
+        << QStringLiteral("an address of the x%1…: kind").arg(QString(15, QLatin1Char('a')));
+    QTest::newRow("no scheme") << "anna" << "a schemeless address";
+}
+
+void TestWebAddress::aLineNamesTheKindOfAddress()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, kind);
+    const QUrl url(text);
+    QCOMPARE(MXWebAddress::kindOf(url), kind);
+
+    // The browser is never asked; the line says what was not opened.
+    MessageCapture capture;
+    QVERIFY(!MXWebAddress::openInBrowser(url));
+    QCOMPARE(capture.texts(QStringLiteral("murmex.address")),
+             QStringList{QStringLiteral("Not opened: %1 is not a web page.").arg(kind)});
 }
 
 QTEST_GUILESS_MAIN(TestWebAddress)
