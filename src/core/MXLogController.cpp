@@ -33,6 +33,7 @@ MXLogController::MXLogController(QObject *parent)
     , m_document(new QTextDocument(this))
     , m_resetText(kUnknownResetTime)
 {
+    keepNewestLines();
 }
 
 MXLogController::~MXLogController() = default;
@@ -65,6 +66,16 @@ void MXLogController::appendLine(const QString &line)
 void MXLogController::clearLog()
 {
     m_document->clear();
+    keepNewestLines();
+}
+
+// Every line ends with its line break, so the document's last block is the
+// empty one after the newest line. Nobody undoes a log line: an undo stack
+// would keep every line ever shown, and a clear turns it on again.
+void MXLogController::keepNewestLines()
+{
+    m_document->setUndoRedoEnabled(false);
+    m_document->setMaximumBlockCount(kKeptLines + 1);
 }
 
 QString MXLogController::text() const

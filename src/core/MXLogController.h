@@ -18,7 +18,9 @@ class QTextDocument;
 // Every text passes through redact() before it is shown or printed, so no
 // token, secret, key or Authorization header ever reaches a log line; then
 // it is cut to MXRedaction::kLongestLogLine, so that an answer's megabyte
-// is never laid out in the console.
+// is never laid out in the console. The console keeps the newest
+// kKeptLines lines, the oldest dropped first, so a program that runs for
+// weeks, or a flood of lines, does not grow it without end.
 class MXLogController : public MXLogSink
 {
     Q_OBJECT
@@ -26,6 +28,7 @@ public:
     // The meter runs from 0 (whole allowance left) to this (none left).
     static constexpr int kMeterMaximum = 5;
     static constexpr qint32 kDefaultAvailable = 350;
+    static constexpr int kKeptLines = 10000;
 
     explicit MXLogController(QObject *parent = nullptr);
     ~MXLogController() override;
@@ -77,6 +80,7 @@ Q_SIGNALS:
 
 private:
     void appendLine(const QString &line);
+    void keepNewestLines();
 
     QTextDocument *m_document;
     qint32 m_available = kDefaultAvailable;

@@ -7,7 +7,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTextEdit>
+#include <QPlainTextDocumentLayout>
+#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -25,11 +26,18 @@ MXLogView::MXLogView(MXLogController *log, QWidget *parent)
     setObjectName(QStringLiteral("Log"));
     resize(kViewWidth, kViewHeight);
 
-    m_console = new QTextEdit;
+    // A plain-text view lays out only the lines it shows: the console drops
+    // its oldest line for each new one once it is full, which would make a
+    // rich-text view lay every line out again.
+    m_console = new QPlainTextEdit;
     m_console->setObjectName(QStringLiteral("console"));
     m_console->setReadOnly(true);
-    if (log)
-        m_console->setDocument(log->document());
+    if (log) {
+        QTextDocument *lines = log->document();
+        if (!qobject_cast<QPlainTextDocumentLayout *>(lines->documentLayout()))
+            lines->setDocumentLayout(new QPlainTextDocumentLayout(lines));
+        m_console->setDocument(lines);
+    }
 
     m_requestLimit = new QProgressBar;
     m_requestLimit->setObjectName(QStringLiteral("requestLimit"));
@@ -66,8 +74,13 @@ MXLogView::MXLogView(MXLogController *log, QWidget *parent)
 void MXLogView::scrollToEnd()
 {
     m_console->moveCursor(QTextCursor::End);
-    QScrollBar *bar = m_console->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    m_console->ensureCursorVisible();
+    // Hidden, the view has no height to reckon the bar's end with: the end
+    // would put the empty last line at the top when it opens.
+    if (m_console->isVisible()) {
+        QScrollBar *bar = m_console->verticalScrollBar();
+        bar->setValue(bar->maximum());
+    }
 }
 
 void MXLogView::showMeter()

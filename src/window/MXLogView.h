@@ -5,8 +5,8 @@
 
 class MXLogController;
 class QLabel;
+class QPlainTextEdit;
 class QProgressBar;
-class QTextEdit;
 
 // The "Log" view the main window's pop-up shows: the log console's lines in a
 // read-only text view that keeps its newest line in sight, the meter of the
@@ -24,7 +24,7 @@ private:
     void showResetTime();
 
     QPointer<MXLogController> m_log;
-    QTextEdit *m_console = nullptr;
+    QPlainTextEdit *m_console = nullptr;
     QProgressBar *m_requestLimit = nullptr;
     QLabel *m_resetTime = nullptr;
 };

@@ -11,7 +11,7 @@
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTextBlock>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 
 #include <limits>
 
@@ -25,7 +25,7 @@ const QColor kGrey = QColor::fromRgbF(0.1f, 0.1f, 0.1f, 1.0f);
 // The format of the line at the given index of the console's text.
 QTextCharFormat lineFormat(MXLogView &view, int line)
 {
-    auto *console = view.findChild<QTextEdit *>(QStringLiteral("console"));
+    auto *console = view.findChild<QPlainTextEdit *>(QStringLiteral("console"));
     const QTextBlock block = console->document()->findBlockByNumber(line);
     QTextCursor cursor(block);
     cursor.movePosition(QTextCursor::NextCharacter);
@@ -80,6 +80,8 @@ private Q_SLOTS:
     void zeroAllowanceKeepsTheMeter();
     void resetTimeIsShown();
     void clearEmptiesTheLog();
+    void keepsTheNewestLines_data();
+    void keepsTheNewestLines();
     void scrollsToTheNewLine();
     void redactsSecrets_data();
     void redactsSecrets();
@@ -119,7 +121,7 @@ void TestLogController::startsEmpty()
     auto *meter = m_view.get()->findChild<QProgressBar *>(QStringLiteral("requestLimit"));
     QVERIFY(meter);
     QCOMPARE(meter->maximum(), 5);
-    QVERIFY(m_view.get()->findChild<QTextEdit *>(QStringLiteral("console"))->isReadOnly());
+    QVERIFY(m_view.get()->findChild<QPlainTextEdit *>(QStringLiteral("console"))->isReadOnly());
 }
 
 void TestLogController::linesAreTimestamped()
@@ -233,6 +235,40 @@ void TestLogController::clearEmptiesTheLog()
     QVERIFY(m_log->lines().first().endsWith(QLatin1String(" | afresh")));
 }
 
+void TestLogController::keepsTheNewestLines_data()
+{
+    QTest::addColumn<bool>("clearedFirst");
+    QTest::addColumn<int>("over");   // lines logged beyond the bound
+    QTest::newRow("one over") << false << 1;
+    QTest::newRow("many over, after Clear") << true << 2500;
+}
+
+void TestLogController::keepsTheNewestLines()
+{
+    QFETCH(bool, clearedFirst);
+    QFETCH(int, over);
+    if (clearedFirst) {
+        m_log->log(QStringLiteral("before the clear"));
+        m_log->clearLog();
+    }
+    const int kept = MXLogController::kKeptLines;
+    QCOMPARE(kept, 10000);
+    for (int i = 0; i < kept + over; ++i)
+        m_log->log(i % 2 ? QStringLiteral("**Error: line %1").arg(i) : QStringLiteral("line %1").arg(i));
+
+    const QStringList lines = m_log->lines();
+    QCOMPARE(lines.size(), kept);
+    QVERIFY2(lines.first().endsWith(QStringLiteral(" line %1").arg(over)), qPrintable(lines.first()));
+    QVERIFY(lines.last().endsWith(QStringLiteral("line %1").arg(kept + over - 1)));
+    // What is kept keeps its colour.
+    QTextDocument *console = m_log->document();
+    QCOMPARE(console->blockCount(), kept + 1);
+    QTextCursor last(console->findBlockByNumber(kept - 1));
+    last.movePosition(QTextCursor::NextCharacter);
+    const bool lastIsError = (kept + over - 1) % 2;
+    QCOMPARE(last.charFormat().foreground().color(), lastIsError ? QColor(Qt::red) : kGrey);
+}
+
 void TestLogController::scrollsToTheNewLine()
 {
     QWidget *view = m_view.get();
@@ -241,7 +277,7 @@ void TestLogController::scrollsToTheNewLine()
     for (int i = 0; i < 60; ++i)
         m_log->log(QStringLiteral("line %1").arg(i));
     QCoreApplication::processEvents();
-    auto *console = view->findChild<QTextEdit *>(QStringLiteral("console"));
+    auto *console = view->findChild<QPlainTextEdit *>(QStringLiteral("console"));
     QScrollBar *bar = console->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
     QCOMPARE(bar->value(), bar->maximum());
