@@ -12,4 +12,12 @@ QString accountWords(const QString &account);
 // "Twitter refused the account ada: …".
 QString notice(const QString &service, const QString &account);
 
+// The notice where a line has little room: a status bar, a window's field.
+QString shortNotice(const QString &service);
+
+// Whether a social-network answer says the account's token no longer holds
+// (expired, revoked, or the session ended): the method API's error_code, or
+// the Graph API's error object, 190 or 102.
+bool isFacebookRefusal(const QString &answer);
+
 } // namespace MXAccountRefusal

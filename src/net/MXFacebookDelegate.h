@@ -9,8 +9,9 @@ class MXFacebookRequest;
 
 // How the social-network engine hands an answer back to the object that asked
 // for it. Failures are the engine's own: it retries them or logs them. It
-// tells a delegate only that a call it gave up on has ended, or that the
-// service refused the account, since only the asker knows where to say so.
+// tells a delegate that a call it gave up on has ended, or that the service
+// refused the account, since only the asker knows where to say so. Every
+// call ends in one of the three, so whoever waits for it stops waiting.
 class MXFacebookDelegate
 {
 public:
@@ -28,10 +29,12 @@ public:
 
     // The service refused the account's token with nothing more to say (a
     // 401 without a body); the call is not tried again. Returns whether the
-    // delegate told the user: when it did not, the engine logs a line.
+    // delegate told the user: when it did not, the engine logs a line. A
+    // delegate that says nothing of refusals ends its wait as for any call
+    // that ended without an answer.
     virtual bool requestRefused(const std::shared_ptr<MXFacebookRequest> &request)
     {
-        Q_UNUSED(request);
+        requestDropped(request);
         return false;
     }
 };

@@ -14,6 +14,7 @@
 #include "core/MXPreferencesController.h"
 #include "core/MXSharedMurmex.h"
 #include "core/MXTheme.h"
+#include "net/MXAccountRefusal.h"
 #include "net/MXAnswerPage.h"
 #include "net/MXFacebookEngine.h"
 #include "net/MXFacebookRequest.h"
@@ -41,10 +42,6 @@ const QString kTokenUserEnd = QStringLiteral("%7C");
 // What an answer holds when the service timed out or the token is refused
 // for the moment: both pass if asked again.
 const QString kErrorMark = QStringLiteral("error_code");
-// The codes of a token that no longer holds: invalid or expired (190), and
-// the older "session key invalid or no longer valid" (102).
-constexpr qint64 kInvalidToken = 190;
-constexpr qint64 kInvalidSession = 102;
 
 // Member texts of the multiqueries; "%1" is the user id. "%23" is the
 // escaped "#" by which one member names another.
@@ -567,7 +564,7 @@ bool MXFacebookTab::isShownFeed(const std::shared_ptr<MXFacebookRequest> &reques
 void MXFacebookTab::readFeedAnswer(const QString &text, const std::shared_ptr<MXFacebookRequest> &request)
 {
     const bool stream = isStream(request);
-    if (isRefusal(text)) {
+    if (MXAccountRefusal::isFacebookRefusal(text)) {
         refused(request);
         // Asked again all the same, as ever, but without a word: the notice
         // says what there is to say.
@@ -668,16 +665,6 @@ void MXFacebookTab::feedAnswered()
     m_troubleTold = false;
     if (contentView())
         contentView()->setNotice(QString());
-}
-
-bool MXFacebookTab::isRefusal(const QString &text)
-{
-    const QJsonObject answer = QJsonDocument::fromJson(text.toUtf8()).object();
-    const QJsonValue graphError = answer.value(QLatin1String("error"));
-    const QJsonValue code =
-        graphError.isObject() ? graphError.toObject().value(QLatin1String("code")) : answer.value(kErrorMark);
-    const qint64 number = code.toInteger(-1);
-    return number == kInvalidToken || number == kInvalidSession;
 }
 
 

@@ -113,10 +113,6 @@ public:
     // Seconds since 1970 written as a number or as decimal text; none
     // otherwise.
     static std::optional<qint64> seconds(const QString &text);
-    // Whether an answer says the account's token no longer holds (expired,
-    // revoked, or the session ended): the method API's error_code, or the
-    // Graph API's error object, 190 or 102.
-    static bool isRefusal(const QString &text);
 
 protected:
     // For the comments tab, which sets itself up: no list, timer, content

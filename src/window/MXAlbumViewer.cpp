@@ -5,6 +5,9 @@
 #include "MXFBGridModel.h"
 #include "MXFBImageItem.h"
 #include "controls/MXImageView.h"
+#include "core/MXLogController.h"
+#include "net/MXAccountRefusal.h"
+#include "net/MXAnswerPage.h"
 #include "net/MXEndpoints.h"
 #include "net/MXFacebookEngine.h"
 #include "net/MXFacebookRequest.h"
@@ -19,6 +22,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonParseError>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -353,10 +357,26 @@ void MXAlbumViewer::getAlbums()
 
 void MXAlbumViewer::requestSucceeded(const QString &text, const std::shared_ptr<MXFacebookRequest> &request)
 {
-    status(QString());
     if (!request || !m_window)
         return;
-    const QJsonDocument answer = QJsonDocument::fromJson(text.toUtf8());
+    // An expired token answers every call alike: nothing comes until the
+    // user signs in again.
+    if (MXAccountRefusal::isFacebookRefusal(text)) {
+        failed(MXAccountRefusal::shortNotice(QStringLiteral("Facebook")));
+        return;
+    }
+    QJsonParseError error;
+    const QJsonDocument answer = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        MXLogController::writeError(
+            MXAnswerPage::unreadableLine(QStringLiteral("Facebook"), MXAnswerPage::whyNotJson(text, error)));
+        failed(kErrorText);
+        return;
+    }
+    // The album rows come beside the photos, whose status stays until they
+    // come.
+    if (request->type() != MXFacebookEngine::Albums)
+        status(QString());
     switch (request->type()) {
     case MXFacebookEngine::GraphAlbums:
         albumsReceived(dataIn(answer));
@@ -598,7 +618,14 @@ void MXAlbumViewer::connectionDidFailWithError(MXURLConnection *connection, cons
 
 void MXAlbumViewer::requestDropped(const std::shared_ptr<MXFacebookRequest> &)
 {
-    status(QString());
+    failed(kErrorText);
+}
+
+// The engine logs the refusal when nobody has yet.
+bool MXAlbumViewer::requestRefused(const std::shared_ptr<MXFacebookRequest> &)
+{
+    failed(MXAccountRefusal::shortNotice(QStringLiteral("Facebook")));
+    return false;
 }
 
 // ---- Actions ----
@@ -609,6 +636,15 @@ void MXAlbumViewer::status(const QString &text)
         return;
     m_statusText->setText(text);
     setRunning(m_brProgress, !text.isEmpty());
+}
+
+void MXAlbumViewer::failed(const QString &text)
+{
+    // The status bar goes with the window.
+    if (!m_window || !m_statusText)
+        return;
+    m_statusText->setText(text);
+    setRunning(m_brProgress, false);
 }
 
 void MXAlbumViewer::observeValueForKeyPath(const QString &keyPath, QObject *object, const QVariantMap &change,

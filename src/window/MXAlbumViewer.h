@@ -53,6 +53,8 @@ public:
     // are fetched at once; those of an answer of thousands beyond them when
     // their tiles are first drawn.
     static constexpr qsizetype kThumbnailsFetchedAtOnce = 200;
+    // The status of a request that failed; its log line says why.
+    static inline const QString kErrorText = QStringLiteral("Error - see log");
 
     // Requests go to the engine; without one nothing is asked for.
     explicit MXAlbumViewer(MXFacebookEngine *engine, QObject *parent = nullptr);
@@ -72,12 +74,17 @@ public:
     QWidget *window() const { return m_window; }
 
     void requestSucceeded(const QString &text, const std::shared_ptr<MXFacebookRequest> &request) override;
-    // The engine gave a request up and logged why: nothing is retrieved.
+    // The engine gave a request up and logged why: nothing is retrieved,
+    // and the status says so.
     void requestDropped(const std::shared_ptr<MXFacebookRequest> &request) override;
+    // The service refused the account: the status says so.
+    bool requestRefused(const std::shared_ptr<MXFacebookRequest> &request) override;
 
     // Shows the text under the grids; the small spinner beside it runs while
     // there is text.
     void status(const QString &text);
+    // Shows why nothing more comes, with the spinner stopped.
+    void failed(const QString &text);
 
     // The steps of the chain: ask for the albums; show the chosen album's
     // photos, asking for them the first time; show the chosen photo,

@@ -4,6 +4,7 @@
 #include "MXNotificationObject.h"
 #include "MXNotificationsModel.h"
 #include "core/MXImageController.h"
+#include "net/MXAccountRefusal.h"
 #include "net/MXAnswerPage.h"
 #include "net/MXEndpoints.h"
 #include "net/MXFacebookEngine.h"
@@ -628,11 +629,19 @@ void MXNotificationsController::requestSucceeded(const QString &text, const std:
     updateRead();
 }
 
+// The messages and events of a refused account answer with the refusal
+// itself, which the main tab tells: nothing here says otherwise.
+bool MXNotificationsController::isRefusal(const QString &text)
+{
+    return MXAccountRefusal::isFacebookRefusal(text);
+}
+
 void MXNotificationsController::eventsAnswered(const QString &text)
 {
     const QJsonDocument answer = QJsonDocument::fromJson(text.toUtf8());
     if (!answer.isArray()) {
-        logError(QStringLiteral("**Error: The events answer could not be read."));
+        if (!isRefusal(text))
+            logError(QStringLiteral("**Error: The events answer could not be read."));
         return;
     }
     setEvents(answer.array());
@@ -658,7 +667,8 @@ void MXNotificationsController::messagesAnswered(const QString &text)
 {
     const QJsonDocument answer = QJsonDocument::fromJson(text.toUtf8());
     if (!answer.isArray()) {
-        logError(QStringLiteral("**Error: The messages answer could not be read."));
+        if (!isRefusal(text))
+            logError(QStringLiteral("**Error: The messages answer could not be read."));
         return;
     }
     QHash<QString, QJsonArray> sets;

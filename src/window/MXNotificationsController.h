@@ -169,6 +169,7 @@ private:
     QList<MXNotificationObject *> *listForSegment(int segment);
     void showBirthdays(QListWidget *grid, const QList<QJsonObject> &rows);
 
+    static bool isRefusal(const QString &text);
     void messagesAnswered(const QString &text);
     void eventsAnswered(const QString &text);
     void markReadAnswered(const QString &text, const QString &sentIDs);

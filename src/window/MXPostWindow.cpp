@@ -11,6 +11,7 @@
 #include "core/MXPreferencesController.h"
 #include "core/MXSharedMurmex.h"
 #include "core/MXTheme.h"
+#include "net/MXAnswerPage.h"
 #include "net/MXEndpoints.h"
 #include "net/MXFacebookEngine.h"
 #include "net/MXFacebookRequest.h"
@@ -40,6 +41,7 @@
 #include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonParseError>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -168,6 +170,21 @@ std::optional<QString> facebookError(const QString &answer)
         return message.isEmpty() ? answer : message;
     }
     return std::nullopt;
+}
+
+// Why an answer is no JSON value; nothing when it is one. The service
+// answers some calls with a bare "true", which a document cannot hold alone.
+std::optional<QString> whyNotJson(const QString &answer)
+{
+    QJsonParseError error;
+    QJsonDocument::fromJson(answer.toUtf8(), &error);
+    if (error.error == QJsonParseError::NoError)
+        return std::nullopt;
+    QJsonParseError asValue;
+    QJsonDocument::fromJson('[' + answer.toUtf8() + ']', &asValue);
+    if (asValue.error == QJsonParseError::NoError && !answer.trimmed().isEmpty())
+        return std::nullopt;
+    return MXAnswerPage::whyNotJson(answer, error);
 }
 
 } // namespace
@@ -696,11 +713,17 @@ void MXPostWindow::requestSucceeded(const QString &text, const std::shared_ptr<M
         reportPostFailure(QStringLiteral("**Error: %1").arg(*error));
         return;
     }
+    // The service answers a post with its id: an answer that cannot be read
+    // says nothing of whether the post went, and the text stays.
+    if (const std::optional<QString> why = whyNotJson(text)) {
+        reportPostFailure(MXAnswerPage::unreadableLine(QStringLiteral("Facebook"), *why));
+        return;
+    }
     requestSuccessful();
 }
 
-// The engine gave the post up and logged why: the text stays to be sent
-// again.
+// The engine gave the post up and logged why, or the service refused the
+// account: the text stays to be sent again.
 void MXPostWindow::requestDropped(const std::shared_ptr<MXFacebookRequest> &)
 {
     reportPostFailure(QString());

@@ -121,6 +121,8 @@ private Q_SLOTS:
     void refusedAccountIsToldInTheTab();
     void refusals_data();
     void refusals();
+    void refusedAccountLogsOnlyItsNotice_data();
+    void refusedAccountLogsOnlyItsNotice();
     void rebuildKeepsTheListUntilTheGoodAnswer_data();
     void rebuildKeepsTheListUntilTheGoodAnswer();
     void passingTroubleIsLoggedOncePerOutage();
@@ -753,6 +755,41 @@ void TestFacebookTab::refusals()
     QVERIFY(tab->list() == shown);
     QVERIFY(tab->listController() == shown);
     QCOMPARE(ids(shown), shownIds);
+    QVERIFY(!tab->isProcessing());
+}
+
+void TestFacebookTab::refusedAccountLogsOnlyItsNotice_data()
+{
+    QTest::addColumn<FakeResponse>("answer");
+    QTest::newRow("empty 401") << kEmpty401;
+    QTest::newRow("190") << kExpired;
+    QTest::newRow("Graph 190") << kGraphExpired;
+}
+
+// Every call of a refused account is refused: the feed, the panel's messages
+// and events. Refresh after refresh, the log holds the notice once and no
+// line that says an answer could not be read.
+void TestFacebookTab::refusedAccountLogsOnlyItsNotice()
+{
+    QFETCH(FakeResponse, answer);
+    m_hub->networkController()->facebookEngine()->setUsername(QStringLiteral("carol"));
+    m_service->setHandler("GET", kMultiQuery, [answer](const RecordedRequest &) { return answer; });
+    m_service->setResponse("GET", kEvents, answer);
+    MXFacebookTab *tab = signInMainTab();
+    QVERIFY(TestWait::waitFor([&] { return tab->contentView()->notice() == kRefused; }));
+    for (int refresh = 0; refresh < 3; ++refresh) {
+        const qsizetype asked = m_service->requestsTo("GET", kMultiQuery).size();
+        tab->forceReload();
+        // The feed, the birthdays and, a little later, the messages.
+        QVERIFY(TestWait::waitFor([&] { return m_service->requestsTo("GET", kMultiQuery).size() >= asked + 3; }));
+    }
+    QVERIFY(TestWait::waitFor([&] { return m_service->requestsTo("GET", kEvents).size() >= 4; }));
+    TestWait::settle(300);
+
+    const QStringList lines = logLines();
+    QCOMPARE(lines.filter(QStringLiteral("**Error: ") + kRefused).size(), 1);
+    QVERIFY2(lines.filter(QStringLiteral("could not be read")).isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+    QCOMPARE(tab->contentView()->notice(), kRefused);
     QVERIFY(!tab->isProcessing());
 }
 

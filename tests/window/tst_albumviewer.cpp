@@ -440,7 +440,7 @@ void TestAlbumViewer::albumWithoutPhotosLeavesThePictureAlone()
 }
 
 // The engine drops an answer past the size bound and logs why; the viewer
-// says no longer that it is retrieving.
+// says no longer that it is retrieving, but that it failed.
 void TestAlbumViewer::droppedAnswerStopsTheSpinner()
 {
     FakeResponse tooLarge = FakeResponse::json("{\"data\":[]}");
@@ -449,7 +449,7 @@ void TestAlbumViewer::droppedAnswerStopsTheSpinner()
     MXAlbumViewer *viewer = openViewer();
     QCOMPARE(viewer->statusText()->text(), QStringLiteral("Retrieving albums..."));
     QVERIFY(waitForCall(QStringLiteral("albums")));
-    QVERIFY(TestWait::waitFor([&] { return viewer->statusText()->text().isEmpty(); }));
+    QVERIFY(TestWait::waitFor([&] { return viewer->statusText()->text() == MXAlbumViewer::kErrorText; }));
     QVERIFY(viewer->brProgress()->isHidden());
     QCOMPARE(calls(), QStringList{QStringLiteral("albums")});
 }

@@ -627,8 +627,11 @@ void TestNotificationsPanel::unreadableAnswersChangeNothing_data()
     QTest::addColumn<int>("logLines");
     QTest::newRow("messages: not JSON") << 0 << QByteArray("<html>Service Unavailable</html>") << 1;
     QTest::newRow("messages: an error") << 0
-                                        << QByteArray(R"({"error_code":190,"error_msg":"Invalid OAuth 2.0 Access Token"})")
+                                        << QByteArray(R"({"error_code":1,"error_msg":"An unknown error occurred"})")
                                         << 1;
+    // The main tab tells a refused account; the panel adds nothing.
+    QTest::newRow("messages: the account refused")
+        << 0 << QByteArray(R"({"error_code":190,"error_msg":"Invalid OAuth 2.0 Access Token"})") << 0;
     QTest::newRow("messages: no sets") << 0 << QByteArray("[]") << 0;
     QTest::newRow("messages: empty mailbox") << 0 << QByteArray(R"([{"name":"mailbox","fql_result_set":[]}])") << 0;
     QTest::newRow("messages: unknown sets")
@@ -636,7 +639,12 @@ void TestNotificationsPanel::unreadableAnswersChangeNothing_data()
     QTest::newRow("messages: sets of the wrong kind")
         << 0 << QByteArray(R"([{"name":"mailbox","fql_result_set":{"unread_count":9}}, {"name":"messages"}])") << 0;
     QTest::newRow("events: not JSON") << 3 << QByteArray("Bad Gateway") << 1;
-    QTest::newRow("events: an error") << 3 << QByteArray(R"({"error_code":102,"error_msg":"Session key invalid"})") << 1;
+    QTest::newRow("events: an error") << 3 << QByteArray(R"({"error_code":1,"error_msg":"An unknown error occurred"})")
+                                      << 1;
+    QTest::newRow("events: the account refused")
+        << 3 << QByteArray(R"({"error_code":102,"error_msg":"Session key invalid"})") << 0;
+    QTest::newRow("events: the account refused, Graph API")
+        << 3 << QByteArray(R"({"error":{"message":"Session has expired.","type":"OAuthException","code":190}})") << 0;
 }
 
 void TestNotificationsPanel::unreadableAnswersChangeNothing()
