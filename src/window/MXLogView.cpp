@@ -28,6 +28,9 @@ MXLogView::MXLogView(MXLogController *log, QWidget *parent)
     m_console = new QTextEdit;
     m_console->setObjectName(QStringLiteral("console"));
     m_console->setReadOnly(true);
+    // With the keyboard the console shows its caret, which the arrows move
+    // from line to line, and Shift with them selects lines to copy.
+    m_console->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     if (log)
         m_console->setDocument(log->document());
 
