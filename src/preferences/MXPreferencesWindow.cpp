@@ -4,6 +4,7 @@
 
 #include "MXGeneralPane.h"
 #include "controls/MXGradientBox.h"
+#include "controls/MXWrappingLabel.h"
 #include "timelines/MXListEnclosingView.h"
 
 #include <QActionGroup>
@@ -111,10 +112,11 @@ QWidget *MXPreferencesWindow::makeAccountsView()
     view->setFixedHeight(kAccountsHeight);
     auto *layout = new QVBoxLayout(view);
     layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
-    m_keyringProblem = new QLabel(view);
+    // The keyring's own words and an account's name stand in the problems:
+    // a long word in them wraps within the pane.
+    m_keyringProblem = new MXWrappingLabel(view);
     m_keyringProblem->setObjectName(QStringLiteral("keyringProblem"));
-    m_keyringProblem->setTextFormat(Qt::PlainText);
-    m_keyringProblem->setWordWrap(true);
+    m_keyringProblem->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_keyringProblem->setStyleSheet(QStringLiteral("color: #b00000;"));
     m_keyringProblem->hide();
     layout->addWidget(m_keyringProblem);
@@ -227,6 +229,19 @@ void MXPreferencesWindow::makeNameSheet()
     buttons->addWidget(m_nameSignInButton);
     layout->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, m_nameSheet, &QDialog::reject);
+}
+
+void MXPreferencesWindow::setKeyringProblem(const QString &problem)
+{
+    m_keyringProblem->setText(problem);
+    m_keyringProblem->setVisible(!problem.isEmpty());
+    int extra = 0;
+    if (!problem.isEmpty()) {
+        const QMargins margins = m_accountsView->layout()->contentsMargins();
+        const int width = kPaneWidth - margins.left() - margins.right();
+        extra = m_keyringProblem->heightForWidth(width) + m_accountsView->layout()->spacing();
+    }
+    m_accountsView->setFixedHeight(kAccountsHeight + extra);
 }
 
 int MXPreferencesWindow::chromeHeight()

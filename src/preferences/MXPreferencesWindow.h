@@ -52,6 +52,10 @@ public:
     // Above the accounts: why the keyring cannot be read, or why the last
     // account signed in could not be stored; hidden while all is well.
     QLabel *keyringProblem() const { return m_keyringProblem; }
+    // Shows the problems above the accounts, or hides them when there are
+    // none. The pane grows by the lines they take, so that each shows whole
+    // and the accounts keep their room.
+    void setKeyringProblem(const QString &problem);
     QPushButton *addTwitterButton() const { return m_addTwitterButton; }
     QPushButton *addFacebookButton() const { return m_addFacebookButton; }
     QPushButton *removeButton() const { return m_removeButton; }

@@ -577,9 +577,11 @@ void MXPreferencesWindowController::showKeyringProblem()
     if (m_preferences)
         problems = QStringList{m_preferences->keychainProblem(), m_preferences->storeProblem()};
     problems.removeAll(QString());
-    const QString problem = problems.join(QStringLiteral("\n\n"));
-    m_window->keyringProblem()->setText(problem);
-    m_window->keyringProblem()->setVisible(!problem.isEmpty());
+    m_window->setKeyringProblem(problems.join(QStringLiteral("\n\n")));
+    // The shown pane's new height shows at once; another's when it is chosen.
+    if (m_paneTag == MXPreferencesWindow::Accounts && !m_paneAnimation)
+        m_window->resize(MXPreferencesWindow::kPaneWidth,
+                         m_window->chromeHeight() + m_window->paneHeight(MXPreferencesWindow::Accounts));
 }
 
 void MXPreferencesWindowController::reloadOutline()

@@ -12,6 +12,7 @@
 #include "controls/MXNoticeBar.h"
 #include "controls/MXSegmentedControl.h"
 #include "controls/MXView.h"
+#include "controls/MXWrappingLabel.h"
 #include "core/MXBuiltInImages.h"
 #include "core/MXImageController.h"
 #include "core/MXLogController.h"
@@ -63,6 +64,9 @@ constexpr int kWallPost = 22;
 constexpr qint32 kSocialNetwork = 1;
 constexpr int kAvatarSide = 48;
 constexpr int kDrawerWidth = 240;
+// A profile's bio and location are a few lines at the services.
+constexpr int kBioLines = 8;
+constexpr int kLocationLines = 2;
 constexpr int kHeaderMargin = 8;
 // Header heights by what the layout holds.
 constexpr int kTallHeader = 64;
@@ -364,15 +368,22 @@ void MXTabContentView::buildDrawer()
     m_drawer->setAutoFillBackground(true);
     m_drawer->setFixedWidth(kDrawerWidth);
     auto *form = new QFormLayout(m_drawer);
-    const std::pair<const char *, QString> fields[] = {
-        {"description", tr("Bio")},         {"location", tr("Location")},   {"totalTweets", tr("Tweets")},
-        {"following", tr("Following")},     {"followers", tr("Followers")}, {"favorites", tr("Favorites")},
+    // The profile's own words, however long and whatever their words, wrap
+    // within the drawer and end with "…" past the lines each may take.
+    const struct
+    {
+        const char *name;
+        QString title;
+        int lines;
+    } fields[] = {
+        {"description", tr("Bio"), kBioLines},  {"location", tr("Location"), kLocationLines},
+        {"totalTweets", tr("Tweets"), 1},       {"following", tr("Following"), 1},
+        {"followers", tr("Followers"), 1},      {"favorites", tr("Favorites"), 1},
     };
-    for (const auto &[name, title] : fields) {
-        auto *field = new QLabel(m_drawer);
+    for (const auto &[name, title, lines] : fields) {
+        auto *field = new MXWrappingLabel(m_drawer);
         field->setObjectName(QLatin1String(name));
-        field->setWordWrap(true);
-        field->setTextFormat(Qt::PlainText);
+        field->setMaximumLineCount(lines);
         m_drawerFields.insert(QLatin1String(name), field);
         form->addRow(title, field);
     }
@@ -392,7 +403,10 @@ void MXTabContentView::placeDrawer()
     if (!m_drawer || !m_view)
         return;
     const int top = m_gradientBox ? m_gradientBox->height() : 0;
-    const int height = qMin(m_drawer->sizeHint().height(), m_view->height() - top);
+    // The fields wrap at the drawer's width: its height follows from it.
+    const int wanted = m_drawer->hasHeightForWidth() ? m_drawer->heightForWidth(kDrawerWidth)
+                                                     : m_drawer->sizeHint().height();
+    const int height = qMin(wanted, m_view->height() - top);
     m_drawer->setGeometry(m_view->width() - kDrawerWidth, top, kDrawerWidth, qMax(0, height));
 }
 
@@ -649,6 +663,7 @@ void MXTabContentView::setInformation(const QJsonObject &user)
         m_website->setTitle(MXPlainText::shownField(jsonText(user, "url")));
         m_website->setURL(jsonText(user, "url"));
     }
+    placeDrawer();
     if (m_followToggle) {
         m_followToggle->setIcon(QIcon());
         m_followToggle->setText(QStringLiteral("Loading..."));

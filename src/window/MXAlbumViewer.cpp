@@ -5,6 +5,7 @@
 #include "MXFBGridModel.h"
 #include "MXFBImageItem.h"
 #include "controls/MXImageView.h"
+#include "controls/MXWrappingLabel.h"
 #include "core/MXLogController.h"
 #include "net/MXAccountRefusal.h"
 #include "net/MXAnswerPage.h"
@@ -258,11 +259,11 @@ QWidget *MXAlbumViewer::buildPhotoPanel(QWidget *parent)
 
     auto *row = new QHBoxLayout;
     m_progress = makeSpinner(panel, QStringLiteral("progress"));
-    m_caption = new QLabel(panel);
+    // A caption is the service's text: however long its words, it wraps
+    // within the panel and keeps the window the size the user gave it.
+    m_caption = new MXWrappingLabel(panel);
     m_caption->setObjectName(QStringLiteral("caption"));
-    m_caption->setWordWrap(true);
-    m_caption->setTextFormat(Qt::PlainText);
-    m_caption->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_caption->setMaximumLineCount(kCaptionLines);
     m_commentButton = new QPushButton(QIcon(QStringLiteral(":/images/comments.svg")), QString(), panel);
     m_commentButton->setObjectName(QStringLiteral("commentButton"));
     m_commentButton->setFlat(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/MXWrappingLabel.h"
 #include "net/MXFacebookDelegate.h"
 #include "net/MXURLConnectionDelegate.h"
 
@@ -49,6 +50,8 @@ public:
     static constexpr int kMaximumFieldLength = 140;
     static constexpr QSize kDefaultWindowSize{920, 680};
     static constexpr int kPhotoGridWidth = 380;
+    // A caption takes at most these lines under its photo, the rest cut.
+    static constexpr int kCaptionLines = 3;
     // The thumbnails of an answer's first entries, a page of the service's,
     // are fetched at once; those of an answer of thousands beyond them when
     // their tiles are first drawn.
@@ -172,7 +175,7 @@ private:
     MXFBGridModel *m_imageModel = nullptr;
     MXImageView *m_currentImage = nullptr;
     QPushButton *m_commentButton = nullptr;
-    QLabel *m_caption = nullptr;
+    MXWrappingLabel *m_caption = nullptr;
     QProgressBar *m_progress = nullptr;
     QProgressBar *m_brProgress = nullptr;
     QLabel *m_statusText = nullptr;

@@ -32,6 +32,9 @@ MXLogView::MXLogView(MXLogController *log, QWidget *parent)
     m_console = new QPlainTextEdit;
     m_console->setObjectName(QStringLiteral("console"));
     m_console->setReadOnly(true);
+    // With the keyboard the console shows its caret, which the arrows move
+    // from line to line, and Shift with them selects lines to copy.
+    m_console->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     if (log) {
         QTextDocument *lines = log->document();
         if (!qobject_cast<QPlainTextDocumentLayout *>(lines->documentLayout()))

@@ -107,6 +107,19 @@ QTreeView *makeOutline(QStandardItemModel *&model, const QStringList &headers, Q
     table->setAlternatingRowColors(true);
     table->header()->setStretchLastSection(true);
     table->setColumnWidth(0, kNameColumnWidth);
+    // An empty outline is no stop for Tab: it would take the keyboard and
+    // show nowhere that it has it, and the arrows would have nothing to
+    // move to. With rows, the current row shows the keyboard.
+    const auto followRows = [table, model] {
+        const bool rows = model->rowCount() > 0;
+        table->setFocusPolicy(rows ? Qt::StrongFocus : Qt::NoFocus);
+        if (rows && !table->currentIndex().isValid())
+            table->selectionModel()->setCurrentIndex(model->index(0, 0), QItemSelectionModel::NoUpdate);
+    };
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, table, followRows);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, table, followRows);
+    QObject::connect(model, &QAbstractItemModel::modelReset, table, followRows);
+    followRows();
     return table;
 }
 
@@ -223,10 +236,13 @@ void MXMinerController::buildViews()
 
 QWidget *MXMinerController::firstResponderForView(QWidget *view) const
 {
+    const auto outlineOrSegments = [](QTreeView *table, QTabBar *segments) -> QWidget * {
+        return table->focusPolicy() == Qt::NoFocus ? static_cast<QWidget *>(segments) : table;
+    };
     if (view && view == m_mineView)
-        return m_dataTable;
+        return outlineOrSegments(m_dataTable, m_dataBar);
     if (view && view == m_trendView)
-        return m_trendTable;
+        return outlineOrSegments(m_trendTable, m_trendBar);
     return nullptr;
 }
 
@@ -356,8 +372,8 @@ void MXMinerController::reloadOutline(QTreeView *table, QStandardItemModel *mode
     const QModelIndexList found = model->match(model->index(0, 0), KeyRole, selected, 1,
                                                Qt::MatchExactly | Qt::MatchRecursive);
     if (!found.isEmpty())
-        table->selectionModel()->select(found.first(),
-                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        table->selectionModel()->setCurrentIndex(found.first(),
+                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void MXMinerController::showContextOf(const QModelIndex &index)

@@ -92,7 +92,8 @@ public:
 
     QWidget *mineView() const { return m_mineView; }
     QWidget *trendView() const { return m_trendView; }
-    // The outline that takes the keyboard when the view is shown.
+    // What takes the keyboard when the view is shown: the outline, or its
+    // segments while it is empty.
     QWidget *firstResponderForView(QWidget *view) const;
 
     QTreeView *dataTable() const { return m_dataTable; }

@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainterPathStroker>
 #include <QVBoxLayout>
 
@@ -113,4 +114,21 @@ void MXNotificationsPopUp::closeEvent(QCloseEvent *event)
         return;
     releaseView();
     Q_EMIT closed();
+}
+
+// The keys no part of the shown view took come here.
+void MXNotificationsPopUp::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Escape || (event->modifiers() & ~Qt::KeypadModifier)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const QPointer<QWidget> opener = m_opener;
+    close();
+    if (!opener)
+        return;
+    // Back to the window it opened from, on the control that opened it; a
+    // pop-up's focus reason, which the filter field lets go to.
+    opener->window()->activateWindow();
+    opener->setFocus(Qt::PopupFocusReason);
 }

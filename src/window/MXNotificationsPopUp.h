@@ -38,6 +38,10 @@ public:
     // Builds the pop-up; made separately so subclasses may set themselves up.
     void setUp();
 
+    // The footer control the pop-up hangs from: Escape anywhere in the
+    // pop-up closes it and gives that control the keyboard again.
+    void setOpener(QWidget *opener) { m_opener = opener; }
+
 Q_SIGNALS:
     // The pop-up has closed; it is deleted soon after.
     void closed();
@@ -46,6 +50,7 @@ protected:
     virtual MXPopUpBGView *makeBackground() const;
     virtual double setUpOpacity() const { return kOpacity; }
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -54,6 +59,7 @@ private:
 
     QPointer<QWidget> m_view;
     QPointer<QWidget> m_window;
+    QPointer<QWidget> m_opener;
     QPointF m_point;
     QWidget *m_content = nullptr;
 };

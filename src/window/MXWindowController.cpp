@@ -944,6 +944,7 @@ void MXWindowController::toggleSegmentView()
     m_segmentButton->setSelectedSegment(selected);
     auto *popUp = new MXSegmentPopUp(view, anchorOf(m_segmentButton), m_window);
     m_segmentWindow = popUp;
+    popUp->setOpener(m_segmentButton);
     connect(popUp, &MXNotificationsPopUp::closed, this, [this, popUp] {
         // Closed from outside (the Close item): the segments follow.
         if (m_segmentWindow == popUp) {
@@ -987,6 +988,7 @@ void MXWindowController::toggleNotifications()
     }
     auto *popUp = new MXNotificationsPopUp(view, anchorOf(m_notificationsButton), m_window);
     m_notificationsWindow = popUp;
+    popUp->setOpener(m_notificationsButton);
     m_notificationsButton->setChecked(true);
     connect(popUp, &MXNotificationsPopUp::closed, this, [this, popUp] {
         if (m_notificationsWindow == popUp)

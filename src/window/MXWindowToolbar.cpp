@@ -135,19 +135,25 @@ void MXWindowToolbar::setAccountMenu(QMenu *menu)
         connect(menu, &QMenu::triggered, this, &MXWindowToolbar::showAccountName);
 }
 
-// The button names the first signed-in account of the menu.
+// The button names the first signed-in account of the menu. A name is the
+// service's: cut to the button's width, whole in the tool tip, so that it
+// never pushes the search field off the toolbar.
 void MXWindowToolbar::showAccountName()
 {
-    QString name = tr("Accounts");
+    QString name;
     if (m_accountMenu) {
         for (QAction *item : m_accountMenu->actions()) {
             if (item->isChecked()) {
-                name = item->text();
+                // The menu doubles "&" so that it shows; the name is without.
+                name = item->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
                 break;
             }
         }
     }
-    m_usersMenu->setText(name);
+    const int widest = kAccountNameWidth * m_usersMenu->fontMetrics().averageCharWidth();
+    const QString shown = m_usersMenu->fontMetrics().elidedText(name, Qt::ElideRight, widest);
+    m_usersMenu->setText(name.isEmpty() ? tr("Accounts") : QString(shown).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    m_usersMenu->setToolTip(name.isEmpty() ? tr("Accounts") : MXPlainText::toolTip(name));
     if (m_userItem)
         m_userItem->setFixedSize(m_userItem->sizeHint());
 }

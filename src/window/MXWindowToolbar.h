@@ -39,6 +39,8 @@ public:
     // Items of the bookmark pop-up before the copies of the bookmarks menu.
     static constexpr int kFixedBookmarkItems = 7;
     static constexpr int kMaximumRecents = 10;
+    // The account button's name is cut to about this many characters.
+    static constexpr int kAccountNameWidth = 16;
 
     MXWindowToolbar(MXWindowController *controller, QObject *parent = nullptr);
     ~MXWindowToolbar() override;

@@ -8,6 +8,7 @@
 #include "controls/MXGradientBox.h"
 #include "controls/MXTextFieldCell.h"
 #include "controls/MXTextView.h"
+#include "controls/MXWrappingLabel.h"
 #include "core/MXLogController.h"
 #include "core/MXMurmex.h"
 #include "core/MXNetworkController.h"
@@ -19,6 +20,7 @@
 #include "net/MXTwitterEngine.h"
 #include "platform/MXMemoryKeychainStore.h"
 #include "platform/MXNotificationCenter.h"
+#include "platform/MXPlainText.h"
 #include "platform/MXPropertyList.h"
 #include "platform/MXSignInProcess.h"
 #include "platform/MXUserDefaults.h"
@@ -135,6 +137,8 @@ private Q_SLOTS:
     void removeAndDefaultFollowTheSelection();
     void outlineNeverShowsRowsOfTheOldLists();
     void unreachableKeyringIsExplainedInThePaneAndTheLog();
+    void keyringProblemsShowWhole_data();
+    void keyringProblemsShowWhole();
     void makeDefaultSurvivesARestart();
     void socialSignInWithoutALabelOnlyBeeps();
     void signInWithoutTheWebEngineIsLoggedNotCrashed();
@@ -704,6 +708,62 @@ void TestPreferencesWindow::unreachableKeyringIsExplainedInThePaneAndTheLog()
     m_store->setUnreachable(QString());
     m_preferences->reload();
     QVERIFY(window->keyringProblem()->isHidden());
+}
+
+// Why the keyring cannot be read and why the last account could not be
+// stored stand above the accounts, one under the other when both hold. The
+// pane grows by their lines: each shows whole, from its first word to its
+// last (an account's long name wraps within the pane), and the accounts keep
+// their room.
+void TestPreferencesWindow::keyringProblemsShowWhole_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<bool>("unreachable");
+
+    QTest::newRow("an account refused") << QStringLiteral("alice") << false;
+    QTest::newRow("unreachable, and an account refused") << QStringLiteral("alice") << true;
+    QTest::newRow("unreachable, and the longest name refused")
+        << QStringLiteral("a").append(QString(MXPlainText::kLongestName - 1, QLatin1Char('n'))) << true;
+}
+
+void TestPreferencesWindow::keyringProblemsShowWhole()
+{
+    QFETCH(QString, account);
+    QFETCH(bool, unreachable);
+    MXPreferencesWindow *window = showWindow();
+    const int accountsHeight = window->accountsTable()->height();
+    const QString error = QStringLiteral("The name org.freedesktop.secrets was not provided by any .service files");
+    if (unreachable)
+        m_store->setUnreachable(error);
+    else
+        m_store->setFailure(QStringLiteral("Cannot create an item in a locked collection."));
+    m_preferences->reload();
+    m_preferences->addKeychainItem(account, QStringLiteral("k,s"), QStringLiteral("Twitter"));
+    QLabel *problems = window->keyringProblem();
+    QTRY_VERIFY(problems->text().contains(QLatin1String("could not be stored")));
+    QCOMPARE(problems->text().startsWith(QLatin1String("The keyring cannot be reached")), unreachable);
+    TestWait::settle(50);
+    saveShot(window, QStringLiteral("accounts-keyring-problems"));
+
+    QVERIFY(problems->isVisible());
+    QVERIFY2(problems->minimumSizeHint().width() <= problems->width(),
+             qPrintable(QString::number(problems->minimumSizeHint().width())));
+    QVERIFY2(problems->height() >= problems->heightForWidth(problems->width()),
+             qPrintable(QStringLiteral("%1 of %2").arg(problems->height()).arg(problems->heightForWidth(problems->width()))));
+    QVERIFY(window->accountsView()->rect().contains(problems->geometry()));
+    QVERIFY(window->windowView()->rect().contains(window->accountsView()->geometry()));
+    QVERIFY(window->accountsTable()->height() >= accountsHeight);
+    auto *wrapping = qobject_cast<MXWrappingLabel *>(problems);
+    QVERIFY(wrapping);
+    QCOMPARE(wrapping->shownLines().join(QString()), QString(problems->text()).remove(QLatin1Char('\n')));
+
+    // Told of no more, the pane is as it was.
+    m_store->setUnreachable(QString());
+    m_store->setFailure(QString());
+    m_preferences->reload();
+    m_preferences->addKeychainItem(account, QStringLiteral("k,s"), QStringLiteral("Twitter"));
+    QTRY_VERIFY(problems->isHidden());
+    QCOMPARE(window->accountsTable()->height(), accountsHeight);
 }
 
 void TestPreferencesWindow::makeDefaultSurvivesARestart()

@@ -9,6 +9,7 @@
 #include "controls/MXResizeInformer.h"
 #include "controls/MXSegmentedControl.h"
 #include "controls/MXView.h"
+#include "controls/MXWrappingLabel.h"
 #include "core/MXCollectionController.h"
 #include "core/MXLogController.h"
 #include "core/MXMurmex.h"
@@ -42,6 +43,7 @@
 #include <QLoggingCategory>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -135,6 +137,8 @@ private Q_SLOTS:
     void mainTabSegmentsShowMessagesAndMentions();
     void switchDuringASwitchIsCarriedOutLater();
     void userTabHeader();
+    void longProfileFieldsWrapWithinTheDrawer_data();
+    void longProfileFieldsWrapWithinTheDrawer();
     void followToggleWaitsForAClearAnswer();
     void userTabSegmentFetchesAtOnce();
     void paging();
@@ -364,6 +368,65 @@ void TestTabContentView::userTabHeader()
     m_service->setResponse("POST", QStringLiteral("/1/friendships/create/grace.json"), FakeResponse::json("{}"));
     content->followToggle()->click();
     QTRY_COMPARE(content->followToggle()->text(), QStringLiteral("Unfollow"));
+}
+
+// A profile's bio and location may be a whole field of one word: in the
+// drawer each wraps within the drawer's width on the lines it may take and
+// ends with "…" when it goes on; no line runs past the drawer's edge.
+void TestTabContentView::longProfileFieldsWrapWithinTheDrawer_data()
+{
+    QTest::addColumn<QString>("bio");
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<bool>("cut");
+
+    QTest::newRow("unbroken") << QString(1000, QLatin1Char('b')) << QString(1000, QLatin1Char('l')) << true;
+    QTest::newRow("wide characters") << QString(1000, QChar(0x5B57)) << QString(1000, QChar(0x5730)) << true;
+    QTest::newRow("words") << QStringLiteral("Compilers & ships. ").repeated(52) << QStringLiteral("Rua ").repeated(250)
+                           << true;
+    QTest::newRow("short") << QStringLiteral("Compilers & ships") << QStringLiteral("Arlington, Virginia") << false;
+}
+
+void TestTabContentView::longProfileFieldsWrapWithinTheDrawer()
+{
+    QFETCH(QString, bio);
+    QFETCH(QString, location);
+    QFETCH(bool, cut);
+    QVERIFY(signInMainTab());
+    const QJsonObject profile{
+        {QStringLiteral("screen_name"), QStringLiteral("grace")}, {QStringLiteral("name"), QStringLiteral("Grace")},
+        {QStringLiteral("description"), bio},                     {QStringLiteral("location"), location},
+        {QStringLiteral("statuses_count"), 3456},
+    };
+    m_service->setResponse("GET", kUserTimeline, FakeResponse::json(statuses(QStringLiteral("grace"), 2, 300, profile)));
+    m_service->setResponse("GET", kFriendship, FakeResponse::text("true"));
+    MXTab *tab = m_hub->mainController()->addNewTab(MXWindowController::UserTab, QStringLiteral("grace"));
+    MXTabContentView *content = tab->contentView();
+    QTRY_COMPARE(content->drawerField(QStringLiteral("description"))->text(), bio);
+    content->view()->findChild<QPushButton *>(QStringLiteral("drawerButton"))->click();
+    QVERIFY(content->isDrawerOpen());
+
+    for (const auto &[name, text] : {std::pair{QStringLiteral("description"), bio}, {QStringLiteral("location"), location}}) {
+        QLabel *field = content->drawerField(name);
+        const QWidget *drawer = field->parentWidget();
+        QVERIFY(drawer->rect().contains(field->geometry()));
+        QVERIFY2(field->minimumSizeHint().width() <= field->width(),
+                 qPrintable(QStringLiteral("%1 wants %2 of %3").arg(name).arg(field->minimumSizeHint().width()).arg(field->width())));
+        QVERIFY(field->height() >= field->heightForWidth(field->width()));
+        auto *wrapping = qobject_cast<MXWrappingLabel *>(field);
+        QVERIFY(wrapping);
+        const QStringList lines = wrapping->shownLines();
+        QVERIFY(!lines.isEmpty());
+        // A space at the end of a line may hang past it, as in any text.
+        for (const QString &line : lines) {
+            const QString shown = QString(line).remove(QRegularExpression(QStringLiteral("\\s+$")));
+            QVERIFY2(field->fontMetrics().horizontalAdvance(shown) <= field->contentsRect().width(), qPrintable(line));
+        }
+        QCOMPARE(lines.last().endsWith(QChar(0x2026)), cut);
+        if (cut)
+            QVERIFY(text.startsWith(lines.first()));
+        else
+            QCOMPARE(lines.join(QString()), text);
+    }
 }
 
 void TestTabContentView::followToggleWaitsForAClearAnswer()

@@ -2,12 +2,14 @@
 // album rows, photos and comments; what it shows, what it asks for again and
 // what it does not; broken pictures; and the hub's menu item opening it.
 #include "controls/MXImageView.h"
+#include "controls/MXWrappingLabel.h"
 #include "core/MXCollectionController.h"
 #include "core/MXMurmex.h"
 #include "core/MXNetworkController.h"
 #include "net/MXEndpoints.h"
 #include "net/MXFacebookEngine.h"
 #include "platform/MXNetworkAccess.h"
+#include "platform/MXPlainText.h"
 #include "platform/MXURLRequest.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
@@ -37,11 +39,13 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <memory>
 
@@ -146,6 +150,8 @@ private Q_SLOTS:
     void viewInBrowserOpensThePhotosPage();
     void longFieldTextIsCut_data();
     void longFieldTextIsCut();
+    void longCaptionKeepsTheWindowWithinItsScreen_data();
+    void longCaptionKeepsTheWindowWithinItsScreen();
     void albumTilesFillTheWidth_data();
     void albumTilesFillTheWidth();
     void closingTheWindowLetsTheViewerGo();
@@ -825,6 +831,75 @@ void TestAlbumViewer::longFieldTextIsCut()
     field.setText(typed);
     viewer.textDidChange(&field);
     QCOMPARE(field.text(), kept);
+}
+
+// A caption is kept to a field's length, and may be one word all along: it
+// wraps within the photo's panel on its lines and ends with "…", whole in
+// the tool tip, whatever the window's width. The window keeps the width the
+// user gave it, its buttons in it, for that album and the next.
+void TestAlbumViewer::longCaptionKeepsTheWindowWithinItsScreen_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("width");
+
+    const QString unbroken(MXPlainText::kLongestField, QLatin1Char('x'));
+    QTest::newRow("unbroken, the viewer's own width") << unbroken << 0;
+    for (const int width : {420, 560, 800})
+        QTest::newRow(qPrintable(QStringLiteral("unbroken, %1 wide").arg(width))) << unbroken << width;
+    QTest::newRow("an address") << QStringLiteral("http://photos.test/").append(QString(980, QLatin1Char('a'))) << 0;
+    QTest::newRow("wide characters") << QString(MXPlainText::kLongestField, QChar(0x5B57)) << 560;
+    QTest::newRow("words") << QStringLiteral("Sunset over the river ").repeated(45) << 420;
+}
+
+void TestAlbumViewer::longCaptionKeepsTheWindowWithinItsScreen()
+{
+    QFETCH(QString, caption);
+    QFETCH(int, width);
+    serveStandardChain();
+    const QJsonObject photo{{"id", "2001"},
+                            {"name", caption},
+                            {"picture", m_service->baseUrl() + QStringLiteral("/thumbs/2001.png")},
+                            {"source", m_service->baseUrl() + QStringLiteral("/big/2001.png")}};
+    m_service->setResponse("GET", graphPhotosPath(QStringLiteral("1001")),
+                           FakeResponse::json(QJsonDocument(QJsonObject{{"data", QJsonArray{photo}}}).toJson()));
+    MXAlbumViewer *viewer = openViewer();
+    QWidget *window = viewer->window();
+    if (width > 0)
+        window->resize(width, window->height());
+    const int given = window->width();
+    const QRect screen = window->screen()->availableGeometry();
+    QVERIFY(TestWait::waitFor([&] { return viewer->caption()->text() == caption; }));
+    TestWait::settle(100);
+
+    QCOMPARE(window->width(), given);
+    QVERIFY2(window->minimumSizeHint().width() <= screen.width(), qPrintable(QString::number(window->minimumSizeHint().width())));
+    for (const QWidget *button : {static_cast<QWidget *>(viewer->sizingButton()), static_cast<QWidget *>(viewer->browserButton())})
+        QVERIFY(window->rect().contains(QRect(button->mapTo(window, QPoint(0, 0)), button->size())));
+    auto *label = qobject_cast<MXWrappingLabel *>(viewer->caption());
+    QVERIFY(label);
+    const QStringList lines = label->shownLines();
+    QVERIFY(!lines.isEmpty());
+    QVERIFY(lines.size() <= MXAlbumViewer::kCaptionLines);
+    QVERIFY(caption.startsWith(lines.first()));
+    QVERIFY2(lines.last().endsWith(QChar(0x2026)), qPrintable(lines.last()));
+    for (const QString &line : lines)
+        QVERIFY(label->fontMetrics().horizontalAdvance(line) <= label->contentsRect().width());
+    QVERIFY(label->height() >= label->heightForWidth(label->width()));
+    QHelpEvent help(QEvent::ToolTip, label->rect().center(), label->mapToGlobal(label->rect().center()));
+    QCoreApplication::sendEvent(label, &help);
+    QCOMPARE(QToolTip::text(), caption);
+    QToolTip::hideText();
+
+    // Another album: the window as it was, its caption whole.
+    QVERIFY(TestWait::waitFor([&] { return !viewer->albums().at(1)->oid().isEmpty(); }));
+    clickTile(viewer->albumCollection(), 1);
+    QVERIFY(TestWait::waitFor([&] { return viewer->caption()->text() == QLatin1String("New haircut"); }));
+    TestWait::settle(100);
+    QCOMPARE(window->width(), given);
+    // In the viewer's own width it shows whole; in a narrow one it may be cut.
+    QVERIFY(label->shownLines().size() <= MXAlbumViewer::kCaptionLines);
+    if (width == 0)
+        QCOMPARE(label->shownLines().join(QString()), QStringLiteral("New haircut"));
 }
 
 void TestAlbumViewer::albumTilesFillTheWidth_data()

@@ -22,6 +22,8 @@
 #include "window/MXSegmentPopUp.h"
 #include "window/MXWindowController.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QLayout>
 #include <QLoggingCategory>
 #include <QMainWindow>
@@ -29,6 +31,9 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
+#include <QPlainTextEdit>
+#include <QTreeView>
 
 namespace {
 
@@ -56,6 +61,10 @@ private Q_SLOTS:
     void closedFromOutsideTheButtonsFollow();
     void openPopUpKeepsTheKeyboard();
     void popUpsMoveWithTheWindow();
+    void escapeGivesTheKeyboardBackToTheFooter_data();
+    void escapeGivesTheKeyboardBackToTheFooter();
+    void keyboardShowsWhereItIsInThePopUps_data();
+    void keyboardShowsWhereItIsInThePopUps();
 
 private:
     std::unique_ptr<TestHub> m_test;
@@ -272,6 +281,123 @@ void TestPopUps::popUpsMoveWithTheWindow()
     main->resize(main->width(), main->height() + 50);
     QTRY_COMPARE(popUp->geometry().bottom() + 1,
                  button->mapToGlobal(QPoint(0, button->height())).y() - MXNotificationsPopUp::kAnchorRise);
+}
+
+// Reached from the keyboard, a footer pop-up gives the keyboard back to
+// the control that opened it when Escape closes it, wherever the keyboard
+// was inside it.
+void TestPopUps::escapeGivesTheKeyboardBackToTheFooter_data()
+{
+    QTest::addColumn<int>("segment");
+    QTest::newRow("Miner") << int(MXWindowController::MinerSegment);
+    QTest::newRow("Trends") << int(MXWindowController::TrendsSegment);
+    QTest::newRow("Log") << int(MXWindowController::LogSegment);
+    QTest::newRow("notifications") << -1;
+}
+
+void TestPopUps::escapeGivesTheKeyboardBackToTheFooter()
+{
+    QFETCH(int, segment);
+    QMainWindow *main = m_window->window();
+    main->show();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    MXSegmentedControl *segments = m_window->segmentButton();
+    MXNotificationsButton *pill = m_window->notificationsButton();
+    QWidget *opener = segment < 0 ? static_cast<QWidget *>(pill) : segments;
+    opener->setFocus(Qt::TabFocusReason);
+    if (segment >= 0) {
+        QTest::keyClick(segments, Qt::Key_Home);
+        while (segments->keyboardSegment() < segment)
+            QTest::keyClick(segments, Qt::Key_Right);
+    }
+    QTest::keyClick(opener, Qt::Key_Space);
+    QPointer<MXNotificationsPopUp> popUp = segment < 0 ? m_window->notificationsWindow() : m_window->segmentWindow();
+    QVERIFY(popUp);
+    // A tool window counts as active while its parent is: wait for its own turn.
+    QTRY_COMPARE(QApplication::activeWindow(), popUp.data());
+    QWidget *inside = QApplication::focusWidget();
+    if (segment >= 0)
+        QVERIFY(inside && popUp->isAncestorOf(inside));
+    QTest::keyClick(inside && popUp->isAncestorOf(inside) ? inside : popUp.data(), Qt::Key_Escape);
+
+    QVERIFY(TestWait::waitForDestroyed(QPointer<QObject>(popUp.data())));
+    QVERIFY(!m_window->segmentWindow());
+    QVERIFY(!m_window->notificationsWindow());
+    QTRY_VERIFY(main->isActiveWindow());
+    QTRY_COMPARE(QApplication::focusWidget(), opener);
+    if (segment >= 0) {
+        QCOMPARE(segments->selectedSegment(), -1);
+        QCOMPARE(segments->keyboardSegment(), segment);
+        QVERIFY(segments->showsFocusRing());
+    } else {
+        QVERIFY(!pill->isChecked());
+        QVERIFY(pill->showsFocusRing());
+    }
+}
+
+// Tab goes round the stops of each segment's pop-up. A list among them
+// shows where the keyboard is: an outline only while it has rows, on its
+// current row, which Down moves on; the log's lines with a caret that Down
+// moves to the next line. An empty outline is no stop at all.
+void TestPopUps::keyboardShowsWhereItIsInThePopUps_data()
+{
+    QTest::addColumn<int>("segment");
+    QTest::addColumn<bool>("filled");
+    const std::pair<const char *, int> segments[] = {{"Miner", MXWindowController::MinerSegment},
+                                                     {"Trends", MXWindowController::TrendsSegment},
+                                                     {"Log", MXWindowController::LogSegment}};
+    for (const auto &[name, segment] : segments) {
+        QTest::addRow("%s, empty", name) << segment << false;
+        QTest::addRow("%s, with rows", name) << segment << true;
+    }
+}
+
+void TestPopUps::keyboardShowsWhereItIsInThePopUps()
+{
+    QFETCH(int, segment);
+    QFETCH(bool, filled);
+    MXMinerController *miner = m_hub->minerController();
+    if (filled) {
+        miner->addCurrent({QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma")});
+        miner->addDigs({QStringLiteral("ann"), QStringLiteral("a link"), QUrl(QStringLiteral("http://s.test/1"))});
+        miner->addDigs({QStringLiteral("bob"), QStringLiteral("another"), QUrl(QStringLiteral("http://s.test/2"))});
+        for (const char *line : {"first line", "second line", "third line"})
+            m_hub->logController()->logError(QLatin1String(line));
+        QVERIFY(TestWait::waitFor([miner] { return miner->dataTable()->model()->rowCount() >= 2; }));
+    }
+    QMainWindow *main = m_window->window();
+    main->show();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    press(m_window->segmentButton(), segment);
+    MXNotificationsPopUp *popUp = m_window->segmentWindow();
+    QVERIFY(popUp);
+    QTRY_COMPARE(QApplication::activeWindow(), popUp);
+
+    QWidget *stop = QApplication::focusWidget();
+    QList<QWidget *> stops;
+    int lists = 0;
+    while (stop && popUp->isAncestorOf(stop) && !stops.contains(stop) && stops.size() < 10) {
+        stops.append(stop);
+        if (auto *outline = qobject_cast<QAbstractItemView *>(stop)) {
+            ++lists;
+            QVERIFY(outline->model()->rowCount() > 0);
+            QVERIFY(outline->currentIndex().isValid());
+            const QPersistentModelIndex before = outline->currentIndex();
+            QTest::keyClick(outline, Qt::Key_Down);
+            QVERIFY(outline->currentIndex().isValid() && outline->currentIndex() != before);
+            QVERIFY(outline->selectionModel()->isSelected(outline->currentIndex()));
+        } else if (auto *console = qobject_cast<QPlainTextEdit *>(stop); console && console->objectName() == QLatin1String("console")) {
+            ++lists;
+            QVERIFY(console->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+            console->moveCursor(QTextCursor::Start);
+            QTest::keyClick(console, Qt::Key_Down);
+            QCOMPARE(console->textCursor().position() > 0, !console->document()->isEmpty());
+        }
+        QTest::keyClick(stop, Qt::Key_Tab);
+        stop = QApplication::focusWidget();
+    }
+    QVERIFY2(stop && popUp->isAncestorOf(stop), "the keyboard left the pop-up");
+    QCOMPARE(lists, filled || segment == MXWindowController::LogSegment ? 1 : 0);
 }
 
 QTEST_MAIN(TestPopUps)

@@ -11,9 +11,12 @@
 #include "core/MXLogController.h"
 #include "core/MXMurmex.h"
 #include "core/MXNetworkController.h"
+#include "core/MXPreferencesController.h"
 #include "core/MXSupportFolder.h"
 #include "net/MXEndpoints.h"
 #include "net/MXTwitterEngine.h"
+#include "platform/MXMemoryKeychainStore.h"
+#include "platform/MXPlainText.h"
 #include "platform/MXPropertyList.h"
 #include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
@@ -106,6 +109,8 @@ private Q_SLOTS:
     void bookmarkReopensTheTabAfterARestart();
     void bookmarkOfAnUnknownKindOpensNothing();
     void accountMenuShowsInTheToolbar();
+    void longAccountNameLeavesTheSearchFieldInTheToolbar_data();
+    void longAccountNameLeavesTheSearchFieldInTheToolbar();
     void mouseoverMenusSendTheirKeysToTheRow();
 
 private:
@@ -478,6 +483,60 @@ void TestToolbarMenus::accountMenuShowsInTheToolbar()
     QCOMPARE(button->menu(), network->usersMenu());
     MXUserDefaults::standard()->setObject(QStringLiteral("windowType"), 2);
     QCOMPARE(m_hub->mainController()->toolbar()->usersMenu()->menu(), network->usersMenu());
+}
+
+// The account button names the signed-in account, a name of up to a name's
+// length from the service: cut with "…" to the button's width and whole in
+// its tool tip, so that the search field keeps its place in the toolbar
+// rather than going into its "»" overflow.
+void TestToolbarMenus::longAccountNameLeavesTheSearchFieldInTheToolbar_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("cut");
+
+    const QString longest = QStringLiteral("a") + QString(MXPlainText::kLongestName - 1, QLatin1Char('n'));
+    QTest::newRow("longest, the window's own width") << longest << 0 << true;
+    QTest::newRow("longest, 560 wide") << longest << 560 << true;
+    QTest::newRow("longest, 800 wide") << longest << 800 << true;
+    QTest::newRow("wide characters") << QString(MXPlainText::kLongestName, QChar(0xFF37)) << 0 << true;
+    QTest::newRow("with ampersands") << QStringLiteral("R&B").repeated(21) << 0 << true;
+    QTest::newRow("short") << QStringLiteral("R&B alice") << 0 << false;
+}
+
+void TestToolbarMenus::longAccountNameLeavesTheSearchFieldInTheToolbar()
+{
+    QFETCH(QString, name);
+    QFETCH(int, width);
+    QFETCH(bool, cut);
+    MXWindowController *window = makeWindow();
+    if (width > 0)
+        window->window()->resize(width, window->window()->height());
+    window->window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window->window()));
+    m_hub->preferencesController()->setKeychainStore(std::make_shared<MXMemoryKeychainStore>());
+    QVERIFY(m_hub->preferencesController()->addKeychainItem(name, QStringLiteral("k,s"), QStringLiteral("Twitter")));
+    m_hub->networkController()->twitterEngine()->setUsername(name);
+    QToolButton *button = window->toolbar()->usersMenu();
+    QVERIFY(TestWait::waitFor([&] {
+        m_hub->networkController()->updateUsersMenu();
+        return button->text() != QLatin1String("Accounts");
+    }));
+    TestWait::settle(100);
+
+    QToolBar *bar = window->toolbar()->toolbar();
+    const QToolButton *more = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+    QVERIFY(!more || !more->isVisible());
+    QVERIFY(window->searchField()->isVisible());
+    QVERIFY(bar->rect().contains(QRect(window->searchField()->mapTo(bar, QPoint(0, 0)), window->searchField()->size())));
+    const QString shown = button->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
+    if (cut) {
+        QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+        QVERIFY2(name.startsWith(shown.chopped(1)), qPrintable(shown));
+    } else {
+        QCOMPARE(shown, name);
+    }
+    QCOMPARE(button->toolTip(), name);
 }
 
 void TestToolbarMenus::mouseoverMenusSendTheirKeysToTheRow()
