@@ -53,6 +53,11 @@ bool MXRedirectRule::isAnswer(int status)
     return (status >= 200 && status < 300) || status == kNotModified || status >= 400;
 }
 
+bool MXRedirectRule::isInterim(int status)
+{
+    return status >= 100 && status < 200;
+}
+
 bool MXRedirectRule::isSameSite(const QUrl &from, const QUrl &to)
 {
     if (from.host().compare(to.host(), Qt::CaseInsensitive) != 0 || !isWebAddress(from) || !isWebAddress(to))

@@ -37,6 +37,8 @@ public:
     // above. Anything else (1xx, a redirect that is not followed, other
     // 3xx) brings no answer.
     static bool isAnswer(int status);
+    // 1xx: a status the final one follows on the same reply.
+    static bool isInterim(int status);
     // One site: the same host, and the same scheme and port, or a move from
     // http to https on the same port or from the default 80 to 443.
     static bool isSameSite(const QUrl &from, const QUrl &to);
