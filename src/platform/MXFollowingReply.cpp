@@ -119,7 +119,17 @@ void MXFollowingReply::present()
 bool MXFollowingReply::redirect()
 {
     const int status = m_hop->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (!MXRedirectRule::isRedirect(status) || !m_hop->hasRawHeader("Location"))
+    if (!MXRedirectRule::isRedirect(status))
+        return false;
+    // Qt keeps only the status of a header it could not read (a field past
+    // its bound, a Location of a megabyte), and would then wait for a body
+    // with no end: the call ends here, as nothing is known of where to go.
+    if (m_hop->rawHeaderPairs().isEmpty()) {
+        dropHop();
+        fail(QNetworkReply::ProtocolFailure, MXRedirectRule::unreadableHeader(status));
+        return true;
+    }
+    if (!m_hop->hasRawHeader("Location"))
         return false;
     const QByteArray location = m_hop->rawHeader("Location");
     dropHop();

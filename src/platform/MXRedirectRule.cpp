@@ -139,3 +139,10 @@ QString MXRedirectRule::noAnswer(int status)
         return QStringLiteral("The service's reply carries no status; nothing came.");
     return QStringLiteral("The service's reply (HTTP %1) is no answer; nothing came.").arg(status);
 }
+
+QString MXRedirectRule::unreadableHeader(int status)
+{
+    return QStringLiteral("The answer redirects (HTTP %1), but its header could not be read (too large, or empty); "
+                          "it is not followed.")
+        .arg(status);
+}

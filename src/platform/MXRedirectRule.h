@@ -51,6 +51,9 @@ public:
     static QString tooManyRedirects();
     // The line of a reply whose status answers nothing.
     static QString noAnswer(int status);
+    // The line of a redirect whose header could not be read: a field past
+    // the bound of the web library (a Location of a megabyte), or none at all.
+    static QString unreadableHeader(int status);
 
 private:
     static Step refuse(const QString &why, const QUrl &to, QNetworkReply::NetworkError error);

@@ -17,6 +17,7 @@
 #include "net/OATwitterEngineDelegate.h"
 #include "platform/MXNotificationCenter.h"
 #include "platform/MXRedirectRule.h"
+#include "platform/MXTimelineDelays.h"
 #include "support/FakeWebService.h"
 #include "support/MessageCapture.h"
 #include "support/TestFixtures.h"
@@ -171,6 +172,8 @@ private Q_SLOTS:
     void aStatusThatAnswersNothingFailsWithALine();
     void aHopIsNotReadPastItsHeader_data();
     void aHopIsNotReadPastItsHeader();
+    void aLocationTooLongToReadIsToldAsSuch_data();
+    void aLocationTooLongToReadIsToldAsSuch();
     void aHopThatStallsTimesOutAndARestartBeginsAtTheFirstAddress();
     void aMoveToHttpsOnTheSameHostIsTheSameSite_data();
     void aMoveToHttpsOnTheSameHostIsTheSameSite();
@@ -180,8 +183,9 @@ private:
     Outcome download(const MXURLRequest &request);
     // Sends the fetcher's call to the home service's path and tells what
     // came of it: "answered", or each failure the call told (the engine's
-    // failures, the image cache's lines).
-    QStringList fetch(Fetcher fetcher);
+    // failures, the image cache's lines). A time-out other than the
+    // fetcher's own may be given.
+    QStringList fetch(Fetcher fetcher, int timeoutMs = 0);
     static QString pathOf(Fetcher fetcher);
     QStringList logged() const;
 
@@ -216,6 +220,7 @@ void TestRedirects::init()
 void TestRedirects::cleanup()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    MXTimelineDelays::setScale(1.0);
     m_log.reset();
     m_other.reset();
     m_home.reset();
@@ -311,7 +316,7 @@ QString TestRedirects::pathOf(Fetcher fetcher)
     return fetcher == Fetcher::ApiCall ? callOf(Caller::TwitterEngine).path : callOf(Caller::Download).path;
 }
 
-QStringList TestRedirects::fetch(Fetcher fetcher)
+QStringList TestRedirects::fetch(Fetcher fetcher, int timeoutMs)
 {
     QStringList told;
     if (fetcher == Fetcher::ApiCall) {
@@ -320,6 +325,8 @@ QStringList TestRedirects::fetch(Fetcher fetcher)
         MXTwitterEngine engine(nullptr);
         engine.setLog(m_log.get());
         engine.setAccessToken(MXOAuthToken(QStringLiteral("k"), QStringLiteral("s")));
+        if (timeoutMs > 0)
+            engine.setRequestTimeout(timeoutMs);
         engine.sendRequest(twitterRequest(MXTwitterEngine::HomeTimeline, &delegate));
         TestWait::waitFor([&] { return !delegate.events.isEmpty(); }, kEndsWithinMs);
         TestWait::settle(kSettleMs);
@@ -332,6 +339,8 @@ QStringList TestRedirects::fetch(Fetcher fetcher)
         return told;
     }
     const MessageCapture capture;
+    if (timeoutMs > 0)
+        MXTimelineDelays::setScale(double(timeoutMs) / MXImageController::kDownloadTimeoutMs);
     MXImageController images;
     const QUrl url = m_home->url(pathOf(fetcher));
     bool answered = false;
@@ -603,6 +612,35 @@ void TestRedirects::aHopIsNotReadPastItsHeader()
     const bool dropped = TestWait::waitFor([&] { return m_home->streamingConnectionCount() == 0; });
     QVERIFY2(m_home->streamedBytes() < MXURLRequest::kMaxBodyBytes, qPrintable(QString::number(m_home->streamedBytes())));
     QVERIFY(dropped);
+}
+
+// Qt reads no header field past its bound and keeps none of such a header
+// but its status: a redirect whose Location is too long is not followed,
+// and says so at once, with a line of its own. It is no time-out, and
+// nothing fetches it again.
+void TestRedirects::aLocationTooLongToReadIsToldAsSuch_data()
+{
+    QTest::addColumn<Fetcher>("fetcher");
+    QTest::addColumn<int>("length");
+
+    for (const auto fetcher : {Fetcher::ApiCall, Fetcher::Picture}) {
+        const char *name = fetcher == Fetcher::ApiCall ? "API call" : "picture";
+        QTest::addRow("%s, 200 KB", name) << fetcher << 200 * 1000;
+        QTest::addRow("%s, 1 MB", name) << fetcher << 1000 * 1000;
+    }
+}
+
+void TestRedirects::aLocationTooLongToReadIsToldAsSuch()
+{
+    QFETCH(Fetcher, fetcher);
+    QFETCH(int, length);
+    const QString base = m_home->baseUrl() + kLanding + QLatin1Char('/');
+    m_home->setResponse("GET", pathOf(fetcher), redirectTo(base + QString(length - base.size(), QLatin1Char('a')), 302));
+    // Qt takes a while over a header of a megabyte, well within the
+    // fetchers' own time-outs.
+    const QStringList told = fetch(fetcher);
+    QCOMPARE(told, QStringList{MXRedirectRule::unreadableHeader(302)});
+    QCOMPARE(m_home->requestCount(), 1);
 }
 
 void TestRedirects::aHopThatStallsTimesOutAndARestartBeginsAtTheFirstAddress()
