@@ -15,6 +15,8 @@ constexpr QNetworkRequest::Attribute kAnswerAttributes[] = {
     QNetworkRequest::Http2WasUsedAttribute,
 };
 
+constexpr qint64 kReadAhead = 1024 * 1024;
+
 // Refused, reset, timed out, cancelled: the transport failed, whatever
 // status came before.
 bool isTransportError(QNetworkReply::NetworkError error)
@@ -54,6 +56,9 @@ void MXFollowingReply::send(const MXURLRequest &request)
         ? manager->get(prepared)
         : manager->sendCustomRequest(prepared, method, request.body);
     hop->setParent(this);
+    // Qt reads no further ahead of what is taken than this: a body that is
+    // not wanted stops there until the hop is dropped, however fast it comes.
+    hop->setReadBufferSize(kReadAhead);
     m_hop = hop;
     connect(hop, &QNetworkReply::metaDataChanged, this, &MXFollowingReply::onHopMetaData);
     connect(hop, &QNetworkReply::readyRead, this, &MXFollowingReply::onHopReadyRead);
@@ -114,7 +119,17 @@ void MXFollowingReply::present()
 bool MXFollowingReply::redirect()
 {
     const int status = m_hop->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (!MXRedirectRule::isRedirect(status) || !m_hop->hasRawHeader("Location"))
+    if (!MXRedirectRule::isRedirect(status))
+        return false;
+    // Qt keeps only the status of a header it could not read (a field past
+    // its bound, a Location of a megabyte), and would then wait for a body
+    // with no end: the call ends here, as nothing is known of where to go.
+    if (m_hop->rawHeaderPairs().isEmpty()) {
+        dropHop();
+        fail(QNetworkReply::ProtocolFailure, MXRedirectRule::unreadableHeader(status));
+        return true;
+    }
+    if (!m_hop->hasRawHeader("Location"))
         return false;
     const QByteArray location = m_hop->rawHeader("Location");
     dropHop();
@@ -142,10 +157,17 @@ void MXFollowingReply::onHopMetaData()
     const QVariant status = m_hop->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || redirect())
         return;
-    // Any other status waits for the end of the hop, which tells whether
-    // it is all that comes.
-    if (MXRedirectRule::isAnswer(status.toInt()))
+    if (MXRedirectRule::isAnswer(status.toInt())) {
         present();
+        return;
+    }
+    // An interim status waits for the header that follows it. Any other
+    // answers nothing, and nobody would read its body, which could be of
+    // any size: the call ends at its header.
+    if (!MXRedirectRule::isInterim(status.toInt())) {
+        dropHop();
+        fail(QNetworkReply::ProtocolFailure, MXRedirectRule::noAnswer(status.toInt()));
+    }
 }
 
 void MXFollowingReply::onHopReadyRead()

@@ -10,7 +10,8 @@
 // (MXRedirectRule) and presents the last hop's answer, header, status and
 // body, as its own. A redirect refused, more redirects than the bound (a
 // loop among them), or a reply whose status answers nothing end it as a
-// failure whose text says why (refusal()).
+// failure whose text says why (refusal()). Each hop is decided at its
+// header: the body of a hop that is not presented is never read.
 class MXFollowingReply : public QNetworkReply
 {
     Q_OBJECT

@@ -50,6 +50,11 @@ bool MXRedirectRule::isAnswer(int status)
     return (status >= 200 && status < 300) || status == kNotModified || status >= 400;
 }
 
+bool MXRedirectRule::isInterim(int status)
+{
+    return status >= 100 && status < 200;
+}
+
 bool MXRedirectRule::isSameSite(const QUrl &from, const QUrl &to)
 {
     if (from.host().compare(to.host(), Qt::CaseInsensitive) != 0 || !MXWebAddress::isWebAddress(from)
@@ -135,4 +140,11 @@ QString MXRedirectRule::noAnswer(int status)
     if (status <= 0)
         return QStringLiteral("The service's reply carries no status; nothing came.");
     return QStringLiteral("The service's reply (HTTP %1) is no answer; nothing came.").arg(status);
+}
+
+QString MXRedirectRule::unreadableHeader(int status)
+{
+    return QStringLiteral("The answer redirects (HTTP %1), but its header could not be read (too large, or empty); "
+                          "it is not followed.")
+        .arg(status);
 }

@@ -37,6 +37,8 @@ public:
     // above. Anything else (1xx, a redirect that is not followed, other
     // 3xx) brings no answer.
     static bool isAnswer(int status);
+    // 1xx: a status the final one follows on the same reply.
+    static bool isInterim(int status);
     // One site: the same host, and the same scheme and port, or a move from
     // http to https on the same port or from the default 80 to 443.
     static bool isSameSite(const QUrl &from, const QUrl &to);
@@ -49,6 +51,9 @@ public:
     static QString tooManyRedirects();
     // The line of a reply whose status answers nothing.
     static QString noAnswer(int status);
+    // The line of a redirect whose header could not be read: a field past
+    // the bound of the web library (a Location of a megabyte), or none at all.
+    static QString unreadableHeader(int status);
 
 private:
     static Step refuse(const QString &why, const QUrl &to, QNetworkReply::NetworkError error);

@@ -1,9 +1,11 @@
 // Answers that redirect, followed as browsers follow them: hop by hop, at
 // most ten, only to web addresses, never from https down to http, and
-// without carrying credentials to another site. Two fake services on two
-// ports stand for two sites; the first also speaks https on its port, so that
-// a move from http to https stays on the same host and port.
+// without carrying credentials to another site; every hop bounded as an
+// answer is. Two fake services on two ports stand for two sites; the first
+// also speaks https on its port, so that a move from http to https stays on
+// the same host and port.
 #include "TwitterEngineRecorder.h"
+#include "core/MXImageController.h"
 #include "core/MXLogController.h"
 #include "net/MXEndpoints.h"
 #include "net/MXFacebookDelegate.h"
@@ -13,11 +15,16 @@
 #include "net/MXURLConnection.h"
 #include "net/MXURLConnectionDelegate.h"
 #include "net/OATwitterEngineDelegate.h"
+#include "platform/MXNotificationCenter.h"
 #include "platform/MXRedirectRule.h"
+#include "platform/MXTimelineDelays.h"
 #include "support/FakeWebService.h"
+#include "support/MessageCapture.h"
 #include "support/TestFixtures.h"
 #include "support/TestWait.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -28,6 +35,9 @@
 namespace {
 
 enum class Caller { TwitterEngine, SignIn, FacebookEngine, Upload, Download };
+// An API call of the microblogging engine, or a picture the image cache
+// fetches (any post may name the host of an avatar).
+enum class Fetcher { ApiCall, Picture };
 enum class Target { SameSite, OtherSite, ToHttps, ToHttp, Chain2, Chain3, Chain10, Chain11, Loop, FileAddress };
 
 const QString kToken = QStringLiteral("SECRET.TOKEN-42");
@@ -36,6 +46,10 @@ const QByteArray kUploadBody = "media=picture";
 const QString kLanding = QStringLiteral("/landed");
 // Long enough for a call that was wrongly followed to have arrived.
 constexpr int kSettleMs = 200;
+// A body no answer comes near, four times the bound of any answer.
+constexpr qint64 kFarPastTheBound = 4 * MXURLRequest::kMaxBodyBytes;
+// Long enough for such a body to come whole, had it been read.
+constexpr int kEndsWithinMs = 30000;
 
 // Where a caller sends its call, and what it is answered at the end.
 struct Call
@@ -120,6 +134,17 @@ FakeResponse redirectTo(const QString &location, int status)
     return redirect;
 }
 
+QByteArray png()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 QString refusalLine(const QString &site, const QString &why)
 {
     return QStringLiteral("The answer redirects to %1, %2; it is not followed.").arg(site, why);
@@ -128,6 +153,7 @@ QString refusalLine(const QString &site, const QString &why)
 } // namespace
 
 Q_DECLARE_METATYPE(Caller)
+Q_DECLARE_METATYPE(Fetcher)
 Q_DECLARE_METATYPE(Target)
 Q_DECLARE_METATYPE(FakeResponse)
 
@@ -144,6 +170,10 @@ private Q_SLOTS:
     void aRedirectedPostKeepsItsBodyOnlyWhereItMay();
     void aStatusThatAnswersNothingFailsWithALine_data();
     void aStatusThatAnswersNothingFailsWithALine();
+    void aHopIsNotReadPastItsHeader_data();
+    void aHopIsNotReadPastItsHeader();
+    void aLocationTooLongToReadIsToldAsSuch_data();
+    void aLocationTooLongToReadIsToldAsSuch();
     void aHopThatStallsTimesOutAndARestartBeginsAtTheFirstAddress();
     void aMoveToHttpsOnTheSameHostIsTheSameSite_data();
     void aMoveToHttpsOnTheSameHostIsTheSameSite();
@@ -151,6 +181,12 @@ private Q_SLOTS:
 private:
     Outcome run(Caller caller, const QString &base);
     Outcome download(const MXURLRequest &request);
+    // Sends the fetcher's call to the home service's path and tells what
+    // came of it: "answered", or each failure the call told (the engine's
+    // failures, the image cache's lines). A time-out other than the
+    // fetcher's own may be given.
+    QStringList fetch(Fetcher fetcher, int timeoutMs = 0);
+    static QString pathOf(Fetcher fetcher);
     QStringList logged() const;
 
     std::unique_ptr<FakeWebService> m_home;
@@ -184,6 +220,7 @@ void TestRedirects::init()
 void TestRedirects::cleanup()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    MXTimelineDelays::setScale(1.0);
     m_log.reset();
     m_other.reset();
     m_home.reset();
@@ -272,6 +309,54 @@ Outcome TestRedirects::run(Caller caller, const QString &base)
     TestWait::settle(kSettleMs);
     outcome.lines = logged();
     return outcome;
+}
+
+QString TestRedirects::pathOf(Fetcher fetcher)
+{
+    return fetcher == Fetcher::ApiCall ? callOf(Caller::TwitterEngine).path : callOf(Caller::Download).path;
+}
+
+QStringList TestRedirects::fetch(Fetcher fetcher, int timeoutMs)
+{
+    QStringList told;
+    if (fetcher == Fetcher::ApiCall) {
+        MXEndpoints::setAllHosts(m_home->baseUrl());
+        TwitterEngineRecorder delegate;
+        MXTwitterEngine engine(nullptr);
+        engine.setLog(m_log.get());
+        engine.setAccessToken(MXOAuthToken(QStringLiteral("k"), QStringLiteral("s")));
+        if (timeoutMs > 0)
+            engine.setRequestTimeout(timeoutMs);
+        engine.sendRequest(twitterRequest(MXTwitterEngine::HomeTimeline, &delegate));
+        TestWait::waitFor([&] { return !delegate.events.isEmpty(); }, kEndsWithinMs);
+        TestWait::settle(kSettleMs);
+        for (const TwitterEngineRecorder::Event &event : std::as_const(delegate.events)) {
+            if (event.name == QLatin1String("requestFailed"))
+                told.append(event.error.description);
+            else if (event.name == QLatin1String("statusesReceived"))
+                told.append(QStringLiteral("answered"));
+        }
+        return told;
+    }
+    const MessageCapture capture;
+    if (timeoutMs > 0)
+        MXTimelineDelays::setScale(double(timeoutMs) / MXImageController::kDownloadTimeoutMs);
+    MXImageController images;
+    const QUrl url = m_home->url(pathOf(fetcher));
+    bool answered = false;
+    QObject observer;
+    MXNotificationCenter::defaultCenter()->observe(url.toString(QUrl::FullyEncoded), &observer,
+                                                   [&](const QVariant &) { answered = true; });
+    images.getImage(url);
+    const QString category = QStringLiteral("murmex.images");
+    TestWait::waitFor([&] { return answered || !capture.texts(category).isEmpty(); }, kEndsWithinMs);
+    TestWait::settle(kSettleMs);
+    // The cache's line is "address | why".
+    for (const QString &line : capture.texts(category))
+        told.append(line.section(QStringLiteral(" | "), 1));
+    if (answered && told.isEmpty())
+        told.append(QStringLiteral("answered"));
+    return told;
 }
 
 void TestRedirects::redirectsAreFollowedAsBrowsersDo_data()
@@ -475,6 +560,87 @@ void TestRedirects::aStatusThatAnswersNothingFailsWithALine()
     const Outcome outcome = download(MXURLRequest::get(m_home->url(QStringLiteral("/picture.png")), 5000));
     QVERIFY(!outcome.answered);
     QCOMPARE(outcome.failure, line);
+}
+
+// A status that is neither an answer nor a redirect to follow ends the call
+// at its header, with one line; a redirect goes on at its header. Neither
+// hop's body, of whatever size, is read.
+void TestRedirects::aHopIsNotReadPastItsHeader_data()
+{
+    QTest::addColumn<Fetcher>("fetcher");
+    QTest::addColumn<FakeResponse>("reply");
+    QTest::addColumn<QString>("line");
+
+    const QList<QPair<const char *, int>> statuses{{"300", 300},
+                                                   {"305", 305},
+                                                   {"306", 306},
+                                                   {"301 without Location", 301},
+                                                   {"302 without Location", 302}};
+    for (const auto fetcher : {Fetcher::ApiCall, Fetcher::Picture}) {
+        for (const bool chunked : {false, true}) {
+            for (const auto &[name, status] : statuses) {
+                FakeResponse reply = FakeResponse::text(QByteArray(), status);
+                reply.streamedBodySize = kFarPastTheBound;
+                reply.streamChunked = chunked;
+                QTest::addRow("%s, %s, %s", fetcher == Fetcher::ApiCall ? "API call" : "picture", name,
+                              chunked ? "chunked" : "with Content-Length")
+                    << fetcher << reply << MXRedirectRule::noAnswer(status);
+            }
+            FakeResponse redirect = redirectTo(kLanding, 302);
+            redirect.streamedBodySize = kFarPastTheBound;
+            redirect.streamChunked = chunked;
+            QTest::addRow("%s, 302 followed, %s", fetcher == Fetcher::ApiCall ? "API call" : "picture",
+                          chunked ? "chunked" : "with Content-Length")
+                << fetcher << redirect << QStringLiteral("answered");
+        }
+    }
+}
+
+void TestRedirects::aHopIsNotReadPastItsHeader()
+{
+    QFETCH(Fetcher, fetcher);
+    QFETCH(FakeResponse, reply);
+    QFETCH(QString, line);
+    m_home->setResponse("GET", pathOf(fetcher), reply);
+    m_home->setResponse("GET", kLanding, fetcher == Fetcher::ApiCall ? callOf(Caller::TwitterEngine).answer
+                                                                     : FakeResponse::withBody("image/png", png()));
+    const QStringList told = fetch(fetcher);
+    QCOMPARE(told, QStringList{line});
+    // The hop's connection is dropped, not kept reading. What went out is
+    // what the client took, give or take the sockets' buffers: less than
+    // one answer's bound.
+    const bool dropped = TestWait::waitFor([&] { return m_home->streamingConnectionCount() == 0; });
+    QVERIFY2(m_home->streamedBytes() < MXURLRequest::kMaxBodyBytes, qPrintable(QString::number(m_home->streamedBytes())));
+    QVERIFY(dropped);
+}
+
+// Qt reads no header field past its bound and keeps none of such a header
+// but its status: a redirect whose Location is too long is not followed,
+// and says so at once, with a line of its own. It is no time-out, and
+// nothing fetches it again.
+void TestRedirects::aLocationTooLongToReadIsToldAsSuch_data()
+{
+    QTest::addColumn<Fetcher>("fetcher");
+    QTest::addColumn<int>("length");
+
+    for (const auto fetcher : {Fetcher::ApiCall, Fetcher::Picture}) {
+        const char *name = fetcher == Fetcher::ApiCall ? "API call" : "picture";
+        QTest::addRow("%s, 200 KB", name) << fetcher << 200 * 1000;
+        QTest::addRow("%s, 1 MB", name) << fetcher << 1000 * 1000;
+    }
+}
+
+void TestRedirects::aLocationTooLongToReadIsToldAsSuch()
+{
+    QFETCH(Fetcher, fetcher);
+    QFETCH(int, length);
+    const QString base = m_home->baseUrl() + kLanding + QLatin1Char('/');
+    m_home->setResponse("GET", pathOf(fetcher), redirectTo(base + QString(length - base.size(), QLatin1Char('a')), 302));
+    // Qt takes a while over a header of a megabyte, well within the
+    // fetchers' own time-outs.
+    const QStringList told = fetch(fetcher);
+    QCOMPARE(told, QStringList{MXRedirectRule::unreadableHeader(302)});
+    QCOMPARE(m_home->requestCount(), 1);
 }
 
 void TestRedirects::aHopThatStallsTimesOutAndARestartBeginsAtTheFirstAddress()

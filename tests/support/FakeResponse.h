@@ -25,6 +25,13 @@ struct FakeResponse
     // send nothing more on that connection while keeping it open, until the
     // client gives up.
     bool stallMidAnswer = false;
+    // Instead of the body, this many filler bytes, written a piece at a
+    // time as the client takes them and never held whole: an answer far
+    // larger than anything a client should read. Announced by
+    // Content-Length, or sent in chunks with no length when streamChunked
+    // is set. The service counts what went out (FakeWebService::streamedBytes()).
+    qint64 streamedBodySize = 0;
+    bool streamChunked = false;
 
     // A body with its Content-Type, the common case.
     static FakeResponse withBody(const QByteArray &contentType, const QByteArray &body,

@@ -150,7 +150,7 @@ void FakeWebConnection::onDisconnected()
 
 void FakeWebConnection::answerNext()
 {
-    while (!m_stalling && !m_closing && !m_pending.isEmpty()) {
+    while (!m_stalling && !m_streaming && !m_closing && !m_pending.isEmpty()) {
         const auto [response, headOnly, closeAfter] = m_pending.constFirst();
         if (response.stallMs > 0) {
             m_stalling = true;
@@ -173,7 +173,7 @@ void FakeWebConnection::answerNext()
 void FakeWebConnection::sendContinueIfIdle()
 {
     // An interim answer must not cut into an earlier request's answer.
-    if (!m_continuePending || m_stalling || m_closing || !m_pending.isEmpty())
+    if (!m_continuePending || m_stalling || m_streaming || m_closing || !m_pending.isEmpty())
         return;
     m_continuePending = false;
     m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
@@ -195,7 +195,12 @@ void FakeWebConnection::write(const FakeResponse &response, bool headOnly, bool 
         head += "Content-Encoding: gzip\r\n";
     const bool framedByScript = hasHeader(response.headers, "Content-Length")
         || hasHeader(response.headers, "Transfer-Encoding");
-    if (!framedByScript && response.status != 204 && response.status != 304
+    const bool streams = response.streamedBodySize > 0 && !bodyless;
+    if (streams && !framedByScript) {
+        head += response.streamChunked
+            ? QByteArray("Transfer-Encoding: chunked\r\n")
+            : "Content-Length: " + QByteArray::number(response.streamedBodySize) + "\r\n";
+    } else if (!framedByScript && response.status != 204 && response.status != 304
         && !(response.status >= 100 && response.status < 200)) {
         // A cut answer must leave the client short of what was promised,
         // even when there is no body to cut.
@@ -206,6 +211,11 @@ void FakeWebConnection::write(const FakeResponse &response, bool headOnly, bool 
         head += "Connection: close\r\n";
     head += "\r\n";
 
+    if (streams) {
+        m_socket->write(head);
+        startStream(response, closeAfter);
+        return;
+    }
     QByteArray wire = head;
     if (!bodyless)
         wire += cut ? payload.left(payload.size() / 2) : payload;
@@ -219,6 +229,11 @@ void FakeWebConnection::write(const FakeResponse &response, bool headOnly, bool 
         return;
     }
 
+    endAfterAnswer(response, closeAfter);
+}
+
+void FakeWebConnection::endAfterAnswer(const FakeResponse &response, bool closeAfter)
+{
     if (response.closeMidAnswer || closeAfter
         || headerHasToken(response.headers, "Connection", "close")) {
         m_pending.clear();
@@ -226,4 +241,40 @@ void FakeWebConnection::write(const FakeResponse &response, bool headOnly, bool 
         // Lets the written bytes go out before the close.
         m_socket->disconnectFromHost();
     }
+}
+
+void FakeWebConnection::startStream(const FakeResponse &response, bool closeAfter)
+{
+    m_streaming = true;
+    m_streamLeft = response.streamedBodySize;
+    m_streamChunked = response.streamChunked;
+    m_streamedAnswer = response;
+    m_closeAfterStream = closeAfter;
+    connect(m_socket, &QIODevice::bytesWritten, this, &FakeWebConnection::pumpStream, Qt::UniqueConnection);
+    pumpStream();
+}
+
+void FakeWebConnection::pumpStream()
+{
+    constexpr qint64 kPiece = 64 * 1024;
+    // Enough queued to keep the client busy, little enough that what went
+    // out is close to what the client took.
+    constexpr qint64 kAhead = 4 * kPiece;
+    static const QByteArray filler(kPiece, 'x');
+    if (!m_streaming)
+        return;
+    while (m_streamLeft > 0 && !m_closing && m_socket->bytesToWrite() < kAhead) {
+        const qint64 size = qMin(kPiece, m_streamLeft);
+        const QByteArray piece = filler.left(size);
+        m_socket->write(m_streamChunked ? QByteArray::number(size, 16) + "\r\n" + piece + "\r\n" : piece);
+        m_streamLeft -= size;
+        Q_EMIT streamed(size);
+    }
+    if (m_streamLeft > 0 || m_closing)
+        return;
+    m_streaming = false;
+    if (m_streamChunked)
+        m_socket->write("0\r\n\r\n");
+    endAfterAnswer(m_streamedAnswer, m_closeAfterStream);
+    answerNext();
 }

@@ -27,10 +27,14 @@ public:
 
     // Closes the connection, dropping answers not yet sent.
     void close();
+    // A streamed body is still going out.
+    bool isStreaming() const { return m_streaming && !m_gone; }
 
 Q_SIGNALS:
     // The socket is gone; the connection deletes itself right after.
     void closed();
+    // Filler bytes of a streamed body went out.
+    void streamed(qint64 bytes);
 
 private:
     void onReadyRead();
@@ -38,6 +42,10 @@ private:
     void answerNext();
     void write(const FakeResponse &response, bool headOnly, bool closeAfter);
     void sendContinueIfIdle();
+    void startStream(const FakeResponse &response, bool closeAfter);
+    // Writes filler while the socket takes it, a little ahead of the client.
+    void pumpStream();
+    void endAfterAnswer(const FakeResponse &response, bool closeAfter);
 
     QTcpSocket *m_socket;
     Dispatcher m_dispatcher;
@@ -46,6 +54,12 @@ private:
     // whether the connection ends after it.
     QList<std::tuple<FakeResponse, bool, bool>> m_pending;
     bool m_stalling = false;
+    // What is left of a streamed body, and how it ends.
+    qint64 m_streamLeft = 0;
+    bool m_streamChunked = false;
+    bool m_streaming = false;
+    FakeResponse m_streamedAnswer;
+    bool m_closeAfterStream = false;
     bool m_closing = false;
     bool m_continuePending = false;
     bool m_gone = false;

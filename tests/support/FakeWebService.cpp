@@ -10,6 +10,8 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 FakeWebService::FakeWebService(QObject *parent)
     : QObject(parent)
     , m_server(new FakeSocketServer(this))
@@ -170,6 +172,12 @@ int FakeWebService::openConnectionCount() const
     return int(m_connections.size());
 }
 
+int FakeWebService::streamingConnectionCount() const
+{
+    return int(std::count_if(m_connections.cbegin(), m_connections.cend(),
+                             [](const FakeWebConnection *connection) { return connection->isStreaming(); }));
+}
+
 void FakeWebService::closeAllConnections()
 {
     const QSet<FakeWebConnection *> open = m_connections;
@@ -229,6 +237,7 @@ void FakeWebService::serve(QTcpSocket *socket)
     m_connections.insert(connection);
     connect(connection, &FakeWebConnection::closed, this,
             [this, connection] { m_connections.remove(connection); });
+    connect(connection, &FakeWebConnection::streamed, this, [this](qint64 bytes) { m_streamedBytes += bytes; });
 }
 
 bool FakeWebService::hasRoute(const QString &key) const

@@ -81,6 +81,12 @@ public:
     // Connections accepted since start (keep-alive shows as reuse here).
     int connectionCount() const;
     int openConnectionCount() const;
+    // Filler bytes of streamed bodies (FakeResponse::streamedBodySize)
+    // handed to the sockets since start.
+    qint64 streamedBytes() const { return m_streamedBytes; }
+    // Connections in the middle of a streamed body: neither all sent nor
+    // closed by the client.
+    int streamingConnectionCount() const;
     // Drops every open connection, answers not yet sent included.
     void closeAllConnections();
 
@@ -107,4 +113,5 @@ private:
     bool m_recording = true;
     QSet<FakeWebConnection *> m_connections;
     int m_connectionCount = 0;
+    qint64 m_streamedBytes = 0;
 };
