@@ -454,6 +454,7 @@ void MXMurmex::quit()
 
 void MXMurmex::applicationWillTerminate()
 {
+    MXUserDefaults::standard()->writePending();
     storeAccountsBeforeQuitting();
     saveFilesBeforeQuitting();
 }
@@ -584,7 +585,9 @@ void MXMurmex::updateCount()
     defaults->setDate(QStringLiteral("lastRead"), m_readDate);
     defaults->setDate(QStringLiteral("lastReadDM"), m_DMReadDate);
     defaults->setDate(QStringLiteral("lastReadFB"), m_FBReadDate);
-    defaults->synchronize();
+    // Asked several times for every answer a refresh brings: one write per
+    // pass of the event loop holds them all.
+    defaults->synchronizeLater();
 }
 
 void MXMurmex::reloadAll()

@@ -288,7 +288,8 @@ void TestUnsavedFiles::eachOutageIsToldOnceNamingEveryFile()
     }
     // With room again the next save ends the outage, and the notice goes.
     m_hub->updateCount();
-    QVERIFY(m_hub->logController()->text().contains(QLatin1String("Murmex saved its settings again.")));
+    QVERIFY(TestWait::waitFor(
+        [this] { return m_hub->logController()->text().contains(QLatin1String("Murmex saved its settings again.")); }));
     QVERIFY(!noticeShown());
 
     // Hours later, a second outage: told again, and each file that fails
