@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 const QString MXMinerController::kCurrentTrendContext = QStringLiteral("Currently trending topic.");
 const QString MXMinerController::kDailyTrendContext =
@@ -143,6 +144,14 @@ MXMinerController::MXMinerController(QObject *parent)
     connect(&m_runQueueTimer, &QTimer::timeout, this, &MXMinerController::runQueue);
     m_displayTimer.setSingleShot(true);
     connect(&m_displayTimer, &QTimer::timeout, this, &MXMinerController::display);
+    m_batchPassEnd.setSingleShot(true);
+    m_batchPassEnd.setInterval(0);
+    connect(&m_batchPassEnd, &QTimer::timeout, this, [this] {
+        if (m_queue.isEmpty())
+            closeBatch();
+        else
+            m_batchWaitsForQueue = true;
+    });
 
     changeSelection(this);
 }
@@ -633,6 +642,8 @@ void MXMinerController::runQueue()
     const qsizetype links = m_queue.size();
     m_queue.clear();
     startExpansion(query, kBatchExpandTimeoutMs, QString(), true, links);
+    if (m_batchWaitsForQueue)
+        closeBatch();
 }
 
 void MXMinerController::newURL(const QUrl &url)
@@ -655,8 +666,13 @@ void MXMinerController::startExpansion(const QString &query, int timeoutMs, cons
     request.request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.request.setTransferTimeout(timeoutMs);
     const QString id = identifier.isNull() ? address : identifier;
+    if (!m_openBatch) {
+        m_openBatch = ++m_lastBatch;
+        m_batchPassEnd.start();
+    }
+    ++m_batches[m_openBatch].unanswered;
     MXURLConnection *connection = MXURLConnection::start(request, this, id);
-    m_unanswered.insert(connection, links);
+    m_unanswered.insert(connection, {links, m_openBatch});
     if (tracked)
         m_connections.insert(id, connection);
 }
@@ -669,13 +685,10 @@ void MXMinerController::connectionDidReceiveData(MXURLConnection *connection, co
 void MXMinerController::connectionDidFinishLoading(MXURLConnection *connection)
 {
     const QString why = readExpansion(connection->data());
-    if (!why.isEmpty())
-        expansionFailed(connection, false, why);
-    m_unanswered.remove(connection);
     m_connections.remove(connection->identifier());
     connection->close();
     display();
-    tellFailedExpansions();
+    expansionAnswered(connection, false, why);
 }
 
 QString MXMinerController::readExpansion(const QByteArray &reply)
@@ -708,47 +721,68 @@ QString MXMinerController::readExpansion(const QByteArray &reply)
 void MXMinerController::connectionDidFailWithError(MXURLConnection *connection, const MXError &error)
 {
     if (error.isTimeout()) {
-        expansionFailed(connection, true,
-                        error.description
-                            + QStringLiteral(" Asking again every %1 seconds.").arg(kExpandRetryDelayMs / 1000));
         QPointer<MXURLConnection> again(connection);
         QTimer::singleShot(MXTimelineDelays::scaled(kExpandRetryDelayMs), this, [again] {
             if (again)
                 again->start();
         });
+        expansionAnswered(connection, true,
+                          error.description
+                              + QStringLiteral(" Asking again every %1 seconds.").arg(kExpandRetryDelayMs / 1000));
     } else {
-        expansionFailed(connection, true, MXRedaction::excerpt(error.description));
         m_connections.remove(connection->identifier());
         connection->close();
+        expansionAnswered(connection, true, MXRedaction::excerpt(error.description));
     }
-    tellFailedExpansions();
 }
 
-// An expansion's first failure joins the others of its kind; a retry that
-// fails again has been told already.
-void MXMinerController::expansionFailed(MXURLConnection *connection, bool connectionError, const QString &why)
+// Only an expansion's first outcome counts: a retry that fails again has
+// been told already. A failure joins the others of its kind in its batch.
+void MXMinerController::expansionAnswered(MXURLConnection *connection, bool connectionError, const QString &why)
 {
-    const qsizetype links = m_unanswered.take(connection);
-    if (links <= 0)
+    const auto found = m_unanswered.constFind(connection);
+    if (found == m_unanswered.cend())
         return;
-    for (FailedExpansions &failed : m_failures) {
-        if (failed.connectionError == connectionError && failed.why == why) {
-            failed.links += links;
-            return;
-        }
+    const Unanswered expansion = *found;
+    m_unanswered.erase(found);
+    ExpansionBatch &batch = m_batches[expansion.batch];
+    --batch.unanswered;
+    if (!why.isEmpty()) {
+        const auto same = std::find_if(batch.failures.begin(), batch.failures.end(), [&](const FailedExpansions &f) {
+            return f.connectionError == connectionError && f.why == why;
+        });
+        if (same != batch.failures.end())
+            same->links += expansion.links;
+        else
+            batch.failures.append({connectionError, why, expansion.links});
     }
-    m_failures.append({connectionError, why, links});
+    tellWhenDone(expansion.batch);
 }
 
-// One line for every link that failed alike, once the links that came
-// together have all had their answers: a page of posts can send many
-// requests.
-void MXMinerController::tellFailedExpansions()
+// No expansion joins the open batch any more.
+void MXMinerController::closeBatch()
 {
-    if (!m_unanswered.isEmpty() || !m_queue.isEmpty() || m_runQueueTimer.isActive())
+    m_batchPassEnd.stop();
+    m_batchWaitsForQueue = false;
+    const quint64 closed = std::exchange(m_openBatch, 0);
+    if (!closed)
         return;
+    m_batches[closed].open = false;
+    tellWhenDone(closed);
+}
+
+// One line for every link of the batch that failed alike, once the batch
+// is closed and each of its expansions has had its answer: a page of posts
+// can send many requests.
+void MXMinerController::tellWhenDone(quint64 batch)
+{
+    const auto found = m_batches.constFind(batch);
+    if (found == m_batches.cend() || found->open || found->unanswered > 0)
+        return;
+    const QList<FailedExpansions> failures = found->failures;
+    m_batches.erase(found);
     const QString shortener = MXEndpoints::domain(MXEndpoints::Shortener1);
-    for (const FailedExpansions &failed : std::as_const(m_failures)) {
+    for (const FailedExpansions &failed : failures) {
         const QString links = failed.links == 1 ? QStringLiteral("1 short link")
                                                 : QStringLiteral("%1 short links").arg(failed.links);
         const QString what = failed.connectionError ? QStringLiteral(" connection error. Could not expand ")
@@ -756,5 +790,4 @@ void MXMinerController::tellFailedExpansions()
         // Joined piece by piece: the reason may hold a "%".
         MXLogController::write(shortener + what + links + QStringLiteral(": ") + failed.why);
     }
-    m_failures.clear();
 }

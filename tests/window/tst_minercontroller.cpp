@@ -101,6 +101,8 @@ private Q_SLOTS:
     void expansionFailuresAreLogged();
     void timedOutExpansionIsSentAgain();
     void aBatchOfFailedExpansionsIsToldOnce();
+    void eachBatchIsToldWhenItEnds_data();
+    void eachBatchIsToldWhenItEnds();
     void singleLinkExpansion();
     void recordedLinksAreFiledOnceAndLate();
     void otherDigsGoToMentionsAndTags();
@@ -394,6 +396,45 @@ void TestMinerController::aBatchOfFailedExpansionsIsToldOnce()
              qPrintable(line));
     QVERIFY2(!line.contains(kApiKey) && !line.contains(kLogin), qPrintable(line));
     QVERIFY2(line.size() < 200 && line.endsWith(QChar(0x2026)), qPrintable(line));
+}
+
+void TestMinerController::eachBatchIsToldWhenItEnds_data()
+{
+    QTest::addColumn<QString>("slowPath");   // what an earlier page still waits for
+    QTest::newRow("an earlier batch of links") << kBatchExpand;
+    QTest::newRow("an earlier single link") << kSingleExpand;
+}
+
+void TestMinerController::eachBatchIsToldWhenItEnds()
+{
+    QFETCH(QString, slowPath);
+    // An earlier expansion gets no answer for longer than it waits.
+    FakeResponse slow = expansion({{QStringLiteral("http://s1.test/slow"), QStringLiteral("http://long.test/slow")}});
+    slow.stallMs = MXMinerController::kSingleExpandTimeoutMs + 5000;
+    m_service->enqueueResponse("GET", slowPath, slow);
+    if (slowPath == kBatchExpand) {
+        QVariantList post{QStringLiteral("ann"), QStringLiteral("slow")};
+        for (int n = 0; n < 5; ++n)
+            post << QUrl(QStringLiteral("http://s1.test/slow%1").arg(n));
+        miner()->addDigs(post);
+    } else {
+        miner()->newURL(link("http://s1.test/slow"));
+    }
+    QVERIFY(TestWait::waitFor([&] { return m_service->requestsTo("GET", slowPath).size() == 1; }));
+
+    // The next page's links are refused at once.
+    m_service->setResponse("GET", kBatchExpand,
+                           FakeResponse::json(R"({"status_code":500,"status_message":"RATE_LIMIT"})"));
+    QVariantList post{QStringLiteral("bob"), QStringLiteral("next page")};
+    for (int n = 0; n < 5; ++n)
+        post << QUrl(QStringLiteral("http://s1.test/next%1").arg(n));
+    miner()->addDigs(post);
+
+    // Told when its own answer came, while the earlier one still waits.
+    const QString line = QStringLiteral("s1.test could not expand 5 short links: 500 : RATE_LIMIT");
+    QVERIFY(TestWait::waitFor([&] { return logged(line); }, MXMinerController::kSingleExpandTimeoutMs + 2000));
+    QVERIFY2(logLines().filter(QStringLiteral("timed out")).isEmpty(), qPrintable(logLines().join(QLatin1Char('\n'))));
+    QCOMPARE(miner()->bigSize(link("http://s1.test/slow")), link("http://s1.test/slow"));
 }
 
 void TestMinerController::singleLinkExpansion()
