@@ -128,6 +128,23 @@ bool isPrintableKey(const QKeyEvent *key)
         && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
+// What a refusal says of itself. The shortener's versions name the field
+// "status_message" or "status_txt"; proxies and other services in front of
+// it say "error" (a text, or an object with a "message"), "error_msg",
+// "message" or a list of "errors".
+QString refusalMessage(const QJsonObject &answer)
+{
+    for (const char *field : {"status_message", "status_txt", "error", "error_msg", "message"}) {
+        const QJsonValue value = answer.value(QLatin1String(field));
+        const QString text = value.isObject() ? stringValue(value.toObject().value(QLatin1String("message")))
+                                              : stringValue(value);
+        if (!text.trimmed().isEmpty())
+            return text;
+    }
+    const QJsonValue first = answer.value(QLatin1String("errors")).toArray().at(0);
+    return stringValue(first.isObject() ? first.toObject().value(QLatin1String("message")) : first);
+}
+
 } // namespace
 
 MXMinerController::MXMinerController(QObject *parent)
@@ -697,13 +714,18 @@ QString MXMinerController::readExpansion(const QByteArray &reply)
     const QString text = utf8.decode(reply);
     if (utf8.hasError())
         return QStringLiteral("the answer is not text");
-    const QJsonObject answer =
-        QJsonDocument::fromJson(MXPlainText::answerWithoutDirectionControls(text).toUtf8()).object();
-    const QJsonValue status = answer.value(QLatin1String("status_code"));
-    if (stringValue(status).toLongLong() != 200) {
-        // What the shortener said, as a line can quote it.
-        return stringValue(status) + QStringLiteral(" : ")
-            + MXRedaction::excerpt(stringValue(answer.value(QLatin1String("status_message"))));
+    const QJsonDocument document = QJsonDocument::fromJson(MXPlainText::answerWithoutDirectionControls(text).toUtf8());
+    if (!document.isObject())
+        return QStringLiteral("the answer is not JSON");
+    const QJsonObject answer = document.object();
+    const QString status = stringValue(answer.value(QLatin1String("status_code")));
+    if (status.toLongLong() != 200) {
+        // What the shortener said, as a line can quote it; no colon with
+        // nothing after it.
+        const QString message = MXRedaction::excerpt(refusalMessage(answer));
+        if (message.isEmpty())
+            return status.isEmpty() ? QStringLiteral("the answer gives no status") : status;
+        return status.isEmpty() ? message : status + QStringLiteral(" : ") + message;
     }
     const QJsonArray entries =
         answer.value(QLatin1String("data")).toObject().value(QLatin1String("expand")).toArray();

@@ -331,7 +331,24 @@ void TestMinerController::expansionFailuresAreLogged_data()
                              << "500 : INVALID_URI";
     QTest::newRow("code as text") << QByteArray(R"({"status_code":"403","status_message":"RATE_LIMIT"})")
                                   << "403 : RATE_LIMIT";
-    QTest::newRow("not JSON") << QByteArray("<html>busy</html>") << " : ";
+    // Whatever the field of the message is called, it comes after the
+    // colon; with none there is no colon.
+    QTest::newRow("status_txt") << QByteArray(R"({"status_code":500,"status_txt":"RATE_LIMIT_EXCEEDED"})")
+                                << "1 short link: 500 : RATE_LIMIT_EXCEEDED";
+    QTest::newRow("error text") << QByteArray(R"({"status_code":503,"error":"Service Unavailable"})")
+                                << "1 short link: 503 : Service Unavailable";
+    QTest::newRow("error object") << QByteArray(R"({"status_code":400,"error":{"message":"bad hash","code":7}})")
+                                  << "1 short link: 400 : bad hash";
+    QTest::newRow("error_msg") << QByteArray(R"({"status_code":"500","error_code":1,"error_msg":"Unknown error"})")
+                               << "1 short link: 500 : Unknown error";
+    QTest::newRow("message") << QByteArray(R"({"status_code":429,"message":"Slow down"})")
+                             << "1 short link: 429 : Slow down";
+    QTest::newRow("errors list") << QByteArray(R"({"status_code":401,"errors":[{"message":"Bad login","code":32}]})")
+                                 << "1 short link: 401 : Bad login";
+    QTest::newRow("message without status") << QByteArray(R"({"error":"Not found"})") << "1 short link: Not found";
+    QTest::newRow("no message") << QByteArray(R"({"status_code":500,"status_txt":""})") << "1 short link: 500";
+    QTest::newRow("nothing at all") << QByteArray(R"({})") << "1 short link: the answer gives no status";
+    QTest::newRow("not JSON") << QByteArray("<html>busy</html>") << "1 short link: the answer is not JSON";
 }
 
 void TestMinerController::expansionFailuresAreLogged()
