@@ -368,7 +368,8 @@ void TestKeyringPrompts::quitWhileTheKeyringStoresAnAccount()
         QVERIFY2(asked.first().startsWith(QLatin1String("Murmex could not store the Twitter account \"alice\" in the "
                                                         "keyring before quitting.\n")),
                  qPrintable(asked.first()));
-        QVERIFY2(asked.first().contains(QLatin1String("the Twitter account \"alice\": ") + why), qPrintable(asked.first()));
+        // Each reason begins its own line as a sentence.
+        QVERIFY2(asked.first().contains(QLatin1String("\nThe Twitter account \"alice\": ") + why), qPrintable(asked.first()));
         QVERIFY(asked.first().contains(QLatin1String("If Murmex quits now, the account is lost")));
         QVERIFY(!asked.first().contains(QLatin1String("alice-key")) && !asked.first().contains(QLatin1String("alice-secret")));
     }
