@@ -130,6 +130,19 @@ std::optional<UnreadableFile> unreadableBookmarks(const MXCollectionController *
             .arg(path, keptAs)};
 }
 
+// Lines of reasons ("the Twitter account …: …", "your bookmarks: …") that
+// stand on their own in a question's details, each begun as a sentence.
+QString asSentences(const QStringList &lines)
+{
+    QStringList sentences;
+    for (QString line : lines) {
+        if (!line.isEmpty())
+            line[0] = line.at(0).toUpper();
+        sentences << line;
+    }
+    return sentences.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 MXMurmex::MXMurmex(QObject *parent)
@@ -453,6 +466,7 @@ void MXMurmex::quit()
 
 void MXMurmex::applicationWillTerminate()
 {
+    MXUserDefaults::standard()->writePending();
     storeAccountsBeforeQuitting();
     saveFilesBeforeQuitting();
 }
@@ -474,7 +488,7 @@ void MXMurmex::storeAccountsBeforeQuitting()
         const QString details =
             tr("%1\n\nIf Murmex quits now, %2. Answer the keyring's password prompt if it shows one, or start the "
                "desktop's keyring, then choose Try Again.")
-                .arg(preferences->unstoredReasons().join(QLatin1Char('\n')),
+                .arg(asSentences(preferences->unstoredReasons()),
                      unstored.size() == 1 ? tr("the account is lost and you will need to add it again")
                                           : tr("the accounts are lost and you will need to add them again"));
         if (!askToTryAgainAtQuit(
@@ -504,7 +518,7 @@ void MXMurmex::saveFilesBeforeQuitting()
             tr("%1\n\nIf Murmex quits now, the changes made since the save failed are lost; the files on the disk "
                "stay as they were.\n\nFree some space on the disk, or make the folder writable, then choose Try "
                "Again.")
-                .arg(m_unsavedFiles->errors().join(QLatin1Char('\n')));
+                .arg(asSentences(m_unsavedFiles->errors()));
         if (!askToTryAgainAtQuit(tr("Murmex could not save %1 before quitting.")
                                      .arg(MXUnsavedFiles::listed(m_unsavedFiles->what())),
                                  details)) {
@@ -583,7 +597,9 @@ void MXMurmex::updateCount()
     defaults->setDate(QStringLiteral("lastRead"), m_readDate);
     defaults->setDate(QStringLiteral("lastReadDM"), m_DMReadDate);
     defaults->setDate(QStringLiteral("lastReadFB"), m_FBReadDate);
-    defaults->synchronize();
+    // Asked several times for every answer a refresh brings: one write per
+    // pass of the event loop holds them all.
+    defaults->synchronizeLater();
 }
 
 void MXMurmex::reloadAll()

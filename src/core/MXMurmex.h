@@ -109,7 +109,9 @@ public:
     std::shared_ptr<MXScrollerTheme> currentScrollTheme() const { return m_currentScrollTheme; }
     void setCurrentScrollTheme(std::shared_ptr<MXScrollerTheme> theme) { m_currentScrollTheme = std::move(theme); }
 
-    // Tells the tray to refresh and saves the read dates to disk, every time.
+    // Tells the tray to refresh and records the read dates, every time; they
+    // reach the disk at the next pass of the event loop (once, however
+    // often asked meanwhile), or at quit.
     void updateCount();
     // Rebuilds the bookmarks menu from the collection controller.
     void updateBookmarks();

@@ -74,7 +74,7 @@ void MXTrends::connectionDidFinishLoading(MXURLConnection *connection)
     m_connectionData.fill('\0');
     m_connectionData = QByteArray();
     if (dropped > 0)
-        MXLogController::writeError(MXAnswerPage::droppedLine(dropped, kMaximumTrends));
+        MXLogController::write(droppedLine(dropped));
     switch (m_target) {
     case Weekly:
         handleWeekly(lists);
@@ -115,6 +115,18 @@ void MXTrends::connectionDidFailWithError(MXURLConnection *connection, const MXE
     connection->close();
     MXLogController::write(QStringLiteral("Trend lookup failed. Will retry in one minute."));
     QTimer::singleShot(MXTimelineDelays::scaled(kRetryDelayMs), this, &MXTrends::makeConnection);
+}
+
+// Not an error: the service may send what it likes, and the user loses
+// nothing the menus could show.
+QString MXTrends::droppedLine(qsizetype dropped)
+{
+    const QString left = dropped == 1 ? QStringLiteral("1 more trend in this answer is")
+                                      : QStringLiteral("%1 more trends in this answer are").arg(dropped);
+    return QStringLiteral("Murmex shows at most %1 trends in a list and %2 lists; %3 left out.")
+        .arg(kMaximumTrends)
+        .arg(kMaximumLists)
+        .arg(left);
 }
 
 QStringList MXTrends::queries(const QJsonArray &trends, qsizetype *dropped)

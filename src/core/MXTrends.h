@@ -72,6 +72,8 @@ private:
     void handleCurrent(const QList<TrendList> &lists);
     void nextStage();
     static QStringList queries(const QJsonArray &trends, qsizetype *dropped);
+    // The line for trends an answer held beyond the bounds.
+    static QString droppedLine(qsizetype dropped);
 
     QByteArray m_connectionData;
     qint32 m_target = Weekly;

@@ -85,9 +85,22 @@ bool isUnreachable(const GError *raw)
     }
 }
 
+// A keyring that is still locked after it asked for its password: gnome-keyring
+// answers a dismissed unlock prompt with "Cannot create an item in a locked
+// collection" (org.freedesktop.Secret.Error.IsLocked), as it does when no
+// prompt could be shown at all.
+bool isStillLocked(const GError *raw)
+{
+    return raw->domain == SECRET_ERROR && raw->code == SECRET_ERROR_IS_LOCKED;
+}
+
 MXKeychainStore::Failure failureOf(const GError *raw)
 {
-    return raw && isUnreachable(raw) ? MXKeychainStore::Failure::Unreachable : MXKeychainStore::Failure::Refused;
+    if (!raw)
+        return MXKeychainStore::Failure::Refused;
+    if (isUnreachable(raw))
+        return MXKeychainStore::Failure::Unreachable;
+    return isStillLocked(raw) ? MXKeychainStore::Failure::PromptDismissed : MXKeychainStore::Failure::Refused;
 }
 
 // Takes the error over and hands its message on, without the bus's

@@ -80,7 +80,15 @@ MXUserDefaults::MXUserDefaults(const QString &filePath, QObject *parent)
     : QObject(parent)
     , m_filePath(filePath)
 {
+    m_writeLater.setSingleShot(true);
+    m_writeLater.setInterval(0);
+    connect(&m_writeLater, &QTimer::timeout, this, &MXUserDefaults::synchronize);
     reload();
+}
+
+MXUserDefaults::~MXUserDefaults()
+{
+    writePending();
 }
 
 QString MXUserDefaults::standardFilePath()
@@ -238,6 +246,8 @@ void MXUserDefaults::registerDefaults(const QVariantMap &seeds)
 
 bool MXUserDefaults::synchronize()
 {
+    // This write holds whatever a pending one would have written.
+    m_writeLater.stop();
     if (m_unreadable)
         return false;
     QString error;
@@ -251,4 +261,15 @@ bool MXUserDefaults::synchronize()
     m_saveFailing = false;
     Q_EMIT saved();
     return true;
+}
+
+void MXUserDefaults::synchronizeLater()
+{
+    if (!m_writeLater.isActive())
+        m_writeLater.start();
+}
+
+bool MXUserDefaults::writePending()
+{
+    return !m_writeLater.isActive() || synchronize();
 }

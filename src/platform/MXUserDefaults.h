@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QTimer>
 #include <QVariantMap>
 
 // The application's settings store: one XML property list named after the
@@ -22,6 +23,8 @@ public:
     static void resetStandard();
 
     explicit MXUserDefaults(const QString &filePath, QObject *parent = nullptr);
+    // A write still pending is made before the store goes.
+    ~MXUserDefaults() override;
 
     // Where the shared store keeps its file: <config>/<bundle id>.plist.
     static QString standardFilePath();
@@ -55,6 +58,14 @@ public:
     // stays as it was and saveFailed() tells why (the system log hears of
     // it once, until a save succeeds again).
     bool synchronize();
+    // Asks for synchronize() at the next pass of the event loop: however
+    // often it is asked before then, the file is written once. For callers
+    // that ask many times a second; each write waits for the disk.
+    void synchronizeLater();
+    bool hasPendingWrite() const { return m_writeLater.isActive(); }
+    // Makes the write synchronizeLater() asked for now, if one is pending
+    // (at quit); false when that write failed.
+    bool writePending();
     // Saves have failed since the last one that succeeded (or the file could
     // not be read, so none is made): an outage is under way.
     bool isSaveFailing() const { return m_saveFailing || m_unreadable; }
@@ -75,4 +86,5 @@ private:
     QString m_unreadableReason;
     // The last save failed: the system log was told already.
     bool m_saveFailing = false;
+    QTimer m_writeLater;
 };

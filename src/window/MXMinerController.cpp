@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 const QString MXMinerController::kCurrentTrendContext = QStringLiteral("Currently trending topic.");
 const QString MXMinerController::kDailyTrendContext =
@@ -140,6 +141,23 @@ bool isPrintableKey(const QKeyEvent *key)
         && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
+// What a refusal says of itself. The shortener's versions name the field
+// "status_message" or "status_txt"; proxies and other services in front of
+// it say "error" (a text, or an object with a "message"), "error_msg",
+// "message" or a list of "errors".
+QString refusalMessage(const QJsonObject &answer)
+{
+    for (const char *field : {"status_message", "status_txt", "error", "error_msg", "message"}) {
+        const QJsonValue value = answer.value(QLatin1String(field));
+        const QString text = value.isObject() ? stringValue(value.toObject().value(QLatin1String("message")))
+                                              : stringValue(value);
+        if (!text.trimmed().isEmpty())
+            return text;
+    }
+    const QJsonValue first = answer.value(QLatin1String("errors")).toArray().at(0);
+    return stringValue(first.isObject() ? first.toObject().value(QLatin1String("message")) : first);
+}
+
 } // namespace
 
 MXMinerController::MXMinerController(QObject *parent)
@@ -156,6 +174,14 @@ MXMinerController::MXMinerController(QObject *parent)
     connect(&m_runQueueTimer, &QTimer::timeout, this, &MXMinerController::runQueue);
     m_displayTimer.setSingleShot(true);
     connect(&m_displayTimer, &QTimer::timeout, this, &MXMinerController::display);
+    m_batchPassEnd.setSingleShot(true);
+    m_batchPassEnd.setInterval(0);
+    connect(&m_batchPassEnd, &QTimer::timeout, this, [this] {
+        if (m_queue.isEmpty())
+            closeBatch();
+        else
+            m_batchWaitsForQueue = true;
+    });
 
     changeSelection(this);
 }
@@ -649,6 +675,8 @@ void MXMinerController::runQueue()
     const qsizetype links = m_queue.size();
     m_queue.clear();
     startExpansion(query, kBatchExpandTimeoutMs, QString(), true, links);
+    if (m_batchWaitsForQueue)
+        closeBatch();
 }
 
 void MXMinerController::newURL(const QUrl &url)
@@ -671,8 +699,13 @@ void MXMinerController::startExpansion(const QString &query, int timeoutMs, cons
     request.request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.request.setTransferTimeout(timeoutMs);
     const QString id = identifier.isNull() ? address : identifier;
+    if (!m_openBatch) {
+        m_openBatch = ++m_lastBatch;
+        m_batchPassEnd.start();
+    }
+    ++m_batches[m_openBatch].unanswered;
     MXURLConnection *connection = MXURLConnection::start(request, this, id);
-    m_unanswered.insert(connection, links);
+    m_unanswered.insert(connection, {links, m_openBatch});
     if (tracked)
         m_connections.insert(id, connection);
 }
@@ -685,13 +718,10 @@ void MXMinerController::connectionDidReceiveData(MXURLConnection *connection, co
 void MXMinerController::connectionDidFinishLoading(MXURLConnection *connection)
 {
     const QString why = readExpansion(connection->data());
-    if (!why.isEmpty())
-        expansionFailed(connection, false, why);
-    m_unanswered.remove(connection);
     m_connections.remove(connection->identifier());
     connection->close();
     display();
-    tellFailedExpansions();
+    expansionAnswered(connection, false, why);
 }
 
 QString MXMinerController::readExpansion(const QByteArray &reply)
@@ -700,13 +730,18 @@ QString MXMinerController::readExpansion(const QByteArray &reply)
     const QString text = utf8.decode(reply);
     if (utf8.hasError())
         return QStringLiteral("the answer is not text");
-    const QJsonObject answer =
-        QJsonDocument::fromJson(MXPlainText::answerWithoutDirectionControls(text).toUtf8()).object();
-    const QJsonValue status = answer.value(QLatin1String("status_code"));
-    if (stringValue(status).toLongLong() != 200) {
-        // What the shortener said, as a line can quote it.
-        return stringValue(status) + QStringLiteral(" : ")
-            + MXRedaction::excerpt(stringValue(answer.value(QLatin1String("status_message"))));
+    const QJsonDocument document = QJsonDocument::fromJson(MXPlainText::answerWithoutDirectionControls(text).toUtf8());
+    if (!document.isObject())
+        return QStringLiteral("the answer is not JSON");
+    const QJsonObject answer = document.object();
+    const QString status = stringValue(answer.value(QLatin1String("status_code")));
+    if (status.toLongLong() != 200) {
+        // What the shortener said, as a line can quote it; no colon with
+        // nothing after it.
+        const QString message = MXRedaction::excerpt(refusalMessage(answer));
+        if (message.isEmpty())
+            return status.isEmpty() ? QStringLiteral("the answer gives no status") : status;
+        return status.isEmpty() ? message : status + QStringLiteral(" : ") + message;
     }
     const QJsonArray entries =
         answer.value(QLatin1String("data")).toObject().value(QLatin1String("expand")).toArray();
@@ -724,47 +759,68 @@ QString MXMinerController::readExpansion(const QByteArray &reply)
 void MXMinerController::connectionDidFailWithError(MXURLConnection *connection, const MXError &error)
 {
     if (error.isTimeout()) {
-        expansionFailed(connection, true,
-                        error.description
-                            + QStringLiteral(" Asking again every %1 seconds.").arg(kExpandRetryDelayMs / 1000));
         QPointer<MXURLConnection> again(connection);
         QTimer::singleShot(MXTimelineDelays::scaled(kExpandRetryDelayMs), this, [again] {
             if (again)
                 again->start();
         });
+        expansionAnswered(connection, true,
+                          error.description
+                              + QStringLiteral(" Asking again every %1 seconds.").arg(kExpandRetryDelayMs / 1000));
     } else {
-        expansionFailed(connection, true, MXRedaction::excerpt(error.description));
         m_connections.remove(connection->identifier());
         connection->close();
+        expansionAnswered(connection, true, MXRedaction::excerpt(error.description));
     }
-    tellFailedExpansions();
 }
 
-// An expansion's first failure joins the others of its kind; a retry that
-// fails again has been told already.
-void MXMinerController::expansionFailed(MXURLConnection *connection, bool connectionError, const QString &why)
+// Only an expansion's first outcome counts: a retry that fails again has
+// been told already. A failure joins the others of its kind in its batch.
+void MXMinerController::expansionAnswered(MXURLConnection *connection, bool connectionError, const QString &why)
 {
-    const qsizetype links = m_unanswered.take(connection);
-    if (links <= 0)
+    const auto found = m_unanswered.constFind(connection);
+    if (found == m_unanswered.cend())
         return;
-    for (FailedExpansions &failed : m_failures) {
-        if (failed.connectionError == connectionError && failed.why == why) {
-            failed.links += links;
-            return;
-        }
+    const Unanswered expansion = *found;
+    m_unanswered.erase(found);
+    ExpansionBatch &batch = m_batches[expansion.batch];
+    --batch.unanswered;
+    if (!why.isEmpty()) {
+        const auto same = std::find_if(batch.failures.begin(), batch.failures.end(), [&](const FailedExpansions &f) {
+            return f.connectionError == connectionError && f.why == why;
+        });
+        if (same != batch.failures.end())
+            same->links += expansion.links;
+        else
+            batch.failures.append({connectionError, why, expansion.links});
     }
-    m_failures.append({connectionError, why, links});
+    tellWhenDone(expansion.batch);
 }
 
-// One line for every link that failed alike, once the links that came
-// together have all had their answers: a page of posts can send many
-// requests.
-void MXMinerController::tellFailedExpansions()
+// No expansion joins the open batch any more.
+void MXMinerController::closeBatch()
 {
-    if (!m_unanswered.isEmpty() || !m_queue.isEmpty() || m_runQueueTimer.isActive())
+    m_batchPassEnd.stop();
+    m_batchWaitsForQueue = false;
+    const quint64 closed = std::exchange(m_openBatch, 0);
+    if (!closed)
         return;
+    m_batches[closed].open = false;
+    tellWhenDone(closed);
+}
+
+// One line for every link of the batch that failed alike, once the batch
+// is closed and each of its expansions has had its answer: a page of posts
+// can send many requests.
+void MXMinerController::tellWhenDone(quint64 batch)
+{
+    const auto found = m_batches.constFind(batch);
+    if (found == m_batches.cend() || found->open || found->unanswered > 0)
+        return;
+    const QList<FailedExpansions> failures = found->failures;
+    m_batches.erase(found);
     const QString shortener = MXEndpoints::domain(MXEndpoints::Shortener1);
-    for (const FailedExpansions &failed : std::as_const(m_failures)) {
+    for (const FailedExpansions &failed : failures) {
         const QString links = failed.links == 1 ? QStringLiteral("1 short link")
                                                 : QStringLiteral("%1 short links").arg(failed.links);
         const QString what = failed.connectionError ? QStringLiteral(" connection error. Could not expand ")
@@ -772,5 +828,4 @@ void MXMinerController::tellFailedExpansions()
         // Joined piece by piece: the reason may hold a "%".
         MXLogController::write(shortener + what + links + QStringLiteral(": ") + failed.why);
     }
-    m_failures.clear();
 }

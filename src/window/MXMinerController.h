@@ -167,8 +167,10 @@ private:
                         qsizetype links);
     // What the answer gave; the reason it gave nothing when it failed.
     QString readExpansion(const QByteArray &reply);
-    void expansionFailed(MXURLConnection *connection, bool connectionError, const QString &why);
-    void tellFailedExpansions();
+    // The first outcome of an expansion: why its links failed, or nothing.
+    void expansionAnswered(MXURLConnection *connection, bool connectionError, const QString &why);
+    void closeBatch();
+    void tellWhenDone(quint64 batch);
     void reloadOutline(QTreeView *table, QStandardItemModel *model, const DataMinerNode *root, bool expandLinks);
     QString cellText(const QVariant &value, bool dataColumn, bool expandLinks) const;
     void showContextOf(const QModelIndex &index);
@@ -178,18 +180,38 @@ private:
 
     QList<QUrl> m_queue;
     QHash<QString, QPointer<MXURLConnection>> m_connections;
-    // How many links each expansion carries, until it first succeeds or
-    // fails; only compared with, never followed.
-    QHash<const MXURLConnection *, qsizetype> m_unanswered;
-    // Links whose expansion failed, by why, waiting to be told in one line
-    // each once no expansion is under way.
+    // Each expansion until it first succeeds or fails: how many links it
+    // carries and its batch; only compared with, never followed.
+    struct Unanswered
+    {
+        qsizetype links = 0;
+        quint64 batch = 0;
+    };
+    QHash<const MXURLConnection *, Unanswered> m_unanswered;
+    // Links whose expansion failed, by why, told in one line each.
     struct FailedExpansions
     {
         bool connectionError = false;
         QString why;
         qsizetype links = 0;
     };
-    QList<FailedExpansions> m_failures;
+    // The expansions sent together: those of one pass of the event loop (a
+    // page of posts), with the queued links that pass left to be sent. A
+    // batch's failures are told once all of its expansions have answered,
+    // whatever else is under way by then.
+    struct ExpansionBatch
+    {
+        qsizetype unanswered = 0;
+        bool open = true;
+        QList<FailedExpansions> failures;
+    };
+    QHash<quint64, ExpansionBatch> m_batches;
+    // The batch new expansions join, 0 when none takes them.
+    quint64 m_openBatch = 0;
+    quint64 m_lastBatch = 0;
+    // The open batch waits for the queued links to be sent.
+    bool m_batchWaitsForQueue = false;
+    QTimer m_batchPassEnd;
     // Links recorded by newDig(), each once: who posted it and where.
     struct Recorded
     {

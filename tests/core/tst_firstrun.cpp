@@ -8,6 +8,7 @@
 #include "platform/MXPropertyList.h"
 #include "platform/MXUserDefaults.h"
 #include "support/TempHome.h"
+#include "support/TestWait.h"
 
 #include <QAction>
 #include <QDir>
@@ -393,7 +394,7 @@ void TestFirstRun::brokenSettingsFileStillStarts()
     const QDateTime read = QDateTime::fromString("2026-03-01T10:00:00Z", Qt::ISODate);
     m_hub->setReadDate(read);
     m_hub->updateCount();
-    QCOMPARE(storedSettings().value("lastRead").toDateTime(), read);
+    QVERIFY(TestWait::waitFor([&] { return storedSettings().value("lastRead").toDateTime() == read; }));
 }
 
 void TestFirstRun::seedsFillOnlyMissingKeys_data()

@@ -70,6 +70,8 @@ private Q_SLOTS:
     void goToReopensReadyForANewText_data();
     void goToReopensReadyForANewText();
     void updateCountWritesReadDatesEveryTime();
+    void updateCountWritesOncePerPass_data();
+    void updateCountWritesOncePerPass();
     void failedSavesKeepTheFilesAndAreToldOnce();
     void updateBookmarks_data();
     void updateBookmarks();
@@ -276,7 +278,7 @@ void TestMurmex::updateCountWritesReadDatesEveryTime()
         // The second round changes nothing, yet the file is written again.
         QFile::remove(file);
         m_hub->updateCount();
-        QVERIFY(QFile::exists(file));
+        QVERIFY(TestWait::waitFor([&file] { return QFile::exists(file); }));
         const auto stored = MXPropertyList::readFile(file);
         QVERIFY2(stored.ok(), qPrintable(stored.error));
         const QVariantMap values = stored.value.toMap();
@@ -285,6 +287,41 @@ void TestMurmex::updateCountWritesReadDatesEveryTime()
         QCOMPARE(values.value(QStringLiteral("lastReadFB")).toDateTime(), at("2026-12-03T12:45:00Z"));
         QCOMPARE(m_hub->barController()->menu()->actions().first()->text(), QStringLiteral("Unread Tweets: 4"));
     }
+}
+
+void TestMurmex::updateCountWritesOncePerPass_data()
+{
+    QTest::addColumn<bool>("quitFirst");   // the program quits before the loop runs again
+    QTest::newRow("at the next pass of the event loop") << false;
+    QTest::newRow("at quit") << true;
+}
+
+void TestMurmex::updateCountWritesOncePerPass()
+{
+    QFETCH(bool, quitFirst);
+    makeHub();
+    MXUserDefaults *defaults = MXUserDefaults::standard();
+    // Whatever start-up asked for is written first.
+    QCoreApplication::processEvents();
+    const QString file = defaults->filePath();
+    QSignalSpy writes(defaults, &MXUserDefaults::saved);
+
+    // As a refresh asks: several times for each answer, in one pass.
+    for (int day = 1; day <= 28; ++day) {
+        m_hub->setReadDate(at(qPrintable(QStringLiteral("2027-02-%1T08:00:00Z").arg(day, 2, 10, QLatin1Char('0')))));
+        m_hub->updateCount();
+    }
+    // Quitting writes what is pending there and then, before the loop runs.
+    if (quitFirst)
+        m_hub->applicationWillTerminate();
+    else
+        QVERIFY(TestWait::waitFor([&writes] { return !writes.isEmpty(); }));
+    QCOMPARE(writes.size(), 1);
+    const auto stored = MXPropertyList::readFile(file);
+    QVERIFY2(stored.ok(), qPrintable(stored.error));
+    QCOMPARE(stored.value.toMap().value(QStringLiteral("lastRead")).toDateTime(), at("2027-02-28T08:00:00Z"));
+    TestWait::settle(50);
+    QCOMPARE(writes.size(), 1);
 }
 
 void TestMurmex::failedSavesKeepTheFilesAndAreToldOnce()
@@ -308,10 +345,13 @@ void TestMurmex::failedSavesKeepTheFilesAndAreToldOnce()
         QVERIFY2(full.isValid(), qPrintable(full.error()));
         m_hub->setReadDate(at("2027-01-01T00:00:00Z"));
         m_hub->updateCount();
+        // Made now, as at the end of this pass of the event loop.
+        QVERIFY(!MXUserDefaults::standard()->writePending());
         QList<MXBookmark> more = collection->bookmarks();
         more.append(MXBookmark(QStringLiteral("Bob's Timeline"), QStringLiteral("bob"), 4, 0));
         collection->setBookmarks(more);
         m_hub->updateCount();
+        QVERIFY(!MXUserDefaults::standard()->writePending());
     }
     QCOMPARE(bytesOf(settingsPath), settings);
     QCOMPARE(bytesOf(bookmarksPath), bookmarks);
@@ -334,7 +374,7 @@ void TestMurmex::failedSavesKeepTheFilesAndAreToldOnce()
 
     // With room again, the next change is saved.
     m_hub->updateCount();
-    QVERIFY(bytesOf(settingsPath).contains("2027-01-01T00:00:00Z"));
+    QVERIFY(TestWait::waitFor([&] { return bytesOf(settingsPath).contains("2027-01-01T00:00:00Z"); }));
     collection->saveBookmarks();
     QVERIFY(bytesOf(bookmarksPath).contains("Bob's Timeline"));
     QCOMPARE(m_hub->logController()->text().mid(logBefore.size()).count(QLatin1String("Murmex could not save")), 1);

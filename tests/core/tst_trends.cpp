@@ -223,11 +223,14 @@ void TestTrends::hugeAnswersGiveBoundedLists()
         }
         QCOMPARE(trends, many.mid(0, 50));
     }
-    // One line an answer: 10 more in each of 50 days, and 10 days of 60.
+    // One plain line an answer, not an error: 10 more in each of 50 days,
+    // and 10 days of 60.
     for (const int dropped : {50 * 10 + 10 * 60, 99950, 99950})
-        QVERIFY(m_hub->logged(QStringLiteral("An answer held %1 more entries than the 50 of the largest page; they are "
-                                             "dropped.").arg(dropped)));
-    QCOMPARE(hub()->logController()->lines().filter(QStringLiteral("they are dropped")).size(), 3);
+        QVERIFY(m_hub->logged(QStringLiteral("Murmex shows at most 50 trends in a list and 50 lists; %1 more trends in "
+                                             "this answer are left out.").arg(dropped)));
+    const QStringList dropped = hub()->logController()->lines().filter(QStringLiteral("left out"));
+    QCOMPARE(dropped.size(), 3);
+    QVERIFY2(dropped.filter(QStringLiteral("**Error")).isEmpty(), qPrintable(dropped.join(QLatin1Char('\n'))));
 }
 
 void TestTrends::failedStageIsFetchedAgain()

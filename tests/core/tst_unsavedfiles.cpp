@@ -246,8 +246,11 @@ void TestUnsavedFiles::quitWithFilesStillUnsavedAsksFirst()
     QVERIFY2(asked.first().startsWith(QLatin1String("Murmex could not save your bookmarks and its settings before "
                                                     "quitting.\n")),
              qPrintable(asked.first()));
-    QVERIFY(asked.first().contains(MXSupportFolder::bookmarksPath()));
-    QVERIFY(asked.first().contains(MXUserDefaults::standardFilePath()));
+    // Each file's line begins as a sentence.
+    QVERIFY2(asked.first().contains(QLatin1String("\nYour bookmarks: ") + MXSupportFolder::bookmarksPath()),
+             qPrintable(asked.first()));
+    QVERIFY2(asked.first().contains(QLatin1String("\nIts settings: ") + MXUserDefaults::standardFilePath()),
+             qPrintable(asked.first()));
     QVERIFY(asked.first().contains(QLatin1String("are lost")));
     QVERIFY(asked.first().contains(QLatin1String("Free some space on the disk")));
     blocked.reset();
@@ -288,7 +291,8 @@ void TestUnsavedFiles::eachOutageIsToldOnceNamingEveryFile()
     }
     // With room again the next save ends the outage, and the notice goes.
     m_hub->updateCount();
-    QVERIFY(m_hub->logController()->text().contains(QLatin1String("Murmex saved its settings again.")));
+    QVERIFY(TestWait::waitFor(
+        [this] { return m_hub->logController()->text().contains(QLatin1String("Murmex saved its settings again.")); }));
     QVERIFY(!noticeShown());
 
     // Hours later, a second outage: told again, and each file that fails

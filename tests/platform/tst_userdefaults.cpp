@@ -62,6 +62,8 @@ private Q_SLOTS:
     void seedsAnswerButAreNeverWritten();
     void changeSignalOncePerRealChange();
     void synchronizeReplacesFileAndSecondStoreReadsSameValues();
+    void writeLaterWritesOnce_data();
+    void writeLaterWritesOnce();
     void standardStoreLivesInConfigFolder();
     void unreadableFileIsKeptAndNeverOverwritten_data();
     void unreadableFileIsKeptAndNeverOverwritten();
@@ -253,6 +255,41 @@ void TestUserDefaults::synchronizeReplacesFileAndSecondStoreReadsSameValues()
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.first().first().toString(), QStringLiteral("count"));
     QCOMPARE(first.integerForKey(QStringLiteral("count")), qint64(1));
+}
+
+void TestUserDefaults::writeLaterWritesOnce_data()
+{
+    QTest::addColumn<QString>("then");   // what follows the asks
+    QTest::newRow("the event loop runs") << QStringLiteral("loop");
+    QTest::newRow("the store goes") << QStringLiteral("gone");
+    QTest::newRow("a plain write comes first") << QStringLiteral("synchronize");
+}
+
+void TestUserDefaults::writeLaterWritesOnce()
+{
+    QFETCH(QString, then);
+    const QString path = m_home->configHome() + QStringLiteral("/later.plist");
+    auto store = std::make_unique<MXUserDefaults>(path);
+    QSignalSpy writes(store.get(), &MXUserDefaults::saved);
+    for (int count = 1; count <= 100; ++count) {
+        store->setObject(QStringLiteral("count"), count);
+        store->synchronizeLater();
+    }
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(store->hasPendingWrite());
+
+    if (then == QLatin1String("gone"))
+        store.reset();
+    else if (then == QLatin1String("synchronize"))
+        QVERIFY(store->synchronize());
+    QTest::qWait(20);
+
+    if (store) {
+        QVERIFY(!store->hasPendingWrite());
+        QCOMPARE(writes.size(), 1);
+    }
+    const MXUserDefaults reread(path);
+    QCOMPARE(reread.integerForKey(QStringLiteral("count")), qint64(100));
 }
 
 void TestUserDefaults::standardStoreLivesInConfigFolder()

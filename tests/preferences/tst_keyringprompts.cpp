@@ -182,30 +182,33 @@ void TestKeyringPrompts::refusedStoreIsToldInTheAccountsPane_data()
     QTest::addColumn<QString>("errorName");  // of a refusal
     QTest::addColumn<QString>("why");        // the keyring's words
     QTest::addColumn<QString>("advice");     // what the user is told to do
+    QTest::addColumn<bool>("dismissed");     // the user dismissed the keyring's prompt
     QTest::addColumn<QString>("shot");
     const int refuse = int(FakeSecretService::CreateAnswer::Refuse);
     QTest::newRow("password prompt cancelled")
         << int(FakeSecretService::CreateAnswer::DismissedPrompt) << QString() << "Its password prompt was cancelled"
         << "Sign in again, and when the keyring asks for its password (to unlock it, or to make a new keyring) give "
            "it instead of cancelling."
-        << "keyring-store-cancelled";
+        << true << "keyring-store-cancelled";
     // As the bus answers when no keyring runs (and none can be started).
     QTest::newRow("D-Bus error: no keyring running")
         << refuse << "org.freedesktop.DBus.Error.ServiceUnknown"
         << "The name org.freedesktop.secrets was not provided by any .service files."
         << "the keyring service is not running, or it does not answer. The system said: The name "
            "org.freedesktop.secrets was not provided by any .service files. Start the desktop's keyring"
-        << "keyring-store-not-running";
+        << false << "keyring-store-not-running";
     QTest::newRow("D-Bus error: refused") << refuse << FakeSecretService::kRefusalName
                                           << FakeSecretService::kRefusalText
                                           << "the keyring refused it. The keyring said: " + FakeSecretService::kRefusalText
                                                  + " Check the desktop's keyring"
-                                          << "keyring-store-refused";
-    QTest::newRow("service error: locked collection")
+                                          << false << "keyring-store-refused";
+    // What gnome-keyring answers when the user dismisses the unlock prompt
+    // that storing into its locked keyring shows.
+    QTest::newRow("unlock prompt dismissed: still locked")
         << refuse << "org.freedesktop.Secret.Error.IsLocked" << "Cannot create an item in a locked collection."
-        << "the keyring refused it. The keyring said: Cannot create an item in a locked collection. Check the "
-           "desktop's keyring"
-        << "keyring-store-locked";
+        << "The keyring said: Cannot create an item in a locked collection. Sign in again, and when the keyring asks "
+           "for its password (to unlock it, or to make a new keyring) give it instead of cancelling."
+        << true << "keyring-store-locked";
 }
 
 void TestKeyringPrompts::refusedStoreIsToldInTheAccountsPane()
@@ -214,6 +217,7 @@ void TestKeyringPrompts::refusedStoreIsToldInTheAccountsPane()
     QFETCH(QString, errorName);
     QFETCH(QString, why);
     QFETCH(QString, advice);
+    QFETCH(bool, dismissed);
     QFETCH(QString, shot);
     m_keyring->setCreateAnswer(FakeSecretService::CreateAnswer(answer));
     if (!errorName.isEmpty())
@@ -236,7 +240,9 @@ void TestKeyringPrompts::refusedStoreIsToldInTheAccountsPane()
     QVERIFY2(told.contains(advice), qPrintable(told));
     QVERIFY2(told.contains(QLatin1String("sign in again"), Qt::CaseInsensitive), qPrintable(told));
     // Only a prompt the user dismissed is theirs to answer differently.
-    QCOMPARE(told.contains(QLatin1String("asks for its password")), errorName.isEmpty());
+    QCOMPARE(told.contains(QLatin1String("asks for its password")), dismissed);
+    if (dismissed)
+        QVERIFY2(!told.contains(QLatin1String("refused")), qPrintable(told));
     QVERIFY2(!told.contains(QLatin1String("GDBus.Error")), qPrintable(told));
     QVERIFY(m_keyring->items().isEmpty());
     QVERIFY(m_preferences->twitterUsers().isEmpty());
@@ -362,7 +368,8 @@ void TestKeyringPrompts::quitWhileTheKeyringStoresAnAccount()
         QVERIFY2(asked.first().startsWith(QLatin1String("Murmex could not store the Twitter account \"alice\" in the "
                                                         "keyring before quitting.\n")),
                  qPrintable(asked.first()));
-        QVERIFY2(asked.first().contains(QLatin1String("the Twitter account \"alice\": ") + why), qPrintable(asked.first()));
+        // Each reason begins its own line as a sentence.
+        QVERIFY2(asked.first().contains(QLatin1String("\nThe Twitter account \"alice\": ") + why), qPrintable(asked.first()));
         QVERIFY(asked.first().contains(QLatin1String("If Murmex quits now, the account is lost")));
         QVERIFY(!asked.first().contains(QLatin1String("alice-key")) && !asked.first().contains(QLatin1String("alice-secret")));
     }

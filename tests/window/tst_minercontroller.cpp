@@ -101,6 +101,8 @@ private Q_SLOTS:
     void expansionFailuresAreLogged();
     void timedOutExpansionIsSentAgain();
     void aBatchOfFailedExpansionsIsToldOnce();
+    void eachBatchIsToldWhenItEnds_data();
+    void eachBatchIsToldWhenItEnds();
     void singleLinkExpansion();
     void recordedLinksAreFiledOnceAndLate();
     void otherDigsGoToMentionsAndTags();
@@ -329,7 +331,24 @@ void TestMinerController::expansionFailuresAreLogged_data()
                              << "500 : INVALID_URI";
     QTest::newRow("code as text") << QByteArray(R"({"status_code":"403","status_message":"RATE_LIMIT"})")
                                   << "403 : RATE_LIMIT";
-    QTest::newRow("not JSON") << QByteArray("<html>busy</html>") << " : ";
+    // Whatever the field of the message is called, it comes after the
+    // colon; with none there is no colon.
+    QTest::newRow("status_txt") << QByteArray(R"({"status_code":500,"status_txt":"RATE_LIMIT_EXCEEDED"})")
+                                << "1 short link: 500 : RATE_LIMIT_EXCEEDED";
+    QTest::newRow("error text") << QByteArray(R"({"status_code":503,"error":"Service Unavailable"})")
+                                << "1 short link: 503 : Service Unavailable";
+    QTest::newRow("error object") << QByteArray(R"({"status_code":400,"error":{"message":"bad hash","code":7}})")
+                                  << "1 short link: 400 : bad hash";
+    QTest::newRow("error_msg") << QByteArray(R"({"status_code":"500","error_code":1,"error_msg":"Unknown error"})")
+                               << "1 short link: 500 : Unknown error";
+    QTest::newRow("message") << QByteArray(R"({"status_code":429,"message":"Slow down"})")
+                             << "1 short link: 429 : Slow down";
+    QTest::newRow("errors list") << QByteArray(R"({"status_code":401,"errors":[{"message":"Bad login","code":32}]})")
+                                 << "1 short link: 401 : Bad login";
+    QTest::newRow("message without status") << QByteArray(R"({"error":"Not found"})") << "1 short link: Not found";
+    QTest::newRow("no message") << QByteArray(R"({"status_code":500,"status_txt":""})") << "1 short link: 500";
+    QTest::newRow("nothing at all") << QByteArray(R"({})") << "1 short link: the answer gives no status";
+    QTest::newRow("not JSON") << QByteArray("<html>busy</html>") << "1 short link: the answer is not JSON";
 }
 
 void TestMinerController::expansionFailuresAreLogged()
@@ -394,6 +413,45 @@ void TestMinerController::aBatchOfFailedExpansionsIsToldOnce()
              qPrintable(line));
     QVERIFY2(!line.contains(kApiKey) && !line.contains(kLogin), qPrintable(line));
     QVERIFY2(line.size() < 200 && line.endsWith(QChar(0x2026)), qPrintable(line));
+}
+
+void TestMinerController::eachBatchIsToldWhenItEnds_data()
+{
+    QTest::addColumn<QString>("slowPath");   // what an earlier page still waits for
+    QTest::newRow("an earlier batch of links") << kBatchExpand;
+    QTest::newRow("an earlier single link") << kSingleExpand;
+}
+
+void TestMinerController::eachBatchIsToldWhenItEnds()
+{
+    QFETCH(QString, slowPath);
+    // An earlier expansion gets no answer for longer than it waits.
+    FakeResponse slow = expansion({{QStringLiteral("http://s1.test/slow"), QStringLiteral("http://long.test/slow")}});
+    slow.stallMs = MXMinerController::kSingleExpandTimeoutMs + 5000;
+    m_service->enqueueResponse("GET", slowPath, slow);
+    if (slowPath == kBatchExpand) {
+        QVariantList post{QStringLiteral("ann"), QStringLiteral("slow")};
+        for (int n = 0; n < 5; ++n)
+            post << QUrl(QStringLiteral("http://s1.test/slow%1").arg(n));
+        miner()->addDigs(post);
+    } else {
+        miner()->newURL(link("http://s1.test/slow"));
+    }
+    QVERIFY(TestWait::waitFor([&] { return m_service->requestsTo("GET", slowPath).size() == 1; }));
+
+    // The next page's links are refused at once.
+    m_service->setResponse("GET", kBatchExpand,
+                           FakeResponse::json(R"({"status_code":500,"status_message":"RATE_LIMIT"})"));
+    QVariantList post{QStringLiteral("bob"), QStringLiteral("next page")};
+    for (int n = 0; n < 5; ++n)
+        post << QUrl(QStringLiteral("http://s1.test/next%1").arg(n));
+    miner()->addDigs(post);
+
+    // Told when its own answer came, while the earlier one still waits.
+    const QString line = QStringLiteral("s1.test could not expand 5 short links: 500 : RATE_LIMIT");
+    QVERIFY(TestWait::waitFor([&] { return logged(line); }, MXMinerController::kSingleExpandTimeoutMs + 2000));
+    QVERIFY2(logLines().filter(QStringLiteral("timed out")).isEmpty(), qPrintable(logLines().join(QLatin1Char('\n'))));
+    QCOMPARE(miner()->bigSize(link("http://s1.test/slow")), link("http://s1.test/slow"));
 }
 
 void TestMinerController::singleLinkExpansion()

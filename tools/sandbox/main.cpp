@@ -15,6 +15,22 @@
 #include <QJsonObject>
 
 #include <cstdio>
+#include <optional>
+
+namespace {
+
+// A port past 65535, or no number at all, would wrap or fall to 0 and name
+// a port nobody asked for.
+std::optional<quint16> portFrom(const QString &text)
+{
+    bool isNumber = false;
+    const uint number = text.toUInt(&isNumber, 10);
+    if (!isNumber || number > 65535)
+        return std::nullopt;
+    return quint16(number);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -36,6 +52,15 @@ int main(int argc, char *argv[])
     parser.addOptions({port, data, quiet, cmakeArgs});
     parser.process(app);
 
+    const std::optional<quint16> portNumber = portFrom(parser.value(port));
+    if (!portNumber) {
+        std::fprintf(stderr,
+                     "murmex-sandbox: --port takes a port number from 1 to 65535 (or 0 for any free port), "
+                     "not \"%s\".\n",
+                     qPrintable(parser.value(port)));
+        return 2;
+    }
+
     QFile file(parser.value(data));
     if (!file.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "murmex-sandbox: cannot read %s: %s\n", qPrintable(file.fileName()),
@@ -44,12 +69,11 @@ int main(int argc, char *argv[])
     }
     SandboxServer sandbox;
     QString error;
-    const quint16 portNumber = quint16(parser.value(port).toUInt());
     // Settings for a given port need nothing to listen there; for any free
     // port, one is taken to name it.
-    const bool describeOnly = parser.isSet(cmakeArgs) && portNumber != 0;
-    const bool ready = describeOnly ? sandbox.describe(portNumber, file.readAll(), &error)
-                                    : sandbox.start(portNumber, file.readAll(), &error);
+    const bool describeOnly = parser.isSet(cmakeArgs) && *portNumber != 0;
+    const bool ready = describeOnly ? sandbox.describe(*portNumber, file.readAll(), &error)
+                                    : sandbox.start(*portNumber, file.readAll(), &error);
     if (!ready) {
         std::fprintf(stderr, "murmex-sandbox: %s\n", qPrintable(error));
         return 1;
