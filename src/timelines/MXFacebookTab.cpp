@@ -669,14 +669,17 @@ void MXFacebookTab::feedAnswered()
 
 
 // The service is asked again every few seconds while the account stays
-// refused: the tab says so once, the log once per change.
+// refused: the tab says so once, the log once per refusal.
 void MXFacebookTab::tellRefusal()
 {
     MXFacebookEngine *social = engine();
     const QString notice = refusalNotice(QStringLiteral("Facebook"), social ? social->username() : QString());
     if (contentView() && contentView()->notice() == notice)
         return;
-    MXLogController::writeError(QStringLiteral("**Error: ") + notice);
+    // Every call of the account is refused alike: the log says so once,
+    // whichever tab or window hears of it first.
+    if (!social || social->claimRefusalLine())
+        MXLogController::writeError(QStringLiteral("**Error: ") + notice);
     if (contentView())
         contentView()->setNotice(notice);
 }
