@@ -182,6 +182,7 @@ MXFacebookEngine *MXFacebookTab::engine()
 
 void MXFacebookTab::sendRequest(const std::shared_ptr<MXFacebookRequest> &request)
 {
+    m_retries.sent(feedOf(request), request);
     if (MXFacebookEngine *social = engine())
         social->sendRequest(request);
     else
@@ -437,8 +438,10 @@ void MXFacebookTab::updateBirthdays()
 {
     if (!isUserID(m_selfID))
         return;
+    const std::shared_ptr<MXFacebookRequest> request = multiquery(birthdaysQuery(m_selfID), this);
+    m_retries.sent(feedOf(request), request);
     if (MXFacebookEngine *social = engine())
-        social->sendRequest(multiquery(birthdaysQuery(m_selfID), this));
+        social->sendRequest(request);
 }
 
 void MXFacebookTab::userChanged()
@@ -518,6 +521,7 @@ void MXFacebookTab::close()
         m_list->prepRelease();
     m_list.reset();
     MXNotificationCenter::defaultCenter()->removeObserver(this);
+    m_retries.clear();
     MXTab::close();
 }
 
@@ -633,14 +637,26 @@ void MXFacebookTab::serviceTrouble(const QString &text, const std::shared_ptr<MX
     MXLogController::writeError(QStringLiteral("**Unknown Facebook error."));
 }
 
+// One retry at a time for each feed: a refresh meanwhile asks in its place.
 void MXFacebookTab::retryLater(const std::shared_ptr<MXFacebookRequest> &request)
 {
-    runLater(kRetryDelayMs, [this, request] {
+    const QString feed = feedOf(request);
+    const std::optional<MXFeedRetries::Turn> turn = m_retries.retry(feed, request);
+    if (!turn)
+        return;
+    runLater(kRetryDelayMs, [this, request, feed, turn = *turn] {
         // A list replaced meanwhile has had its own request sent.
         MXFacebookEngine *social = engine();
-        if (social && isCurrent(request))
+        if (m_retries.isDue(feed, turn) && social && isCurrent(request))
             social->sendRequest(request);
     });
+}
+
+QString MXFacebookTab::feedOf(const std::shared_ptr<MXFacebookRequest> &request)
+{
+    if (!request)
+        return QString();
+    return isStream(request) ? QStringLiteral("stream") : request->parameters();
 }
 
 // The service refused the account: the tab says so, and its spinner stops,

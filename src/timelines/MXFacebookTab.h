@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MXFeedRetries.h"
 #include "MXTab.h"
 #include "net/MXFacebookDelegate.h"
 
@@ -141,6 +142,9 @@ private:
     static bool isPassingTrouble(const QString &text);
     void serviceTrouble(const QString &text, const std::shared_ptr<MXFacebookRequest> &request);
     void retryLater(const std::shared_ptr<MXFacebookRequest> &request);
+    // The feed a request asks for, whose retries it shares: the stream, or
+    // the query of any other.
+    static QString feedOf(const std::shared_ptr<MXFacebookRequest> &request);
     void refused(const std::shared_ptr<MXFacebookRequest> &request);
     void tellRefusal();
     // The feed answered well: what the tab said of its failure is past.
@@ -171,4 +175,5 @@ private:
     QString m_selfID;
     // The server-trouble line is in the log for the trouble under way.
     bool m_troubleTold = false;
+    MXFeedRetries m_retries;
 };
