@@ -550,8 +550,23 @@ void MXFacebookTab::requestSucceeded(const QString &text, const std::shared_ptr<
 // for this refresh, and what the list holds stays.
 void MXFacebookTab::requestDropped(const std::shared_ptr<MXFacebookRequest> &request)
 {
-    if (!isClosed() && isShownFeed(request))
+    if (!isClosed() && isShownFeed(request)) {
         setIsProcessing(false);
+        pageNotShown(request);
+    }
+}
+
+// Another page was asked for and did not come: the header names the page
+// the list still shows, and the next refresh asks for that one.
+void MXFacebookTab::pageNotShown(const std::shared_ptr<MXFacebookRequest> &request)
+{
+    if (!m_freshList || !request || request->context() != m_freshList.get() || request->page() == m_listPage)
+        return;
+    m_freshList.reset();
+    if (contentView()) {
+        contentView()->setPage(m_listPage);
+        contentView()->updatePage();
+    }
 }
 
 bool MXFacebookTab::isStream(const std::shared_ptr<MXFacebookRequest> &request)
@@ -588,8 +603,10 @@ void MXFacebookTab::readFeedAnswer(const QString &text, const std::shared_ptr<MX
         if (answer)
             MXLogController::writeError(QStringLiteral("**Error: A Facebook answer was not a list of result sets."));
         // Nothing more comes for this refresh; what the list holds stays.
-        if (isShownFeed(request))
+        if (isShownFeed(request)) {
             setIsProcessing(false);
+            pageNotShown(request);
+        }
         return;
     }
     const QHash<QString, QJsonArray> sets = resultSets(answer->array());
@@ -608,6 +625,7 @@ void MXFacebookTab::readFeedAnswer(const QString &text, const std::shared_ptr<MX
         readApps(sets.value(QStringLiteral("apps")), panelRows);
     if (sets.contains(QStringLiteral("user_stream")) && isCurrent(request)) {
         takeFreshList(request);
+        m_listPage = request->page();
         readStream(sets.value(QStringLiteral("user_stream")));
     }
     if (sets.contains(QStringLiteral("notifications")))
@@ -664,8 +682,10 @@ QString MXFacebookTab::feedOf(const std::shared_ptr<MXFacebookRequest> &request)
 void MXFacebookTab::refused(const std::shared_ptr<MXFacebookRequest> &request)
 {
     tellRefusal();
-    if (isStream(request) && isCurrent(request))
+    if (isStream(request) && isCurrent(request)) {
         setIsProcessing(false);
+        pageNotShown(request);
+    }
 }
 
 bool MXFacebookTab::requestRefused(const std::shared_ptr<MXFacebookRequest> &request)

@@ -151,6 +151,7 @@ private:
     void feedAnswered();
     MXListController *askedList() const;
     void takeFreshList(const std::shared_ptr<MXFacebookRequest> &request);
+    void pageNotShown(const std::shared_ptr<MXFacebookRequest> &request);
     QHash<QString, QJsonArray> resultSets(const QJsonArray &answer) const;
     void readBirthdays(const QJsonArray &rows);
     void readProfiles(const QJsonArray &rows);
@@ -176,4 +177,6 @@ private:
     // The server-trouble line is in the log for the trouble under way.
     bool m_troubleTold = false;
     MXFeedRetries m_retries;
+    // The page whose posts the list shows.
+    qint32 m_listPage = 1;
 };
