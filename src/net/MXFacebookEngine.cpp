@@ -22,8 +22,6 @@ namespace {
 
 const QString kServerTroubleText = QStringLiteral(
     "**Error: The Facebook server seems to be experiencing problems. Will retry request in one minute.");
-// The service refuses a token it no longer honours with a 401.
-constexpr int kUnauthorized = 401;
 constexpr int kFirstErrorStatus = 400;
 
 QString restAddress(const QString &method, const QString &query)
@@ -156,7 +154,8 @@ void MXFacebookEngine::connectionDidReceiveResponse(MXURLConnection *connection,
 
 bool MXFacebookEngine::isRefused(const QString &identifier) const
 {
-    return m_statuses.value(identifier) == kUnauthorized;
+    // The service refuses a token it no longer honours with a 401.
+    return m_statuses.value(identifier) == MXAccountRefusal::kUnauthorized;
 }
 
 void MXFacebookEngine::connectionDidReceiveData(MXURLConnection *connection, const QByteArray &data)

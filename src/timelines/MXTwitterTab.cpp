@@ -33,7 +33,6 @@ const QString kUserChanged = QStringLiteral("Twitter user changed");
 
 enum Segment : qint32 { TimelineSegment = 0, MessagesSegment = 1, MentionsSegment = 2 };
 
-constexpr int kUnauthorized = 401;
 constexpr int kTooManyRequests = 429;
 // The search API's older answer for the same.
 constexpr int kEnhanceYourCalm = 420;
@@ -707,7 +706,7 @@ bool MXTwitterTab::isRetried(const MXError &error)
 
 bool MXTwitterTab::isRefusal(const MXError &error)
 {
-    return error.domain == QLatin1String("HTTP") && error.code == kUnauthorized;
+    return error.domain == QLatin1String("HTTP") && error.code == MXAccountRefusal::kUnauthorized;
 }
 
 // The service's words when the account's token or signature failed, in its
