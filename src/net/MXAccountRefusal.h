@@ -6,6 +6,10 @@
 // its sign-in no longer holds, and only signing in again mends it.
 namespace MXAccountRefusal {
 
+// The HTTP status of a refusal: of the account's sign-in, or of a feed
+// closed to the account (a protected user's).
+inline constexpr int kUnauthorized = 401;
+
 // "the account ada", or "the signed-in account" without a name.
 QString accountWords(const QString &account);
 

@@ -22,8 +22,7 @@ namespace {
 
 const QString kServerTroubleText = QStringLiteral(
     "**Error: The Facebook server seems to be experiencing problems. Will retry request in one minute.");
-// The service refuses a token it no longer honours with a 401.
-constexpr int kUnauthorized = 401;
+constexpr int kFirstErrorStatus = 400;
 
 QString restAddress(const QString &method, const QString &query)
 {
@@ -150,10 +149,13 @@ void MXFacebookEngine::start(const QUrl &url, bool post, const std::shared_ptr<M
 
 void MXFacebookEngine::connectionDidReceiveResponse(MXURLConnection *connection, QNetworkReply *reply)
 {
-    if (MXNetworkAccess::httpStatus(reply) == kUnauthorized)
-        m_refused.insert(connection->identifier());
-    else
-        m_refused.remove(connection->identifier());
+    m_statuses.insert(connection->identifier(), MXNetworkAccess::httpStatus(reply));
+}
+
+bool MXFacebookEngine::isRefused(const QString &identifier) const
+{
+    // The service refuses a token it no longer honours with a 401.
+    return m_statuses.value(identifier) == MXAccountRefusal::kUnauthorized;
 }
 
 void MXFacebookEngine::connectionDidReceiveData(MXURLConnection *connection, const QByteArray &data)
@@ -166,7 +168,7 @@ void MXFacebookEngine::connectionDidFinishLoading(MXURLConnection *connection)
     const QString identifier = connection->identifier();
     if (const std::optional<QString> text = usableAnswer(connection->data()))
         deliver(identifier, *text);
-    else if (m_refused.contains(identifier))
+    else if (isRefused(identifier))
         refuse(identifier);
     else if (hasDelegate(identifier))
         retryLater(identifier);
@@ -213,8 +215,12 @@ std::optional<QString> MXFacebookEngine::usableAnswer(const QByteArray &body)
 
 void MXFacebookEngine::deliver(const QString &identifier, const QString &text)
 {
+    // Only an answer that the account was let in for ends a refusal; an
+    // error's body, or the expired token's, says nothing of the kind.
+    const int status = m_statuses.value(identifier);
+    if (status < kFirstErrorStatus && !MXAccountRefusal::isFacebookRefusal(text))
+        m_refusalTold = false;
     const std::shared_ptr<MXFacebookRequest> request = take(identifier);
-    m_refusalTold = false;
     if (MXFacebookDelegate *delegate = delegateOf(request))
         delegate->requestSucceeded(text, request);
 }
@@ -228,12 +234,18 @@ void MXFacebookEngine::refuse(const QString &identifier)
     // Nobody waits for it any more.
     if (!delegate)
         return;
-    const bool toldThere = delegate->requestRefused(request);
     // Every call of the account is refused alike: one line until the
-    // service answers again.
-    if (!toldThere && !m_refusalTold)
+    // service answers well again.
+    if (!delegate->requestRefused(request) && claimRefusalLine())
         logError(QStringLiteral("**Error: ") + MXAccountRefusal::notice(QStringLiteral("Facebook"), m_username));
+}
+
+bool MXFacebookEngine::claimRefusalLine()
+{
+    if (m_refusalTold)
+        return false;
     m_refusalTold = true;
+    return true;
 }
 
 void MXFacebookEngine::retryLater(const QString &identifier)
@@ -271,7 +283,7 @@ std::shared_ptr<MXFacebookRequest> MXFacebookEngine::take(const QString &identif
 void MXFacebookEngine::forget(const QString &identifier)
 {
     m_requests.remove(identifier);
-    m_refused.remove(identifier);
+    m_statuses.remove(identifier);
     if (const QPointer<MXURLConnection> connection = m_connections.take(identifier))
         connection->close();
 }

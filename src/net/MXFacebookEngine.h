@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -63,6 +62,11 @@ public:
     // Where failures are reported; without a sink they go to stderr.
     void setLog(MXLogSink *log);
 
+    // Whoever tells the user that the service refused the account asks here
+    // first whether the log still lacks the line: true once per refusal,
+    // until the service answers well again.
+    bool claimRefusalLine();
+
     // Tests shorten the waits; the program keeps the constants above.
     void setDelays(int timeoutMs, int serverTroubleRetryMs);
 
@@ -77,6 +81,7 @@ private:
     void start(const QUrl &url, bool post, const std::shared_ptr<MXFacebookRequest> &request);
     static std::optional<QString> usableAnswer(const QByteArray &body);
     void deliver(const QString &identifier, const QString &text);
+    bool isRefused(const QString &identifier) const;
     void refuse(const QString &identifier);
     void retryLater(const QString &identifier);
     void restart(const QString &identifier);
@@ -88,9 +93,10 @@ private:
 
     QHash<QString, QPointer<MXURLConnection>> m_connections;
     QHash<QString, std::shared_ptr<MXFacebookRequest>> m_requests;
-    // Calls whose latest attempt was answered 401.
-    QSet<QString> m_refused;
-    // A refusal was told since the last answer.
+    // The HTTP status of each call's latest attempt, once known.
+    QHash<QString, int> m_statuses;
+    // The refusal under way is in the log: every call of the account is
+    // refused alike until the service answers well again.
     bool m_refusalTold = false;
     QString m_username;
     QString m_uid;

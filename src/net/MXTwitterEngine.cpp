@@ -2,6 +2,7 @@
 
 #include "KPTwitterEngineDelegate.h"
 #include "KPTwitterHTTPURLConnection.h"
+#include "MXAccountRefusal.h"
 #include "MXAccountStore.h"
 #include "MXAnswerPage.h"
 #include "MXEndpoints.h"
@@ -40,9 +41,6 @@ const QString kUndecodableBody =
     QStringLiteral("its body is neither UTF-8 text nor a compressed body that unpacks");
 constexpr int kNotModified = 304;
 constexpr int kFirstErrorStatus = 400;
-// A refusal: its short answer says whether the credentials failed or only
-// the feed asked for is closed to the account.
-constexpr int kUnauthorized = 401;
 // The service's reason for a refusal is a line; an answer longer than this
 // is not read for one.
 constexpr qsizetype kMaxRefusalBytes = 4096;
@@ -333,7 +331,9 @@ void MXTwitterEngine::connectionDidReceiveResponse(KPTwitterHTTPURLConnection *c
     reportAllowance(reply);
     connection->resetDataLength();
     const int status = MXNetworkAccess::httpStatus(reply);
-    if (status == kUnauthorized)
+    // A refusal: its short answer says whether the credentials failed or
+    // only the feed asked for is closed to the account.
+    if (status == MXAccountRefusal::kUnauthorized)
         m_refusals.insert(connection->identifier());
     else if (status >= kFirstErrorStatus)
         failWithStatus(connection, status, retryAt(reply, status));
@@ -401,7 +401,7 @@ bool MXTwitterEngine::isRefusal(KPTwitterHTTPURLConnection *connection) const
 void MXTwitterEngine::failRefused(KPTwitterHTTPURLConnection *connection, const QByteArray &body)
 {
     const QString reason = body.size() <= kMaxRefusalBytes ? MXTwitterAnswer::errorText(body) : QString();
-    failWithStatus(connection, kUnauthorized, QDateTime(), reason);
+    failWithStatus(connection, MXAccountRefusal::kUnauthorized, QDateTime(), reason);
 }
 
 void MXTwitterEngine::connectionDidReceiveData(KPTwitterHTTPURLConnection *connection, const QByteArray &data)

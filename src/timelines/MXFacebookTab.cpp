@@ -182,6 +182,7 @@ MXFacebookEngine *MXFacebookTab::engine()
 
 void MXFacebookTab::sendRequest(const std::shared_ptr<MXFacebookRequest> &request)
 {
+    m_retries.sent(feedOf(request), request);
     if (MXFacebookEngine *social = engine())
         social->sendRequest(request);
     else
@@ -437,8 +438,10 @@ void MXFacebookTab::updateBirthdays()
 {
     if (!isUserID(m_selfID))
         return;
+    const std::shared_ptr<MXFacebookRequest> request = multiquery(birthdaysQuery(m_selfID), this);
+    m_retries.sent(feedOf(request), request);
     if (MXFacebookEngine *social = engine())
-        social->sendRequest(multiquery(birthdaysQuery(m_selfID), this));
+        social->sendRequest(request);
 }
 
 void MXFacebookTab::userChanged()
@@ -518,6 +521,7 @@ void MXFacebookTab::close()
         m_list->prepRelease();
     m_list.reset();
     MXNotificationCenter::defaultCenter()->removeObserver(this);
+    m_retries.clear();
     MXTab::close();
 }
 
@@ -546,8 +550,23 @@ void MXFacebookTab::requestSucceeded(const QString &text, const std::shared_ptr<
 // for this refresh, and what the list holds stays.
 void MXFacebookTab::requestDropped(const std::shared_ptr<MXFacebookRequest> &request)
 {
-    if (!isClosed() && isShownFeed(request))
+    if (!isClosed() && isShownFeed(request)) {
         setIsProcessing(false);
+        pageNotShown(request);
+    }
+}
+
+// Another page was asked for and did not come: the header names the page
+// the list still shows, and the next refresh asks for that one.
+void MXFacebookTab::pageNotShown(const std::shared_ptr<MXFacebookRequest> &request)
+{
+    if (!m_freshList || !request || request->context() != m_freshList.get() || request->page() == m_listPage)
+        return;
+    m_freshList.reset();
+    if (contentView()) {
+        contentView()->setPage(m_listPage);
+        contentView()->updatePage();
+    }
 }
 
 bool MXFacebookTab::isStream(const std::shared_ptr<MXFacebookRequest> &request)
@@ -584,8 +603,10 @@ void MXFacebookTab::readFeedAnswer(const QString &text, const std::shared_ptr<MX
         if (answer)
             MXLogController::writeError(QStringLiteral("**Error: A Facebook answer was not a list of result sets."));
         // Nothing more comes for this refresh; what the list holds stays.
-        if (isShownFeed(request))
+        if (isShownFeed(request)) {
             setIsProcessing(false);
+            pageNotShown(request);
+        }
         return;
     }
     const QHash<QString, QJsonArray> sets = resultSets(answer->array());
@@ -604,6 +625,7 @@ void MXFacebookTab::readFeedAnswer(const QString &text, const std::shared_ptr<MX
         readApps(sets.value(QStringLiteral("apps")), panelRows);
     if (sets.contains(QStringLiteral("user_stream")) && isCurrent(request)) {
         takeFreshList(request);
+        m_listPage = request->page();
         readStream(sets.value(QStringLiteral("user_stream")));
     }
     if (sets.contains(QStringLiteral("notifications")))
@@ -633,14 +655,26 @@ void MXFacebookTab::serviceTrouble(const QString &text, const std::shared_ptr<MX
     MXLogController::writeError(QStringLiteral("**Unknown Facebook error."));
 }
 
+// One retry at a time for each feed: a refresh meanwhile asks in its place.
 void MXFacebookTab::retryLater(const std::shared_ptr<MXFacebookRequest> &request)
 {
-    runLater(kRetryDelayMs, [this, request] {
+    const QString feed = feedOf(request);
+    const std::optional<MXFeedRetries::Turn> turn = m_retries.retry(feed, request);
+    if (!turn)
+        return;
+    runLater(kRetryDelayMs, [this, request, feed, turn = *turn] {
         // A list replaced meanwhile has had its own request sent.
         MXFacebookEngine *social = engine();
-        if (social && isCurrent(request))
+        if (m_retries.isDue(feed, turn) && social && isCurrent(request))
             social->sendRequest(request);
     });
+}
+
+QString MXFacebookTab::feedOf(const std::shared_ptr<MXFacebookRequest> &request)
+{
+    if (!request)
+        return QString();
+    return isStream(request) ? QStringLiteral("stream") : request->parameters();
 }
 
 // The service refused the account: the tab says so, and its spinner stops,
@@ -648,8 +682,10 @@ void MXFacebookTab::retryLater(const std::shared_ptr<MXFacebookRequest> &request
 void MXFacebookTab::refused(const std::shared_ptr<MXFacebookRequest> &request)
 {
     tellRefusal();
-    if (isStream(request) && isCurrent(request))
+    if (isStream(request) && isCurrent(request)) {
         setIsProcessing(false);
+        pageNotShown(request);
+    }
 }
 
 bool MXFacebookTab::requestRefused(const std::shared_ptr<MXFacebookRequest> &request)
@@ -669,14 +705,17 @@ void MXFacebookTab::feedAnswered()
 
 
 // The service is asked again every few seconds while the account stays
-// refused: the tab says so once, the log once per change.
+// refused: the tab says so once, the log once per refusal.
 void MXFacebookTab::tellRefusal()
 {
     MXFacebookEngine *social = engine();
     const QString notice = refusalNotice(QStringLiteral("Facebook"), social ? social->username() : QString());
     if (contentView() && contentView()->notice() == notice)
         return;
-    MXLogController::writeError(QStringLiteral("**Error: ") + notice);
+    // Every call of the account is refused alike: the log says so once,
+    // whichever tab or window hears of it first.
+    if (!social || social->claimRefusalLine())
+        MXLogController::writeError(QStringLiteral("**Error: ") + notice);
     if (contentView())
         contentView()->setNotice(notice);
 }

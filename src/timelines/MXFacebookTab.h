@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MXFeedRetries.h"
 #include "MXTab.h"
 #include "net/MXFacebookDelegate.h"
 
@@ -141,12 +142,16 @@ private:
     static bool isPassingTrouble(const QString &text);
     void serviceTrouble(const QString &text, const std::shared_ptr<MXFacebookRequest> &request);
     void retryLater(const std::shared_ptr<MXFacebookRequest> &request);
+    // The feed a request asks for, whose retries it shares: the stream, or
+    // the query of any other.
+    static QString feedOf(const std::shared_ptr<MXFacebookRequest> &request);
     void refused(const std::shared_ptr<MXFacebookRequest> &request);
     void tellRefusal();
     // The feed answered well: what the tab said of its failure is past.
     void feedAnswered();
     MXListController *askedList() const;
     void takeFreshList(const std::shared_ptr<MXFacebookRequest> &request);
+    void pageNotShown(const std::shared_ptr<MXFacebookRequest> &request);
     QHash<QString, QJsonArray> resultSets(const QJsonArray &answer) const;
     void readBirthdays(const QJsonArray &rows);
     void readProfiles(const QJsonArray &rows);
@@ -171,4 +176,7 @@ private:
     QString m_selfID;
     // The server-trouble line is in the log for the trouble under way.
     bool m_troubleTold = false;
+    MXFeedRetries m_retries;
+    // The page whose posts the list shows.
+    qint32 m_listPage = 1;
 };

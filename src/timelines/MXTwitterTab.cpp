@@ -33,7 +33,6 @@ const QString kUserChanged = QStringLiteral("Twitter user changed");
 
 enum Segment : qint32 { TimelineSegment = 0, MessagesSegment = 1, MentionsSegment = 2 };
 
-constexpr int kUnauthorized = 401;
 constexpr int kTooManyRequests = 429;
 // The search API's older answer for the same.
 constexpr int kEnhanceYourCalm = 420;
@@ -329,6 +328,7 @@ bool MXTwitterTab::newMXTRequest(const std::shared_ptr<MXTwitterRequest> &reques
     if (!request)
         return false;
     bool sent = false;
+    m_retries.sent(feedOf(request), request);
     if (MXTwitterEngine *engine = twitterEngine())
         sent = engine->sendRequest(request);
     if (request->type() != Type::UserRecentStatuses)
@@ -508,6 +508,7 @@ void MXTwitterTab::close()
     m_messageTimeline.reset();
     m_otherTimeline.reset();
     MXNotificationCenter::defaultCenter()->removeObserver(this);
+    m_retries.clear();
     MXTab::close();
 }
 
@@ -705,7 +706,7 @@ bool MXTwitterTab::isRetried(const MXError &error)
 
 bool MXTwitterTab::isRefusal(const MXError &error)
 {
-    return error.domain == QLatin1String("HTTP") && error.code == kUnauthorized;
+    return error.domain == QLatin1String("HTTP") && error.code == MXAccountRefusal::kUnauthorized;
 }
 
 // The service's words when the account's token or signature failed, in its
@@ -843,6 +844,27 @@ void MXTwitterTab::forgetNotices()
         contentView()->setNotice(QString());
 }
 
+// One retry at a time for each feed: a refresh meanwhile asks in its place.
+void MXTwitterTab::retryLater(const std::shared_ptr<MXTwitterRequest> &request)
+{
+    const QString feed = feedOf(request);
+    const std::optional<MXFeedRetries::Turn> turn = m_retries.retry(feed, request);
+    if (!turn)
+        return;
+    MXLogController::write(QStringLiteral("Connection timed out. Retrying.."));
+    runLater(kRetryDelayMs, [this, request, feed, turn = *turn] {
+        // Asked again only for a list still shown, and not while the
+        // service asks to wait.
+        if (m_retries.isDue(feed, turn) && isCurrent(request) && !isWaiting())
+            newMXTRequest(request);
+    });
+}
+
+QString MXTwitterTab::feedOf(const std::shared_ptr<MXTwitterRequest> &request)
+{
+    return request ? QString::number(request->type()) : QString();
+}
+
 void MXTwitterTab::requestFailed(const std::shared_ptr<MXTwitterRequest> &request, const MXError &error)
 {
     const QString text = error.description;
@@ -851,13 +873,7 @@ void MXTwitterTab::requestFailed(const std::shared_ptr<MXTwitterRequest> &reques
             "**Error sending message. (Are you sure user is following you? Twitter only allows direct messages "
             "between mutual friends.)"));
     } else if (isRetried(error)) {
-        MXLogController::write(QStringLiteral("Connection timed out. Retrying.."));
-        runLater(kRetryDelayMs, [this, request] {
-            // Asked again only for a list still shown, and not while the
-            // service asks to wait.
-            if (isCurrent(request) && !isWaiting())
-                newMXTRequest(request);
-        });
+        retryLater(request);
     } else if (isRefusal(error)) {
         tellRefusal(request, error);
     } else if (isTooManyRequests(error)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MXFeedRetries.h"
 #include "MXTab.h"
 #include "net/KPTwitterEngineDelegate.h"
 
@@ -137,6 +138,9 @@ private:
     bool isCurrent(const std::shared_ptr<MXTwitterRequest> &request) const;
     // A time-out or a 503: the same request goes again after kRetryDelayMs.
     static bool isRetried(const MXError &error);
+    void retryLater(const std::shared_ptr<MXTwitterRequest> &request);
+    // The feed a request asks for, whose retries it shares: its type.
+    static QString feedOf(const std::shared_ptr<MXTwitterRequest> &request);
     // The service refused the request (401): the account's sign-in no
     // longer holds, or the feed is closed to the account.
     static bool isRefusal(const MXError &error);
@@ -169,6 +173,7 @@ private:
     QMap<qint32, QString> m_notices;
     // A mentions fetch failed: the next home refresh asks again.
     bool m_mentionsDue = false;
+    MXFeedRetries m_retries;
     QDateTime m_waitUntil;
     QTimer m_timelineTimer;
     QTimer m_messagesTimer;

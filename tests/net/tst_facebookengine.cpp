@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+Q_DECLARE_METATYPE(FakeResponse)
+
 #include <memory>
 
 namespace {
@@ -76,6 +78,8 @@ private Q_SLOTS:
     void errorStatusBodyIsDeliveredOnce();
     void emptyRefusalIsNoServerTrouble_data();
     void emptyRefusalIsNoServerTrouble();
+    void refusalIsLoggedOncePerRefusal_data();
+    void refusalIsLoggedOncePerRefusal();
     void refusedConnectionIsLoggedOnceAndDropped();
     void answerPastTheBoundIsDroppedWithOneLine_data();
     void answerPastTheBoundIsDroppedWithOneLine();
@@ -404,6 +408,50 @@ void TestFacebookEngine::emptyRefusalIsNoServerTrouble()
     m_engine->sendRequest(makeRequest(MXFacebookEngine::Events, &delegate));
     QVERIFY(TestWait::waitFor([&] { return delegate.refusals.size() == 3; }));
     QCOMPARE(logged(), delegateTells ? QStringList() : (QStringList{line, line}));
+    expectIdle(*m_engine);
+}
+
+void TestFacebookEngine::refusalIsLoggedOncePerRefusal_data()
+{
+    QTest::addColumn<FakeResponse>("between");
+    QTest::addColumn<bool>("endsTheRefusal");
+    QTest::newRow("expired token, method API")
+        << FakeResponse::json(R"({"error_code":190,"error_msg":"Invalid OAuth 2.0 Access Token"})") << false;
+    QTest::newRow("expired token, Graph API, 401")
+        << FakeResponse::json(R"({"error":{"message":"Session has expired.","type":"OAuthException","code":190}})", 401)
+        << false;
+    QTest::newRow("session no longer valid")
+        << FakeResponse::json(R"({"error_code":102,"error_msg":"Session key invalid or no longer valid"})") << false;
+    QTest::newRow("another error status")
+        << FakeResponse::json(R"({"error":{"message":"Unsupported post request.","code":100}})", 400) << false;
+    QTest::newRow("a good answer") << FakeResponse::json("[1]") << true;
+}
+
+// Every call of a refused account is refused: one line for the refusal,
+// however many calls hear of it and whatever error answers come between;
+// only a good answer ends it, and a refusal after that is told again.
+void TestFacebookEngine::refusalIsLoggedOncePerRefusal()
+{
+    QFETCH(FakeResponse, between);
+    QFETCH(bool, endsTheRefusal);
+    m_engine->setUsername(QStringLiteral("carol"));
+    const QString refused = QStringLiteral("/rest/method/events.get");
+    const QString other = QStringLiteral("/graph/me/albums");
+    m_service->setResponse("GET", refused, FakeResponse::json("", 401));
+    m_service->setResponse("GET", other, between);
+    Recorder delegate;
+    m_engine->sendRequest(makeRequest(MXFacebookEngine::Events, &delegate));
+    QVERIFY(TestWait::waitFor([&] { return delegate.refusals.size() == 1; }));
+    m_engine->sendRequest(makeRequest(MXFacebookEngine::GraphAlbums, &delegate, QStringLiteral("me")));
+    QVERIFY(TestWait::waitFor([&] { return delegate.texts.size() == 1; }));
+    m_engine->sendRequest(makeRequest(MXFacebookEngine::Events, &delegate));
+    QVERIFY(TestWait::waitFor([&] { return delegate.refusals.size() == 2; }));
+
+    const QString line = QStringLiteral("**Error: Facebook refused the account carol: its sign-in has expired or was "
+                                        "revoked. Sign in again in Preferences ▸ Accounts.");
+    QCOMPARE(logged(), QStringList(endsTheRefusal ? 2 : 1, line));
+    // Whoever else would tell it finds it told.
+    QVERIFY(!m_engine->claimRefusalLine());
     expectIdle(*m_engine);
 }
 

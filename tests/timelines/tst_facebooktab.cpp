@@ -11,6 +11,7 @@
 #include "platform/MXMemoryKeychainStore.h"
 #include "platform/MXNotificationCenter.h"
 #include "platform/MXTimelineDelays.h"
+#include "platform/MXURLRequest.h"
 #include "platform/MXUserDefaults.h"
 #include "support/FakeWebService.h"
 #include "support/TestAnswers.h"
@@ -125,6 +126,8 @@ private Q_SLOTS:
     void refusedAccountLogsOnlyItsNotice();
     void rebuildKeepsTheListUntilTheGoodAnswer_data();
     void rebuildKeepsTheListUntilTheGoodAnswer();
+    void pageThatDoesNotComeLeavesTheHeaderOnTheShownPage_data();
+    void pageThatDoesNotComeLeavesTheHeaderOnTheShownPage();
     void passingTroubleIsLoggedOncePerOutage();
     void mainTabRebuildsByRefreshRate_data();
     void mainTabRebuildsByRefreshRate();
@@ -843,6 +846,56 @@ void TestFacebookTab::rebuildKeepsTheListUntilTheGoodAnswer()
     QCOMPARE(ids(tab->list()), QStringList{QStringLiteral("1001_77")});
     QCOMPARE(tab->listController(), tab->list());
     QCOMPARE(tab->contentView()->notice(), QString());
+}
+
+void TestFacebookTab::pageThatDoesNotComeLeavesTheHeaderOnTheShownPage_data()
+{
+    QTest::addColumn<bool>("wall");
+    QTest::addColumn<FakeResponse>("answer");
+    FakeResponse tooLarge = FakeResponse::json("[]");
+    tooLarge.headers.append({QByteArray("Content-Length"), QByteArray::number(MXURLRequest::kMaxBodyBytes + 1)});
+    for (const char *tab : {"main tab", "wall"}) {
+        const bool wall = QByteArray(tab) == "wall";
+        QTest::addRow("%s, empty 401", tab) << wall << kEmpty401;
+        QTest::addRow("%s, 190", tab) << wall << kExpired;
+        QTest::addRow("%s, Graph 190", tab) << wall << kGraphExpired;
+        QTest::addRow("%s, dropped over the size bound", tab) << wall << tooLarge;
+        QTest::addRow("%s, unreadable", tab) << wall << FakeResponse::withBody("text/html", "<html>Bad gateway</html>");
+    }
+}
+
+// The user pages forward while the service refuses the account or its
+// answer is lost: the posts of the first page stay, and the header says
+// so instead of "Page 2"; the next refresh asks for the first page.
+void TestFacebookTab::pageThatDoesNotComeLeavesTheHeaderOnTheShownPage()
+{
+    QFETCH(bool, wall);
+    QFETCH(FakeResponse, answer);
+    MXFacebookTab *tab = wall ? openWall(QStringLiteral("4242")) : signInMainTab();
+    QVERIFY(TestWait::waitFor([&] { return ids(tab->list()).size() == 3; }));
+    const MXListController *shown = tab->list();
+    const QStringList shownIds = ids(shown);
+    m_service->setHandler("GET", kMultiQuery, [answer](const RecordedRequest &) { return answer; });
+    const qsizetype asked = streamRequests().size();
+
+    tab->contentView()->paginate(2);
+    QCOMPARE(tab->contentView()->infoString()->text(), QStringLiteral("Page 2"));
+    QVERIFY(TestWait::waitFor([&] { return streamRequests().size() > asked && !tab->isProcessing(); }));
+    TestWait::settle(200);
+    QCOMPARE(tab->contentView()->page(), 1);
+    QCOMPARE(tab->contentView()->infoString()->text(), QStringLiteral("First Page"));
+    QVERIFY(tab->list() == shown);
+    QCOMPARE(ids(tab->list()), shownIds);
+    QVERIFY(!tab->isProcessing());
+
+    // The account is let in again: the next refresh asks for the first page.
+    serveFeed(m_feed);
+    const qsizetype before = streamRequests().size();
+    tab->updateTimeline();
+    QVERIFY(TestWait::waitFor([&] { return streamRequests().size() > before && !tab->isProcessing(); }));
+    QVERIFY2(!sentQueries(streamRequests().last()).contains("created_time%20%3C"),
+             sentQueries(streamRequests().last()).constData());
+    QCOMPARE(tab->contentView()->infoString()->text(), QStringLiteral("First Page"));
 }
 
 // The service times out again and again: one line for the whole of it,

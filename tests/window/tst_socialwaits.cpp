@@ -108,6 +108,7 @@ private Q_SLOTS:
 
     void everyWaitEnds_data();
     void everyWaitEnds();
+    void oneRefusalIsLoggedOnce();
 
 private:
     QStringList logLines() const { return m_hub->logController()->lines(); }
@@ -291,6 +292,18 @@ void TestSocialWaits::everyWaitEnds()
     QVERIFY(!probe.waiting());
     QVERIFY2(probe.told(), qPrintable(logLines().join(QLatin1Char('\n'))));
     QVERIFY(logged.isEmpty() || !logLines().filter(logged).isEmpty());
+}
+
+// The wall hears of the refusal from its answer, the composer from an empty
+// 401: both say so where the user looks, the log once.
+void TestSocialWaits::oneRefusalIsLoggedOnce()
+{
+    const Probe wall = start(Wall, ExpiredToken);
+    QVERIFY(TestWait::waitFor([&] { return wall.told(); }));
+    const Probe composer = start(ComposerStatus, EmptyRefusal);
+    QVERIFY(TestWait::waitFor([&] { return composer.told(); }));
+    TestWait::settle(300);
+    QCOMPARE(logLines().filter(QStringLiteral("**Error: ") + kRefused).size(), 1);
 }
 
 QTEST_MAIN(TestSocialWaits)
