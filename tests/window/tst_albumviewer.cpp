@@ -872,6 +872,7 @@ void TestAlbumViewer::longCaptionKeepsTheWindowWithinItsScreen()
     TestWait::settle(100);
 
     QCOMPARE(window->width(), given);
+    QVERIFY(window->width() <= screen.width() && window->height() <= screen.height());
     QVERIFY2(window->minimumSizeHint().width() <= screen.width(), qPrintable(QString::number(window->minimumSizeHint().width())));
     for (const QWidget *button : {static_cast<QWidget *>(viewer->sizingButton()), static_cast<QWidget *>(viewer->browserButton())})
         QVERIFY(window->rect().contains(QRect(button->mapTo(window, QPoint(0, 0)), button->size())));
