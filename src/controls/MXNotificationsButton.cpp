@@ -1,5 +1,6 @@
 #include "MXNotificationsButton.h"
 
+#include "MXFocusRing.h"
 #include "platform/MXGradient.h"
 #include "platform/MXShadow.h"
 
@@ -98,16 +99,11 @@ void MXNotificationsButton::paintEvent(QPaintEvent *)
 // Around the pill, at full strength even while the count is dimmed.
 void MXNotificationsButton::drawFocusRing(QPainter &painter, const QRectF &frame) const
 {
-    const double out = kRingWidth / 2.0;
+    const double out = MXFocusRing::kWidth / 2.0;
     QPainterPath ring;
     ring.addRoundedRect(frame.adjusted(kPillInsetX - out, kPillInsetY - out, out - kPillInsetX, out - kPillInsetY),
                         kPillRadius + out, kPillRadius + out);
-    painter.save();
-    painter.setOpacity(1.0);
-    painter.setPen(QPen(palette().color(QPalette::Highlight), kRingWidth));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(ring);
-    painter.restore();
+    MXFocusRing::draw(painter, ring, palette());
 }
 
 void MXNotificationsButton::drawPill(QPainter &painter, const QRectF &frame) const

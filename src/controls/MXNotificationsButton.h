@@ -36,7 +36,6 @@ public:
     static constexpr double kTitleHeight = 18.0;
     static constexpr int kTitleSize = 13;
     static constexpr double kGradientAngle = 270.0;
-    static constexpr double kRingWidth = 2.0;
 
     static QGradientStops pillGradient();
 

@@ -1,5 +1,7 @@
 #include "MXSegmentedControl.h"
 
+#include "MXFocusRing.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,7 +13,6 @@ constexpr int kHeight = 22;
 constexpr int kPadding = 10;
 constexpr double kRadius = 5.0;
 constexpr double kDisabledOpacity = 0.35;
-constexpr double kRingWidth = 2.0;
 
 } // namespace
 
@@ -234,17 +235,15 @@ void MXSegmentedControl::paintEvent(QPaintEvent *)
 // around the segment it is on otherwise.
 void MXSegmentedControl::drawFocusRing(QPainter &painter, const QPainterPath &capsule) const
 {
-    const qreal inset = kRingWidth / 2.0;
+    const qreal inset = MXFocusRing::kWidth / 2.0;
     QPainterPath ring;
-    ring.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), kRadius, kRadius);
     painter.save();
-    painter.setPen(QPen(palette().color(QPalette::Highlight), kRingWidth));
-    painter.setBrush(Qt::NoBrush);
-    if (m_cursor != m_selected) {
+    if (m_cursor == m_selected) {
+        ring.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), kRadius, kRadius);
+    } else {
         painter.setClipPath(capsule);
-        ring = QPainterPath();
         ring.addRect(QRectF(segmentRect(m_cursor)).adjusted(inset, inset, -inset, -inset));
     }
-    painter.drawPath(ring);
+    MXFocusRing::draw(painter, ring, palette());
     painter.restore();
 }

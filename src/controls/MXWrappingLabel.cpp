@@ -18,6 +18,27 @@ constexpr int kPreferredWidthInCharacters = 60;
 // Narrower than this, not even the "…" of a cut line would show.
 constexpr int kNarrowestInCharacters = 3;
 
+// A tool tip wider than its screen is wrapped, but only where its text may
+// break: a long word is given a place to break (a zero-width space) every
+// so many characters, so that the tip stays on the screen.
+constexpr int kLongestUnbrokenRun = 40;
+
+QString breakable(const QString &text)
+{
+    QString tip;
+    tip.reserve(text.size() + text.size() / kLongestUnbrokenRun + 1);
+    int run = 0;
+    for (const QChar c : text) {
+        tip.append(c);
+        run = c.isSpace() ? 0 : run + 1;
+        if (run >= kLongestUnbrokenRun && !c.isHighSurrogate()) {
+            tip.append(QChar(0x200B));
+            run = 0;
+        }
+    }
+    return tip;
+}
+
 QString flowing(const QString &text)
 {
     QString lines = text;
@@ -133,7 +154,7 @@ bool MXWrappingLabel::event(QEvent *event)
     // A cut text shows whole as the tool tip, as the characters it holds.
     if (event->type() == QEvent::ToolTip && isCut()) {
         const auto *help = static_cast<QHelpEvent *>(event);
-        QToolTip::showText(help->globalPos(), MXPlainText::toolTip(text()), this, rect());
+        QToolTip::showText(help->globalPos(), MXPlainText::toolTip(breakable(text())), this, rect());
         return true;
     }
     return QLabel::event(event);

@@ -30,6 +30,7 @@
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QToolButton>
@@ -205,7 +206,10 @@ void MXAlbumViewer::buildWindow()
 {
     m_window = new QWidget(nullptr, Qt::Window);
     m_window->setObjectName(QStringLiteral("AlbumViewer"));
-    m_window->resize(kDefaultWindowSize);
+    // Never larger than the screen it opens on: a small or scaled screen
+    // still shows the whole window, its buttons included.
+    const QScreen *screen = m_window->screen();
+    m_window->resize(screen ? kDefaultWindowSize.boundedTo(screen->availableGeometry().size()) : kDefaultWindowSize);
 
     auto *column = new QVBoxLayout(m_window);
     column->setContentsMargins(0, 0, 0, 0);

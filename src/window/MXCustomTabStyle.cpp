@@ -1,5 +1,6 @@
 #include "MXCustomTabStyle.h"
 
+#include "controls/MXFocusRing.h"
 #include "platform/MXShadow.h"
 #include "timelines/MXTab.h"
 #include "window/MXTabBarControl.h"
@@ -260,14 +261,10 @@ void MXCustomTabStyle::drawTabCell(QPainter &painter, const MXTabBarCell &cell, 
 void MXCustomTabStyle::drawFocusRing(QPainter &painter, const MXTabBarCell &cell, const QPalette &palette) const
 {
     QPainterPath ring = selectedOutline(cell);
-    const qreal top = cell.frame.y() + kFocusRingWidth / 2.0;
+    const qreal top = cell.frame.y() + MXFocusRing::kWidth / 2.0;
     ring.moveTo(cell.frame.x() + kInteriorInset, top);
     ring.lineTo(cell.frame.right() - kInteriorInset, top);
-    painter.save();
-    painter.setPen(QPen(palette.color(QPalette::Highlight), kFocusRingWidth));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(ring);
-    painter.restore();
+    MXFocusRing::draw(painter, ring, palette);
 }
 
 QPainterPath MXCustomTabStyle::selectedOutline(const MXTabBarCell &cell)

@@ -48,8 +48,6 @@ public:
     // The bar is a few pixels high, so its type is sized in pixels.
     static constexpr int kTextPixelSize = 11;
     static constexpr qreal kCountKerning = -0.3;
-    // The ring around the selected tab while the bar has the keyboard.
-    static constexpr qreal kFocusRingWidth = 2.0;
 
     MXCustomTabStyle();
 

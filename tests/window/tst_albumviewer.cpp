@@ -872,6 +872,7 @@ void TestAlbumViewer::longCaptionKeepsTheWindowWithinItsScreen()
     TestWait::settle(100);
 
     QCOMPARE(window->width(), given);
+    QVERIFY(window->width() <= screen.width() && window->height() <= screen.height());
     QVERIFY2(window->minimumSizeHint().width() <= screen.width(), qPrintable(QString::number(window->minimumSizeHint().width())));
     for (const QWidget *button : {static_cast<QWidget *>(viewer->sizingButton()), static_cast<QWidget *>(viewer->browserButton())})
         QVERIFY(window->rect().contains(QRect(button->mapTo(window, QPoint(0, 0)), button->size())));
@@ -887,7 +888,12 @@ void TestAlbumViewer::longCaptionKeepsTheWindowWithinItsScreen()
     QVERIFY(label->height() >= label->heightForWidth(label->width()));
     QHelpEvent help(QEvent::ToolTip, label->rect().center(), label->mapToGlobal(label->rect().center()));
     QCoreApplication::sendEvent(label, &help);
-    QCOMPARE(QToolTip::text(), caption);
+    QCOMPARE(QToolTip::text().remove(QChar(0x200B)), caption);
+    // The tip itself, a window of its own, stays within the screen too.
+    for (const QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->inherits("QTipLabel") && top->isVisible())
+            QVERIFY2(top->width() <= screen.width(), qPrintable(QString::number(top->width())));
+    }
     QToolTip::hideText();
 
     // Another album: the window as it was, its caption whole.

@@ -4,6 +4,7 @@
 // keyboard on the segmented control and the pill, with their focus rings.
 #include "controls/MXDragImageView.h"
 #include "controls/MXFilterField.h"
+#include "controls/MXFocusRing.h"
 #include "controls/MXGradientBox.h"
 #include "controls/MXNotificationsButton.h"
 #include "controls/MXResizeInformer.h"
@@ -24,6 +25,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QPainter>
+#include <QPainterPath>
 #include <QTest>
 #include <QTextBlock>
 #include <QScreen>
@@ -122,6 +125,8 @@ private Q_SLOTS:
     void segmentsShowAFocusRing_data();
     void segmentsShowAFocusRing();
     void notificationsPillShowsAFocusRing();
+    void focusRingIsDrawnAtFullStrength_data();
+    void focusRingIsDrawnAtFullStrength();
 };
 
 void TestControls::windowComesForward_data()
@@ -588,6 +593,39 @@ void TestControls::notificationsPillShowsAFocusRing()
     QCOMPARE(button->accessibleDescription(), QStringLiteral("3 unread"));
     shown.field->setFocus(Qt::OtherFocusReason);
     QCOMPARE(button->grab().toImage(), without);
+}
+
+// The one ring every control draws around what has the keyboard: the
+// highlight colour at full strength whatever the control's own opacity, the
+// painter left as the control had it.
+void TestControls::focusRingIsDrawnAtFullStrength_data()
+{
+    QTest::addColumn<double>("opacity");
+    QTest::newRow("a control at full strength") << 1.0;
+    QTest::newRow("a dimmed control") << 0.3;
+}
+
+void TestControls::focusRingIsDrawnAtFullStrength()
+{
+    QFETCH(double, opacity);
+    QImage image(40, 30, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPalette colours;
+    colours.setColor(QPalette::Highlight, AfterAField::kRing);
+    QPainterPath ring;
+    ring.addRect(QRectF(5, 5, 30, 20));
+    QPainter painter(&image);
+    painter.setOpacity(opacity);
+    painter.setPen(QPen(Qt::blue, 5));
+    painter.setBrush(Qt::green);
+    MXFocusRing::draw(painter, ring, colours);
+    QCOMPARE(painter.opacity(), opacity);
+    QCOMPARE(painter.pen(), QPen(Qt::blue, 5));
+    QCOMPARE(painter.brush(), QBrush(Qt::green));
+    painter.end();
+    // Round the rectangle, its inside left as it was.
+    QVERIFY(TestPixels::countOf(image, AfterAField::kRing) >= 2 * (30 + 20));
+    QCOMPARE(image.pixelColor(20, 15), QColor(Qt::white));
 }
 
 QTEST_MAIN(TestControls)
