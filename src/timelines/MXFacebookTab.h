@@ -158,6 +158,7 @@ private:
     void readStream(const QJsonArray &rows);
     void readNotifications(const QJsonArray &rows, QJsonObject &panel);
     void readSelf(const QJsonArray &rows);
+    void nameWallOwner(const std::shared_ptr<MXFacebookRequest> &request);
     void afterAnswer();
     // Whether the answer's posts belong in the list shown now: the list the
     // request was made for is still the tab's (no filter or page change, no
@@ -175,4 +176,6 @@ private:
     QString m_selfID;
     // The server-trouble line is in the log for the trouble under way.
     bool m_troubleTold = false;
+    // The wall's header names its owner.
+    bool m_ownerNamed = false;
 };

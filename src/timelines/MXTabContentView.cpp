@@ -622,7 +622,7 @@ void MXTabContentView::updatePage()
 
 // ---- Profiles ----
 
-void MXTabContentView::setInformation(const QJsonObject &user)
+void MXTabContentView::setInformation(const QJsonObject &user, bool askFollowing)
 {
     m_information = user;
     // The whole screen name is asked about; the header shows it as a name.
@@ -649,7 +649,7 @@ void MXTabContentView::setInformation(const QJsonObject &user)
         m_website->setTitle(MXPlainText::shownField(jsonText(user, "url")));
         m_website->setURL(jsonText(user, "url"));
     }
-    if (m_followToggle) {
+    if (m_followToggle && askFollowing) {
         m_followToggle->setIcon(QIcon());
         m_followToggle->setText(QStringLiteral("Loading..."));
         m_followToggle->setEnabled(false);
