@@ -544,6 +544,7 @@ void MXFacebookTab::requestSucceeded(const QString &text, const std::shared_ptr<
     if (!request || request->type() != MXFacebookEngine::MultiQuery || isClosed())
         return;
     readFeedAnswer(text, request);
+    nameWallOwner(request);
 }
 
 // The engine gave the feed's request up and said why: nothing more comes
@@ -554,6 +555,7 @@ void MXFacebookTab::requestDropped(const std::shared_ptr<MXFacebookRequest> &req
         setIsProcessing(false);
         pageNotShown(request);
     }
+    nameWallOwner(request);
 }
 
 // Another page was asked for and did not come: the header names the page
@@ -693,6 +695,7 @@ bool MXFacebookTab::requestRefused(const std::shared_ptr<MXFacebookRequest> &req
     if (isClosed())
         return true;
     refused(request);
+    nameWallOwner(request);
     return true;
 }
 
@@ -825,8 +828,26 @@ void MXFacebookTab::readNotifications(const QJsonArray &rows, QJsonObject &panel
 
 void MXFacebookTab::readSelf(const QJsonArray &rows)
 {
-    if (!rows.isEmpty() && rows.first().isObject() && contentView())
+    if (!rows.isEmpty() && rows.first().isObject() && contentView()) {
         contentView()->setFBInformation(rows.first().toObject());
+        m_ownerNamed = true;
+    }
+}
+
+// The wall's header waits for the owner's row of the feed's answer, which a
+// refusal, a drop or an answer without it never brings: it names the owner
+// by the name the tab was opened with, or the one a feed has shown, instead
+// of "Loading" for good.
+void MXFacebookTab::nameWallOwner(const std::shared_ptr<MXFacebookRequest> &request)
+{
+    if (isClosed() || mainTab() || m_ownerNamed || !isStream(request) || !contentView())
+        return;
+    m_ownerNamed = true;
+    const MXCollectionController *c = collection();
+    QString name = c ? stringValue(c->profiles().value(m_selfID).value(QLatin1String("name"))) : QString();
+    if (name.isEmpty())
+        name = title().isEmpty() ? m_selfID : title();
+    contentView()->setFBInformation(QJsonObject{{QStringLiteral("name"), name}});
 }
 
 void MXFacebookTab::afterAnswer()

@@ -159,6 +159,7 @@ private:
     void readStream(const QJsonArray &rows);
     void readNotifications(const QJsonArray &rows, QJsonObject &panel);
     void readSelf(const QJsonArray &rows);
+    void nameWallOwner(const std::shared_ptr<MXFacebookRequest> &request);
     void afterAnswer();
     // Whether the answer's posts belong in the list shown now: the list the
     // request was made for is still the tab's (no filter or page change, no
@@ -179,4 +180,6 @@ private:
     MXFeedRetries m_retries;
     // The page whose posts the list shows.
     qint32 m_listPage = 1;
+    // The wall's header names its owner.
+    bool m_ownerNamed = false;
 };

@@ -636,7 +636,7 @@ void MXTabContentView::updatePage()
 
 // ---- Profiles ----
 
-void MXTabContentView::setInformation(const QJsonObject &user)
+void MXTabContentView::setInformation(const QJsonObject &user, bool askFollowing)
 {
     m_information = user;
     // The whole screen name is asked about; the header shows it as a name.
@@ -664,7 +664,7 @@ void MXTabContentView::setInformation(const QJsonObject &user)
         m_website->setURL(jsonText(user, "url"));
     }
     placeDrawer();
-    if (m_followToggle) {
+    if (m_followToggle && askFollowing) {
         m_followToggle->setIcon(QIcon());
         m_followToggle->setText(QStringLiteral("Loading..."));
         m_followToggle->setEnabled(false);

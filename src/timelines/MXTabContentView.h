@@ -106,9 +106,10 @@ public:
     void setNotice(const QString &text);
     MXNoticeBar *noticeBar() const { return m_notice; }
 
-    // The profile of a secondary microblogging tab's user.
+    // The profile of a secondary microblogging tab's user. Unless told not
+    // to, it asks whether the account follows the user, for Follow.
     QJsonObject information() const { return m_information; }
-    void setInformation(const QJsonObject &user);
+    void setInformation(const QJsonObject &user, bool askFollowing = true);
     // The profile of a social-network wall's owner (its "self" row).
     void setFBInformation(const QJsonObject &row);
 

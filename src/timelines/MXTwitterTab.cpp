@@ -598,13 +598,17 @@ void MXTwitterTab::statusesReceived(const QJsonValue &statuses, const std::share
     if (current)
         takeFreshList(statuses, request);
     const QJsonArray answer = statuses.toArray();
-    if (answer.isEmpty())
-        return;
     // The user's own statuses show the header's profile whatever list they
     // were asked for.
     const qint32 feed = MXTab::request();
-    if (!mainTab() && feed != Type::Favorites && feed != Type::ListStatuses && !m_userInformationLoaded)
+    if (!answer.isEmpty() && !mainTab() && feed != Type::Favorites && feed != Type::ListStatuses
+        && !m_userInformationLoaded)
         fillProfile(answer);
+    // Follow asks only of a service that answered with a list.
+    if (request)
+        nameUser(*request, statuses.isArray());
+    if (answer.isEmpty())
+        return;
     if (!current)
         return;
     if (m_bookmarkedTab) {
@@ -777,22 +781,27 @@ void MXTwitterTab::tellRefusal(const std::shared_ptr<MXTwitterRequest> &request,
     const qint32 feed = request ? request->type() : 0;
     if (request && isClosableFeed(*request) && !credentialsFailed(error.serviceText)) {
         tell(feed, closedFeedNotice(feed, request->userID(), account));
-        nameClosedUser(*request);
+        nameUser(*request, true);
     } else {
         tell(feed, refusalNotice(QStringLiteral("Twitter"), account));
+        if (request)
+            nameUser(*request, false);
     }
 }
 
-// Their header waits for a post of theirs, which a closed feed never
-// brings: it names them by their screen name, and Follow (a request to
-// follow, for a protected user) works.
-void MXTwitterTab::nameClosedUser(const MXTwitterRequest &request)
+// The header waits for a post of the tab's user, which a closed feed, a
+// failed one or one of other users' posts never brings: it names them by the
+// screen name the tab was opened with. Follow works when the account may
+// ask (a request to follow, for a protected user).
+void MXTwitterTab::nameUser(const MXTwitterRequest &request, bool askFollowing)
 {
-    const bool usersFeed = request.type() == Type::UserTimeline || request.type() == Type::UserFavorites;
-    if (!usersFeed || m_userInformationLoaded || request.userID().isEmpty() || !contentView())
+    const bool usersFeed = request.type() == Type::UserTimeline || request.type() == Type::UserFavorites
+                           || request.type() == Type::UserMentionsSearch;
+    MXTabContentView *content = contentView();
+    if (!usersFeed || mainTab() || m_userInformationLoaded || m_selfID.isEmpty() || !content || !content->nameField())
         return;
-    if (contentView()->information().isEmpty())
-        contentView()->setInformation(QJsonObject{{QStringLiteral("screen_name"), request.userID()}});
+    if (content->information().isEmpty())
+        content->setInformation(QJsonObject{{QStringLiteral("screen_name"), m_selfID}}, askFollowing);
 }
 
 // The home timeline, messages and mentions fail together: the log gets one
@@ -883,6 +892,9 @@ void MXTwitterTab::requestFailed(const std::shared_ptr<MXTwitterRequest> &reques
     } else if (!error.told) {
         MXLogController::writeError(QStringLiteral("**Error: %1 ").arg(text));
     }
+    // A refusal names the user with its notice.
+    if (request && !isRetried(error) && !isRefusal(error))
+        nameUser(*request, false);
     if (!isCurrent(request))
         return;
     // Mentions are not fetched on a timer of their own: unless the request

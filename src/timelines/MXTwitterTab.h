@@ -149,7 +149,9 @@ private:
     // Too many requests: the service asks to wait.
     static bool isTooManyRequests(const MXError &error);
     void tellRefusal(const std::shared_ptr<MXTwitterRequest> &request, const MXError &error);
-    void nameClosedUser(const MXTwitterRequest &request);
+    // Names the tab's user in the header by the screen name when no post of
+    // theirs gave the profile.
+    void nameUser(const MXTwitterRequest &request, bool askFollowing);
     void tellWait(qint32 feed, const QDateTime &until);
     // Shows the notice of the feed in the tab, and logs it when it is new
     // there.
