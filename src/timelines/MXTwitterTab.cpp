@@ -38,6 +38,12 @@ constexpr int kTooManyRequests = 429;
 // The search API's older answer for the same.
 constexpr int kEnhanceYourCalm = 420;
 
+// Why a user tab's Info pane is empty: the profile comes with the user's
+// posts.
+const QString kProtectedNote =
+    QStringLiteral("No profile to show: it comes with this user's posts, which the user protects.");
+const QString kNoPostsNote = QStringLiteral("No profile to show: it comes with this user's posts, and none came.");
+
 MXCollectionController *collection()
 {
     MXMurmex *hub = murmex();
@@ -605,7 +611,7 @@ void MXTwitterTab::statusesReceived(const QJsonValue &statuses, const std::share
         fillProfile(answer);
     // Follow asks only of a service that answered with a list.
     if (request)
-        nameUser(*request, statuses.isArray());
+        nameUser(*request, kNoPostsNote, statuses.isArray());
     if (answer.isEmpty())
         return;
     if (!current)
@@ -780,19 +786,20 @@ void MXTwitterTab::tellRefusal(const std::shared_ptr<MXTwitterRequest> &request,
     const qint32 feed = request ? request->type() : 0;
     if (request && isClosableFeed(*request) && !credentialsFailed(error.serviceText)) {
         tell(feed, closedFeedNotice(feed, request->userID(), account));
-        nameUser(*request, true);
+        nameUser(*request, kProtectedNote, true);
     } else {
         tell(feed, refusalNotice(QStringLiteral("Twitter"), account));
         if (request)
-            nameUser(*request, false);
+            nameUser(*request, kNoPostsNote, false);
     }
 }
 
 // The header waits for a post of the tab's user, which a closed feed, a
 // failed one or one of other users' posts never brings: it names them by the
-// screen name the tab was opened with. Follow works when the account may
-// ask (a request to follow, for a protected user).
-void MXTwitterTab::nameUser(const MXTwitterRequest &request, bool askFollowing)
+// screen name the tab was opened with, and the Info pane says why it holds
+// nothing. Follow works when the account may ask (a request to follow, for a
+// protected user).
+void MXTwitterTab::nameUser(const MXTwitterRequest &request, const QString &note, bool askFollowing)
 {
     const bool usersFeed = request.type() == Type::UserTimeline || request.type() == Type::UserFavorites
                            || request.type() == Type::UserMentionsSearch;
@@ -801,6 +808,7 @@ void MXTwitterTab::nameUser(const MXTwitterRequest &request, bool askFollowing)
         return;
     if (content->information().isEmpty())
         content->setInformation(QJsonObject{{QStringLiteral("screen_name"), m_selfID}}, askFollowing);
+    content->setProfileNote(note);
 }
 
 // The home timeline, messages and mentions fail together: the log gets one
@@ -878,7 +886,7 @@ void MXTwitterTab::requestFailed(const std::shared_ptr<MXTwitterRequest> &reques
     }
     // A refusal names the user with its notice.
     if (request && !isRetried(error) && !isRefusal(error))
-        nameUser(*request, false);
+        nameUser(*request, kNoPostsNote, false);
     if (!isCurrent(request))
         return;
     // Mentions are not fetched on a timer of their own: unless the request

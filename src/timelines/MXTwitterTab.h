@@ -146,8 +146,8 @@ private:
     static bool isTooManyRequests(const MXError &error);
     void tellRefusal(const std::shared_ptr<MXTwitterRequest> &request, const MXError &error);
     // Names the tab's user in the header by the screen name when no post of
-    // theirs gave the profile.
-    void nameUser(const MXTwitterRequest &request, bool askFollowing);
+    // theirs gave the profile, and says why in the Info pane.
+    void nameUser(const MXTwitterRequest &request, const QString &note, bool askFollowing);
     void tellWait(qint32 feed, const QDateTime &until);
     // Shows the notice of the feed in the tab, and logs it when it is new
     // there.
