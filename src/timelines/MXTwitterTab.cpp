@@ -25,6 +25,8 @@
 #include <QSet>
 #include <QWidget>
 
+#include <limits>
+
 namespace {
 
 using Type = MXTwitterEngine::RequestType;
@@ -37,6 +39,10 @@ constexpr int kUnauthorized = 401;
 constexpr int kTooManyRequests = 429;
 // The search API's older answer for the same.
 constexpr int kEnhanceYourCalm = 420;
+
+// The notice of a request with no feed of its own (saving a search, an
+// action): no feed's good answer is its own.
+constexpr qint32 kNoFeed = -1;
 
 // Why a user tab's Info pane is empty: the profile comes with the user's
 // posts.
@@ -94,6 +100,7 @@ qint32 itemCount(const MXListController *list)
 MXTwitterTab::MXTwitterTab(const QString &query, qint32 code, QObject *parent)
     : MXTab(QString(), parent)
 {
+    setUpWaitEnd();
     setService(0);
     setQuery(query);
     setRequest(code);
@@ -120,6 +127,15 @@ MXTwitterTab::MXTwitterTab(const QString &query, qint32 code, QObject *parent)
 MXTwitterTab::MXTwitterTab(Bare, QObject *parent)
     : MXTab(QString(), parent)
 {
+    setUpWaitEnd();
+}
+
+void MXTwitterTab::setUpWaitEnd()
+{
+    // Its time is the service's, not shortened as the tab's delays are.
+    m_waitEnd.setSingleShot(true);
+    m_waitEnd.setTimerType(Qt::PreciseTimer);
+    connect(&m_waitEnd, &QTimer::timeout, this, &MXTwitterTab::waitEnded);
 }
 
 void MXTwitterTab::setMainTimeline(std::unique_ptr<MXListController> list)
@@ -508,7 +524,7 @@ void MXTwitterTab::close()
     for (MXListController *list : ownLists())
         list->prepRelease();
     dropFreshLists();
-    for (QTimer *timer : {&m_timelineTimer, &m_trendsTimer, &m_messagesTimer})
+    for (QTimer *timer : {&m_timelineTimer, &m_trendsTimer, &m_messagesTimer, &m_waitEnd})
         timer->stop();
     m_mainTimeline.reset();
     m_messageTimeline.reset();
@@ -783,9 +799,9 @@ void MXTwitterTab::tellRefusal(const std::shared_ptr<MXTwitterRequest> &request,
 {
     MXTwitterEngine *engine = twitterEngine();
     const QString account = engine ? engine->username() : QString();
-    const qint32 feed = request ? request->type() : 0;
+    const qint32 feed = noticeKey(request);
     if (request && isClosableFeed(*request) && !credentialsFailed(error.serviceText)) {
-        tell(feed, closedFeedNotice(feed, request->userID(), account));
+        tell(feed, closedFeedNotice(request->type(), request->userID(), account));
         nameUser(*request, kProtectedNote, true);
     } else {
         tell(feed, refusalNotice(QStringLiteral("Twitter"), account));
@@ -831,6 +847,35 @@ void MXTwitterTab::tellWait(qint32 feed, const QDateTime &until)
     if (until.isValid() && (!m_waitUntil.isValid() || until > m_waitUntil))
         m_waitUntil = until;
     tell(feed, waitNotice(m_waitUntil, QDateTime::currentDateTime()));
+    awaitWaitEnd();
+}
+
+// A feed's wait notice goes with the feed's next good answer; one with no
+// feed of its own has nothing that would answer, so the wait's end takes it.
+void MXTwitterTab::awaitWaitEnd()
+{
+    if (!isWaiting())
+        return;
+    const qint64 left = QDateTime::currentDateTimeUtc().msecsTo(m_waitUntil) + 1;
+    m_waitEnd.start(int(qMin<qint64>(left, std::numeric_limits<int>::max())));
+}
+
+void MXTwitterTab::waitEnded()
+{
+    // Woken early (a wait of weeks), or the wait grew meanwhile.
+    if (isWaiting()) {
+        awaitWaitEnd();
+        return;
+    }
+    if (m_notices.remove(kNoFeed) > 0)
+        showNotices();
+}
+
+qint32 MXTwitterTab::noticeKey(const std::shared_ptr<MXTwitterRequest> &request)
+{
+    if (!request)
+        return kNoFeed;
+    return request->hasContext() ? request->type() : kNoFeed;
 }
 
 bool MXTwitterTab::isWaiting() const
@@ -842,8 +887,18 @@ bool MXTwitterTab::isWaiting() const
 // action or a neighbour, does not take it away.
 void MXTwitterTab::feedAnswered(const std::shared_ptr<MXTwitterRequest> &request)
 {
-    if (!request || !request->hasContext() || isWaiting() || !m_notices.remove(request->type()))
+    if (!request || isWaiting())
         return;
+    // A notice with no feed of its own goes at any good answer: the service
+    // takes the account's requests again.
+    const bool feedless = m_notices.remove(kNoFeed) > 0;
+    const bool own = request->hasContext() && m_notices.remove(request->type()) > 0;
+    if (feedless || own)
+        showNotices();
+}
+
+void MXTwitterTab::showNotices()
+{
     if (m_notices.isEmpty())
         m_waitUntil = QDateTime();
     if (contentView())
@@ -878,7 +933,7 @@ void MXTwitterTab::requestFailed(const std::shared_ptr<MXTwitterRequest> &reques
     } else if (isRefusal(error)) {
         tellRefusal(request, error);
     } else if (isTooManyRequests(error)) {
-        tellWait(request ? request->type() : 0, error.retryAt);
+        tellWait(noticeKey(request), error.retryAt);
     } else if (text.contains(QLatin1String("HTTP error 400"))) {
         MXLogController::writeError(QStringLiteral("**Error: Twitter hourly request limit reached."));
     } else if (!error.told) {

@@ -149,6 +149,11 @@ private:
     // theirs gave the profile, and says why in the Info pane.
     void nameUser(const MXTwitterRequest &request, const QString &note, bool askFollowing);
     void tellWait(qint32 feed, const QDateTime &until);
+    void setUpWaitEnd();
+    void awaitWaitEnd();
+    void waitEnded();
+    // What a request's notice is kept under: its feed, or none.
+    static qint32 noticeKey(const std::shared_ptr<MXTwitterRequest> &request);
     // Shows the notice of the feed in the tab, and logs it when it is new
     // there.
     void tell(qint32 feed, const QString &notice);
@@ -156,6 +161,8 @@ private:
     // A feed came: what the tab said of that feed's failure no longer holds.
     void feedAnswered(const std::shared_ptr<MXTwitterRequest> &request);
     void forgetNotices();
+    // Shows the newest notice left, or none.
+    void showNotices();
 
     QString m_selfID;
     bool m_userInformationLoaded = false;
@@ -175,5 +182,7 @@ private:
     QTimer m_timelineTimer;
     QTimer m_messagesTimer;
     QTimer m_trendsTimer;
+    // Ends the wait the service asked for.
+    QTimer m_waitEnd;
     qint32 m_refreshRate = 1;
 };

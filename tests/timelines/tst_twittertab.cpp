@@ -119,6 +119,8 @@ private Q_SLOTS:
     void tooManyRequestsWaitUntilTheServiceSays_data();
     void tooManyRequestsWaitUntilTheServiceSays();
     void askedAgainOnceTheWaitIsOver();
+    void noticeWithoutAFeedGoes_data();
+    void noticeWithoutAFeedGoes();
     void waitNoticeNamesTheLocalTime_data();
     void waitNoticeNamesTheLocalTime();
     void unreadableDateIsKeptAsReadAndCountsReachTheHub();
@@ -725,6 +727,57 @@ void TestTwitterTab::askedAgainOnceTheWaitIsOver()
     // The refresh timer may have asked as well by now.
     QVERIFY(m_service->requestsTo("GET", kUserTimeline).size() >= 2);
     QCOMPARE(m_tab->contentView()->notice(), QString());
+}
+
+void TestTwitterTab::noticeWithoutAFeedGoes_data()
+{
+    QTest::addColumn<FakeResponse>("answer");
+    QTest::addColumn<bool>("waitEnds");   // else the next good answer takes the notice away
+    QTest::newRow("429, its wait ends") << withHeaders(FakeResponse::json("{}", 429), {{"Retry-After", "1"}}) << true;
+    QTest::newRow("429 naming no time, a good answer") << FakeResponse::json("{}", 429) << false;
+    QTest::newRow("401, a good answer")
+        << FakeResponse::json(R"({"error":"Could not authenticate you."})", 401) << false;
+}
+
+// Saving a search fills no feed, so no feed's answer is its own: its notice
+// goes when the wait it names is over, or at the next good answer of any
+// request, which says that the service takes the account's requests again.
+void TestTwitterTab::noticeWithoutAFeedGoes()
+{
+    QFETCH(FakeResponse, answer);
+    QFETCH(bool, waitEnds);
+    // The refreshes at their own intervals, minutes away: only what the
+    // test asks is answered.
+    MXTimelineDelays::setScale(1.0);
+    openTab(QString(), MXTwitterTab::kMainTabCode);
+    signIn();
+    QVERIFY(TestWait::waitFor([&] { return ids(m_tab->mainTimeline()).size() == 3; }));
+    // The first refresh, past its delay, has been answered too.
+    QVERIFY(TestWait::waitFor([&] { return m_service->requestsTo("GET", kHome).size() >= 2; }));
+    TestWait::settle(100);
+    m_service->setResponse("POST", QStringLiteral("/1/saved_searches/create.json"), answer);
+    auto save = std::make_shared<MXTwitterRequest>();
+    save->setDelegate(m_tab.get());
+    save->setUserID(QStringLiteral("alice"));
+    save->setType(MXTwitterEngine::SaveSearch);
+    save->setQuery(QStringLiteral("#regatta"));
+    m_tab->newMXTRequest(save);
+    MXTabContentView *content = m_tab->contentView();
+    QVERIFY(TestWait::waitFor([&] { return !content->notice().isEmpty(); }));
+    const qsizetype homeAsked = m_service->requestsTo("GET", kHome).size();
+    if (waitEnds) {
+        QVERIFY(TestWait::waitFor([&] { return content->notice().isEmpty(); }, 3000));
+        QVERIFY(QDateTime::currentDateTimeUtc() >= m_tab->waitUntil());
+        QCOMPARE(m_service->requestsTo("GET", kHome).size(), homeAsked);
+        QVERIFY(content->noticeBar()->isHidden());
+        return;
+    }
+    TestWait::settle(200);
+    QVERIFY(!content->notice().isEmpty());
+    m_tab->updateTimeline();
+    QVERIFY(TestWait::waitFor([&] { return m_service->requestsTo("GET", kHome).size() > homeAsked; }));
+    QVERIFY(TestWait::waitFor([&] { return content->notice().isEmpty(); }));
+    QVERIFY(content->noticeBar()->isHidden());
 }
 
 void TestTwitterTab::waitNoticeNamesTheLocalTime_data()
