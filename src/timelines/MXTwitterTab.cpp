@@ -760,16 +760,42 @@ bool MXTwitterTab::isClosableFeed(const MXTwitterRequest &request)
     }
 }
 
-QString MXTwitterTab::closedFeedNotice(qint32 type, const QString &user, const QString &account)
+QString MXTwitterTab::closedFeedNotice(qint32 type, const QString &name, const QString &account)
 {
     const QString who = MXAccountRefusal::accountWords(account);
-    if ((type == Type::UserTimeline || type == Type::UserFavorites) && !user.isEmpty()) {
+    const QString shown = MXPlainText::shownName(name);
+    if (name.isEmpty())
+        return QStringLiteral("Twitter does not show the posts of this tab to %1.").arg(who);
+    switch (type) {
+    case Type::UserTimeline:
+    case Type::UserFavorites: {
         const QString what = type == Type::UserFavorites ? QStringLiteral("favorites") : QStringLiteral("posts");
         return QStringLiteral("Twitter does not show @%1's %2 to %3: @%1 protects them, and only followers @%1 has "
                               "approved can see them.")
-            .arg(MXPlainText::shownName(user), what, who);
+            .arg(shown, what, who);
     }
-    return QStringLiteral("Twitter does not show the posts of this tab to %1.").arg(who);
+    case Type::ListStatuses:
+        return QStringLiteral("Twitter does not show the posts of the list “%1” to %2.").arg(shown, who);
+    case Type::Search:
+        return QStringLiteral("Twitter does not show the results of the search for “%1” to %2.")
+            .arg(shown, who);
+    default:
+        return QStringLiteral("Twitter does not show the posts of this tab to %1.").arg(who);
+    }
+}
+
+// What the closed feed is called: the user, the list by the name the tab
+// shows, or the search's words.
+QString MXTwitterTab::closedFeedName(const MXTwitterRequest &request) const
+{
+    switch (request.type()) {
+    case Type::ListStatuses:
+        return title().isEmpty() ? request.query() : title();
+    case Type::Search:
+        return request.query();
+    default:
+        return request.userID();
+    }
 }
 
 bool MXTwitterTab::isTooManyRequests(const MXError &error)
@@ -801,7 +827,7 @@ void MXTwitterTab::tellRefusal(const std::shared_ptr<MXTwitterRequest> &request,
     const QString account = engine ? engine->username() : QString();
     const qint32 feed = noticeKey(request);
     if (request && isClosableFeed(*request) && !credentialsFailed(error.serviceText)) {
-        tell(feed, closedFeedNotice(request->type(), request->userID(), account));
+        tell(feed, closedFeedNotice(request->type(), closedFeedName(*request), account));
         nameUser(*request, kProtectedNote, true);
     } else {
         tell(feed, refusalNotice(QStringLiteral("Twitter"), account));

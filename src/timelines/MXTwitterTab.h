@@ -68,8 +68,9 @@ public:
     static QString waitNotice(const QDateTime &until, const QDateTime &now);
     // What the tab tells the user when the service keeps a feed that is not
     // the account's own from it (another user's posts or favorites, a list,
-    // a search) while the account itself is fine.
-    static QString closedFeedNotice(qint32 type, const QString &user, const QString &account);
+    // a search) while the account itself is fine. The name is the user's,
+    // the list's or the search's words.
+    static QString closedFeedNotice(qint32 type, const QString &name, const QString &account);
 
     void updateTimeline() override;
     void updateMessages();
@@ -142,6 +143,7 @@ private:
     static bool isRefusal(const MXError &error);
     static bool credentialsFailed(const QString &serviceText);
     static bool isClosableFeed(const MXTwitterRequest &request);
+    QString closedFeedName(const MXTwitterRequest &request) const;
     // Too many requests: the service asks to wait.
     static bool isTooManyRequests(const MXError &error);
     void tellRefusal(const std::shared_ptr<MXTwitterRequest> &request, const MXError &error);

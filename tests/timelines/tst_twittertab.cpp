@@ -112,6 +112,8 @@ private Q_SLOTS:
     void refusals();
     void closedUserIsNamedAndCanBeFollowed_data();
     void closedUserIsNamedAndCanBeFollowed();
+    void closedListOrSearchIsNamed_data();
+    void closedListOrSearchIsNamed();
     void noticesCutHugeNames_data();
     void noticesCutHugeNames();
     void rebuildKeepsListsUntilTheGoodAnswer_data();
@@ -569,6 +571,40 @@ void TestTwitterTab::closedUserIsNamedAndCanBeFollowed()
     QVERIFY(asked.first().rawQuery.contains("bob"));
 }
 
+void TestTwitterTab::closedListOrSearchIsNamed_data()
+{
+    QTest::addColumn<qint32>("code");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("list") << qint32(MXTwitterEngine::ListStatuses) << "1234,bob" << "Sailing friends"
+                          << "/1/bob/lists/1234/statuses.json"
+                          << "Twitter does not show the posts of the list “Sailing friends” to the account alice.";
+    QTest::newRow("search") << qint32(MXTwitterEngine::Search) << "#regatta from:bob" << "#regatta from:bob"
+                            << kSearch
+                            << "Twitter does not show the results of the search for “#regatta from:bob” to the "
+                               "account alice.";
+}
+
+// A list or a search the service keeps from the account: the notice names
+// which, as the tab's header does, not "this tab".
+void TestTwitterTab::closedListOrSearchIsNamed()
+{
+    QFETCH(qint32, code);
+    QFETCH(QString, query);
+    QFETCH(QString, title);
+    QFETCH(QString, path);
+    QFETCH(QString, notice);
+    m_service->setResponse("GET", path, FakeResponse::json(R"({"error":"Not authorized"})", 401));
+    m_hub->networkController()->twitterEngine()->setUsername(QStringLiteral("alice"));
+    openTab(query, code);
+    m_tab->setTitle(title);
+    QVERIFY(TestWait::waitFor([&] { return !m_tab->contentView()->notice().isEmpty(); }));
+    QCOMPARE(m_tab->contentView()->notice(), notice);
+    QCOMPARE(logLines().filter(QStringLiteral("**Error: ") + notice).size(), 1);
+}
+
 // A screen name from a link, or an account's, may be a megabyte long: the
 // notice names it as every other place does, cut.
 void TestTwitterTab::noticesCutHugeNames_data()
@@ -578,6 +614,10 @@ void TestTwitterTab::noticesCutHugeNames_data()
     QTest::newRow("protected user") << MXTwitterTab::closedFeedNotice(MXTwitterEngine::UserTimeline, huge,
                                                                       QStringLiteral("ada"));
     QTest::newRow("list refused") << MXTwitterTab::closedFeedNotice(MXTwitterEngine::ListStatuses, QString(), huge);
+    QTest::newRow("list named") << MXTwitterTab::closedFeedNotice(MXTwitterEngine::ListStatuses, huge,
+                                                                  QStringLiteral("ada"));
+    QTest::newRow("search named") << MXTwitterTab::closedFeedNotice(MXTwitterEngine::Search, huge,
+                                                                    QStringLiteral("ada"));
     QTest::newRow("account refused") << MXAccountRefusal::notice(QStringLiteral("Twitter"), huge);
 }
 
