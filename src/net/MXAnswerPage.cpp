@@ -35,7 +35,11 @@ QString MXAnswerPage::unreadableLine(const QString &service, const QString &why)
 
 QString MXAnswerPage::whyNotJson(const QString &text, const QJsonParseError &error)
 {
+    // The parser's own words ("illegal value at 1") tell a reader nothing:
+    // what matters is that the answer is no JSON, or JSON no reader takes.
     if (text.isEmpty())
         return QStringLiteral("it is empty");
-    return QStringLiteral("%1 at %2").arg(error.errorString()).arg(error.offset);
+    if (error.error == QJsonParseError::DeepNesting)
+        return QStringLiteral("it is JSON nested deeper than any reader goes");
+    return QStringLiteral("it is not JSON");
 }

@@ -368,6 +368,12 @@ void MXTabContentView::buildDrawer()
     m_drawer->setAutoFillBackground(true);
     m_drawer->setFixedWidth(kDrawerWidth);
     auto *form = new QFormLayout(m_drawer);
+    m_profileNote = new QLabel(m_drawer);
+    m_profileNote->setObjectName(QStringLiteral("profileNote"));
+    m_profileNote->setWordWrap(true);
+    m_profileNote->setTextFormat(Qt::PlainText);
+    m_profileNote->hide();
+    form->addRow(m_profileNote);
     // The profile's own words, however long and whatever their words, wrap
     // within the drawer and end with "…" past the lines each may take.
     const struct
@@ -639,6 +645,7 @@ void MXTabContentView::updatePage()
 void MXTabContentView::setInformation(const QJsonObject &user, bool askFollowing)
 {
     m_information = user;
+    setProfileNote(QString());
     // The whole screen name is asked about; the header shows it as a name.
     const QString screenName = jsonText(user, "screen_name");
     const QString shownScreenName = MXPlainText::shownName(screenName);
@@ -673,6 +680,19 @@ void MXTabContentView::setInformation(const QJsonObject &user, bool askFollowing
     const QString avatar = jsonText(user, "profile_image_url");
     if (!avatar.isEmpty())
         showAvatar(biggerAvatarURL(avatar));
+}
+
+QString MXTabContentView::profileNote() const
+{
+    return m_profileNote ? m_profileNote->text() : QString();
+}
+
+void MXTabContentView::setProfileNote(const QString &text)
+{
+    if (!m_profileNote)
+        return;
+    m_profileNote->setText(text);
+    m_profileNote->setHidden(text.isEmpty());
 }
 
 void MXTabContentView::setFBInformation(const QJsonObject &row)

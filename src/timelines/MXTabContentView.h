@@ -110,6 +110,10 @@ public:
     // to, it asks whether the account follows the user, for Follow.
     QJsonObject information() const { return m_information; }
     void setInformation(const QJsonObject &user, bool askFollowing = true);
+    // Why the profile's details are missing, shown atop them in plain text;
+    // an empty text hides it. A new profile takes it away.
+    QString profileNote() const;
+    void setProfileNote(const QString &text);
     // The profile of a social-network wall's owner (its "self" row).
     void setFBInformation(const QJsonObject &row);
 
@@ -221,6 +225,7 @@ private:
     QPushButton *m_drawerButton = nullptr;
     QWidget *m_drawer = nullptr;
     QHash<QString, QLabel *> m_drawerFields;
+    QLabel *m_profileNote = nullptr;
     MXHyperlinkButton *m_website = nullptr;
     QJsonObject m_information;
     QString m_avatarURL;

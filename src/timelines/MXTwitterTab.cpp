@@ -25,6 +25,8 @@
 #include <QSet>
 #include <QWidget>
 
+#include <limits>
+
 namespace {
 
 using Type = MXTwitterEngine::RequestType;
@@ -36,6 +38,16 @@ enum Segment : qint32 { TimelineSegment = 0, MessagesSegment = 1, MentionsSegmen
 constexpr int kTooManyRequests = 429;
 // The search API's older answer for the same.
 constexpr int kEnhanceYourCalm = 420;
+
+// The notice of a request with no feed of its own (saving a search, an
+// action): no feed's good answer is its own.
+constexpr qint32 kNoFeed = -1;
+
+// Why a user tab's Info pane is empty: the profile comes with the user's
+// posts.
+const QString kProtectedNote =
+    QStringLiteral("No profile to show: it comes with this user's posts, which the user protects.");
+const QString kNoPostsNote = QStringLiteral("No profile to show: it comes with this user's posts, and none came.");
 
 MXCollectionController *collection()
 {
@@ -87,6 +99,7 @@ qint32 itemCount(const MXListController *list)
 MXTwitterTab::MXTwitterTab(const QString &query, qint32 code, QObject *parent)
     : MXTab(QString(), parent)
 {
+    setUpWaitEnd();
     setService(0);
     setQuery(query);
     setRequest(code);
@@ -113,6 +126,15 @@ MXTwitterTab::MXTwitterTab(const QString &query, qint32 code, QObject *parent)
 MXTwitterTab::MXTwitterTab(Bare, QObject *parent)
     : MXTab(QString(), parent)
 {
+    setUpWaitEnd();
+}
+
+void MXTwitterTab::setUpWaitEnd()
+{
+    // Its time is the service's, not shortened as the tab's delays are.
+    m_waitEnd.setSingleShot(true);
+    m_waitEnd.setTimerType(Qt::PreciseTimer);
+    connect(&m_waitEnd, &QTimer::timeout, this, &MXTwitterTab::waitEnded);
 }
 
 void MXTwitterTab::setMainTimeline(std::unique_ptr<MXListController> list)
@@ -502,7 +524,7 @@ void MXTwitterTab::close()
     for (MXListController *list : ownLists())
         list->prepRelease();
     dropFreshLists();
-    for (QTimer *timer : {&m_timelineTimer, &m_trendsTimer, &m_messagesTimer})
+    for (QTimer *timer : {&m_timelineTimer, &m_trendsTimer, &m_messagesTimer, &m_waitEnd})
         timer->stop();
     m_mainTimeline.reset();
     m_messageTimeline.reset();
@@ -606,7 +628,7 @@ void MXTwitterTab::statusesReceived(const QJsonValue &statuses, const std::share
         fillProfile(answer);
     // Follow asks only of a service that answered with a list.
     if (request)
-        nameUser(*request, statuses.isArray());
+        nameUser(*request, kNoPostsNote, statuses.isArray());
     if (answer.isEmpty())
         return;
     if (!current)
@@ -739,16 +761,42 @@ bool MXTwitterTab::isClosableFeed(const MXTwitterRequest &request)
     }
 }
 
-QString MXTwitterTab::closedFeedNotice(qint32 type, const QString &user, const QString &account)
+QString MXTwitterTab::closedFeedNotice(qint32 type, const QString &name, const QString &account)
 {
     const QString who = MXAccountRefusal::accountWords(account);
-    if ((type == Type::UserTimeline || type == Type::UserFavorites) && !user.isEmpty()) {
+    const QString shown = MXPlainText::shownName(name);
+    if (name.isEmpty())
+        return QStringLiteral("Twitter does not show the posts of this tab to %1.").arg(who);
+    switch (type) {
+    case Type::UserTimeline:
+    case Type::UserFavorites: {
         const QString what = type == Type::UserFavorites ? QStringLiteral("favorites") : QStringLiteral("posts");
         return QStringLiteral("Twitter does not show @%1's %2 to %3: @%1 protects them, and only followers @%1 has "
                               "approved can see them.")
-            .arg(MXPlainText::shownName(user), what, who);
+            .arg(shown, what, who);
     }
-    return QStringLiteral("Twitter does not show the posts of this tab to %1.").arg(who);
+    case Type::ListStatuses:
+        return QStringLiteral("Twitter does not show the posts of the list “%1” to %2.").arg(shown, who);
+    case Type::Search:
+        return QStringLiteral("Twitter does not show the results of the search for “%1” to %2.")
+            .arg(shown, who);
+    default:
+        return QStringLiteral("Twitter does not show the posts of this tab to %1.").arg(who);
+    }
+}
+
+// What the closed feed is called: the user, the list by the name the tab
+// shows, or the search's words.
+QString MXTwitterTab::closedFeedName(const MXTwitterRequest &request) const
+{
+    switch (request.type()) {
+    case Type::ListStatuses:
+        return title().isEmpty() ? request.query() : title();
+    case Type::Search:
+        return request.query();
+    default:
+        return request.userID();
+    }
 }
 
 bool MXTwitterTab::isTooManyRequests(const MXError &error)
@@ -778,22 +826,23 @@ void MXTwitterTab::tellRefusal(const std::shared_ptr<MXTwitterRequest> &request,
 {
     MXTwitterEngine *engine = twitterEngine();
     const QString account = engine ? engine->username() : QString();
-    const qint32 feed = request ? request->type() : 0;
+    const qint32 feed = noticeKey(request);
     if (request && isClosableFeed(*request) && !credentialsFailed(error.serviceText)) {
-        tell(feed, closedFeedNotice(feed, request->userID(), account));
-        nameUser(*request, true);
+        tell(feed, closedFeedNotice(request->type(), closedFeedName(*request), account));
+        nameUser(*request, kProtectedNote, true);
     } else {
         tell(feed, refusalNotice(QStringLiteral("Twitter"), account));
         if (request)
-            nameUser(*request, false);
+            nameUser(*request, kNoPostsNote, false);
     }
 }
 
 // The header waits for a post of the tab's user, which a closed feed, a
 // failed one or one of other users' posts never brings: it names them by the
-// screen name the tab was opened with. Follow works when the account may
-// ask (a request to follow, for a protected user).
-void MXTwitterTab::nameUser(const MXTwitterRequest &request, bool askFollowing)
+// screen name the tab was opened with, and the Info pane says why it holds
+// nothing. Follow works when the account may ask (a request to follow, for a
+// protected user).
+void MXTwitterTab::nameUser(const MXTwitterRequest &request, const QString &note, bool askFollowing)
 {
     const bool usersFeed = request.type() == Type::UserTimeline || request.type() == Type::UserFavorites
                            || request.type() == Type::UserMentionsSearch;
@@ -802,6 +851,7 @@ void MXTwitterTab::nameUser(const MXTwitterRequest &request, bool askFollowing)
         return;
     if (content->information().isEmpty())
         content->setInformation(QJsonObject{{QStringLiteral("screen_name"), m_selfID}}, askFollowing);
+    content->setProfileNote(note);
 }
 
 // The home timeline, messages and mentions fail together: the log gets one
@@ -824,6 +874,35 @@ void MXTwitterTab::tellWait(qint32 feed, const QDateTime &until)
     if (until.isValid() && (!m_waitUntil.isValid() || until > m_waitUntil))
         m_waitUntil = until;
     tell(feed, waitNotice(m_waitUntil, QDateTime::currentDateTime()));
+    awaitWaitEnd();
+}
+
+// A feed's wait notice goes with the feed's next good answer; one with no
+// feed of its own has nothing that would answer, so the wait's end takes it.
+void MXTwitterTab::awaitWaitEnd()
+{
+    if (!isWaiting())
+        return;
+    const qint64 left = QDateTime::currentDateTimeUtc().msecsTo(m_waitUntil) + 1;
+    m_waitEnd.start(int(qMin<qint64>(left, std::numeric_limits<int>::max())));
+}
+
+void MXTwitterTab::waitEnded()
+{
+    // Woken early (a wait of weeks), or the wait grew meanwhile.
+    if (isWaiting()) {
+        awaitWaitEnd();
+        return;
+    }
+    if (m_notices.remove(kNoFeed) > 0)
+        showNotices();
+}
+
+qint32 MXTwitterTab::noticeKey(const std::shared_ptr<MXTwitterRequest> &request)
+{
+    if (!request)
+        return kNoFeed;
+    return request->hasContext() ? request->type() : kNoFeed;
 }
 
 bool MXTwitterTab::isWaiting() const
@@ -835,8 +914,18 @@ bool MXTwitterTab::isWaiting() const
 // action or a neighbour, does not take it away.
 void MXTwitterTab::feedAnswered(const std::shared_ptr<MXTwitterRequest> &request)
 {
-    if (!request || !request->hasContext() || isWaiting() || !m_notices.remove(request->type()))
+    if (!request || isWaiting())
         return;
+    // A notice with no feed of its own goes at any good answer: the service
+    // takes the account's requests again.
+    const bool feedless = m_notices.remove(kNoFeed) > 0;
+    const bool own = request->hasContext() && m_notices.remove(request->type()) > 0;
+    if (feedless || own)
+        showNotices();
+}
+
+void MXTwitterTab::showNotices()
+{
     if (m_notices.isEmpty())
         m_waitUntil = QDateTime();
     if (contentView())
@@ -886,7 +975,7 @@ void MXTwitterTab::requestFailed(const std::shared_ptr<MXTwitterRequest> &reques
     } else if (isRefusal(error)) {
         tellRefusal(request, error);
     } else if (isTooManyRequests(error)) {
-        tellWait(request ? request->type() : 0, error.retryAt);
+        tellWait(noticeKey(request), error.retryAt);
     } else if (text.contains(QLatin1String("HTTP error 400"))) {
         MXLogController::writeError(QStringLiteral("**Error: Twitter hourly request limit reached."));
     } else if (!error.told) {
@@ -894,7 +983,7 @@ void MXTwitterTab::requestFailed(const std::shared_ptr<MXTwitterRequest> &reques
     }
     // A refusal names the user with its notice.
     if (request && !isRetried(error) && !isRefusal(error))
-        nameUser(*request, false);
+        nameUser(*request, kNoPostsNote, false);
     if (!isCurrent(request))
         return;
     // Mentions are not fetched on a timer of their own: unless the request

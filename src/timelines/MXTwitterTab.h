@@ -69,8 +69,9 @@ public:
     static QString waitNotice(const QDateTime &until, const QDateTime &now);
     // What the tab tells the user when the service keeps a feed that is not
     // the account's own from it (another user's posts or favorites, a list,
-    // a search) while the account itself is fine.
-    static QString closedFeedNotice(qint32 type, const QString &user, const QString &account);
+    // a search) while the account itself is fine. The name is the user's,
+    // the list's or the search's words.
+    static QString closedFeedNotice(qint32 type, const QString &name, const QString &account);
 
     void updateTimeline() override;
     void updateMessages();
@@ -146,13 +147,19 @@ private:
     static bool isRefusal(const MXError &error);
     static bool credentialsFailed(const QString &serviceText);
     static bool isClosableFeed(const MXTwitterRequest &request);
+    QString closedFeedName(const MXTwitterRequest &request) const;
     // Too many requests: the service asks to wait.
     static bool isTooManyRequests(const MXError &error);
     void tellRefusal(const std::shared_ptr<MXTwitterRequest> &request, const MXError &error);
     // Names the tab's user in the header by the screen name when no post of
-    // theirs gave the profile.
-    void nameUser(const MXTwitterRequest &request, bool askFollowing);
+    // theirs gave the profile, and says why in the Info pane.
+    void nameUser(const MXTwitterRequest &request, const QString &note, bool askFollowing);
     void tellWait(qint32 feed, const QDateTime &until);
+    void setUpWaitEnd();
+    void awaitWaitEnd();
+    void waitEnded();
+    // What a request's notice is kept under: its feed, or none.
+    static qint32 noticeKey(const std::shared_ptr<MXTwitterRequest> &request);
     // Shows the notice of the feed in the tab, and logs it when it is new
     // there.
     void tell(qint32 feed, const QString &notice);
@@ -160,6 +167,8 @@ private:
     // A feed came: what the tab said of that feed's failure no longer holds.
     void feedAnswered(const std::shared_ptr<MXTwitterRequest> &request);
     void forgetNotices();
+    // Shows the newest notice left, or none.
+    void showNotices();
 
     QString m_selfID;
     bool m_userInformationLoaded = false;
@@ -180,5 +189,7 @@ private:
     QTimer m_timelineTimer;
     QTimer m_messagesTimer;
     QTimer m_trendsTimer;
+    // Ends the wait the service asked for.
+    QTimer m_waitEnd;
     qint32 m_refreshRate = 1;
 };

@@ -1,7 +1,7 @@
 // A user tab's and a wall's header take the user's name from the feed's
 // answer. Whatever the feed's answer is (unreadable, an error status, a
 // refusal of the account), the header stops saying "Loading" and names the
-// user the tab was opened for.
+// user the tab was opened for, and the Info pane says why it holds nothing.
 #include "controls/MXInsetTextField.h"
 #include "core/MXCollectionController.h"
 #include "core/MXMurmex.h"
@@ -18,6 +18,7 @@
 #include "timelines/MXTwitterTab.h"
 
 #include <QJsonObject>
+#include <QLabel>
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QTest>
@@ -34,6 +35,8 @@ const QString kUserTimeline = QStringLiteral("/1/statuses/user_timeline.json");
 const QString kFriendship = QStringLiteral("/1/friendships/exists.json");
 const QString kMultiQuery = QStringLiteral("/method/FQL.multiQuery");
 const QString kFacebookToken = QStringLiteral("123456789012345%7C2.AbCdEf-12345%7Cs3cr3t");
+const QString kProtected = QStringLiteral("No profile to show: it comes with this user's posts, which the user protects.");
+const QString kNoPosts = QStringLiteral("No profile to show: it comes with this user's posts, and none came.");
 
 } // namespace
 
@@ -47,6 +50,8 @@ private Q_SLOTS:
 
     void headerNamesTheUserWhateverTheAnswer_data();
     void headerNamesTheUserWhateverTheAnswer();
+    void infoPaneSaysWhyItIsEmpty_data();
+    void infoPaneSaysWhyItIsEmpty();
 
 private:
     // Opens the tab and waits until its first fetch has ended.
@@ -144,6 +149,44 @@ void TestTabHeaders::headerNamesTheUserWhateverTheAnswer()
     QVERIFY(web.requestsTo("GET", kFriendship).isEmpty());
     QCOMPARE(content->followToggle()->text(), QStringLiteral("Follow"));
     QVERIFY(!content->followToggle()->isEnabled());
+}
+
+void TestTabHeaders::infoPaneSaysWhyItIsEmpty_data()
+{
+    QTest::addColumn<FakeResponse>("answer");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("protected")
+        << FakeResponse::json(R"({"request":"/1/statuses/user_timeline.json","error":"Not authorized"})", 401)
+        << kProtected;
+    QTest::newRow("unreadable") << FakeResponse::text("<html><body>Over capacity</body></html>") << kNoPosts;
+    QTest::newRow("no posts") << FakeResponse::json("[]") << kNoPosts;
+}
+
+// The Info pane's details come with the user's posts. Without them it says
+// why it is empty, in plain text, until a post of the user brings them.
+void TestTabHeaders::infoPaneSaysWhyItIsEmpty()
+{
+    QFETCH(FakeResponse, answer);
+    QFETCH(QString, note);
+    FakeWebService &web = m_world->service();
+    web.setResponse("GET", kUserTimeline, answer);
+    openAndWait(Service::Twitter, QStringLiteral("bob"));
+    MXTabContentView *content = m_tab->contentView();
+    QLabel *shown = content->drawer()->findChild<QLabel *>(QStringLiteral("profileNote"));
+    QVERIFY(shown);
+    QCOMPARE(shown->text(), note);
+    QCOMPARE(shown->textFormat(), Qt::PlainText);
+    QVERIFY(!shown->isHidden());
+    QCOMPARE(content->drawerField(QStringLiteral("description"))->text(), QString());
+
+    // bob's posts come: the profile takes the note's place.
+    web.setResponse("GET", kUserTimeline, FakeResponse::json(R"([{"id":1,"text":"Out at sea",
+        "created_at":"Tue Mar 02 10:15:30 +0000 2021",
+        "user":{"screen_name":"bob","name":"Bob Smith","description":"Sails"}}])"));
+    m_tab->updateTimeline();
+    QVERIFY(TestWait::waitFor([&] { return shown->isHidden(); }));
+    QCOMPARE(content->nameField()->text(), QStringLiteral("Bob Smith (@bob)"));
+    QCOMPARE(content->drawerField(QStringLiteral("description"))->text(), QStringLiteral("Sails"));
 }
 
 QTEST_MAIN(TestTabHeaders)

@@ -112,6 +112,8 @@ private Q_SLOTS:
     void refusals();
     void closedUserIsNamedAndCanBeFollowed_data();
     void closedUserIsNamedAndCanBeFollowed();
+    void closedListOrSearchIsNamed_data();
+    void closedListOrSearchIsNamed();
     void noticesCutHugeNames_data();
     void noticesCutHugeNames();
     void rebuildKeepsListsUntilTheGoodAnswer_data();
@@ -119,6 +121,8 @@ private Q_SLOTS:
     void tooManyRequestsWaitUntilTheServiceSays_data();
     void tooManyRequestsWaitUntilTheServiceSays();
     void askedAgainOnceTheWaitIsOver();
+    void noticeWithoutAFeedGoes_data();
+    void noticeWithoutAFeedGoes();
     void waitNoticeNamesTheLocalTime_data();
     void waitNoticeNamesTheLocalTime();
     void unreadableDateIsKeptAsReadAndCountsReachTheHub();
@@ -567,6 +571,40 @@ void TestTwitterTab::closedUserIsNamedAndCanBeFollowed()
     QVERIFY(asked.first().rawQuery.contains("bob"));
 }
 
+void TestTwitterTab::closedListOrSearchIsNamed_data()
+{
+    QTest::addColumn<qint32>("code");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("list") << qint32(MXTwitterEngine::ListStatuses) << "1234,bob" << "Sailing friends"
+                          << "/1/bob/lists/1234/statuses.json"
+                          << "Twitter does not show the posts of the list “Sailing friends” to the account alice.";
+    QTest::newRow("search") << qint32(MXTwitterEngine::Search) << "#regatta from:bob" << "#regatta from:bob"
+                            << kSearch
+                            << "Twitter does not show the results of the search for “#regatta from:bob” to the "
+                               "account alice.";
+}
+
+// A list or a search the service keeps from the account: the notice names
+// which, as the tab's header does, not "this tab".
+void TestTwitterTab::closedListOrSearchIsNamed()
+{
+    QFETCH(qint32, code);
+    QFETCH(QString, query);
+    QFETCH(QString, title);
+    QFETCH(QString, path);
+    QFETCH(QString, notice);
+    m_service->setResponse("GET", path, FakeResponse::json(R"({"error":"Not authorized"})", 401));
+    m_hub->networkController()->twitterEngine()->setUsername(QStringLiteral("alice"));
+    openTab(query, code);
+    m_tab->setTitle(title);
+    QVERIFY(TestWait::waitFor([&] { return !m_tab->contentView()->notice().isEmpty(); }));
+    QCOMPARE(m_tab->contentView()->notice(), notice);
+    QCOMPARE(logLines().filter(QStringLiteral("**Error: ") + notice).size(), 1);
+}
+
 // A screen name from a link, or an account's, may be a megabyte long: the
 // notice names it as every other place does, cut.
 void TestTwitterTab::noticesCutHugeNames_data()
@@ -576,6 +614,10 @@ void TestTwitterTab::noticesCutHugeNames_data()
     QTest::newRow("protected user") << MXTwitterTab::closedFeedNotice(MXTwitterEngine::UserTimeline, huge,
                                                                       QStringLiteral("ada"));
     QTest::newRow("list refused") << MXTwitterTab::closedFeedNotice(MXTwitterEngine::ListStatuses, QString(), huge);
+    QTest::newRow("list named") << MXTwitterTab::closedFeedNotice(MXTwitterEngine::ListStatuses, huge,
+                                                                  QStringLiteral("ada"));
+    QTest::newRow("search named") << MXTwitterTab::closedFeedNotice(MXTwitterEngine::Search, huge,
+                                                                    QStringLiteral("ada"));
     QTest::newRow("account refused") << MXAccountRefusal::notice(QStringLiteral("Twitter"), huge);
 }
 
@@ -725,6 +767,57 @@ void TestTwitterTab::askedAgainOnceTheWaitIsOver()
     // The refresh timer may have asked as well by now.
     QVERIFY(m_service->requestsTo("GET", kUserTimeline).size() >= 2);
     QCOMPARE(m_tab->contentView()->notice(), QString());
+}
+
+void TestTwitterTab::noticeWithoutAFeedGoes_data()
+{
+    QTest::addColumn<FakeResponse>("answer");
+    QTest::addColumn<bool>("waitEnds");   // else the next good answer takes the notice away
+    QTest::newRow("429, its wait ends") << withHeaders(FakeResponse::json("{}", 429), {{"Retry-After", "1"}}) << true;
+    QTest::newRow("429 naming no time, a good answer") << FakeResponse::json("{}", 429) << false;
+    QTest::newRow("401, a good answer")
+        << FakeResponse::json(R"({"error":"Could not authenticate you."})", 401) << false;
+}
+
+// Saving a search fills no feed, so no feed's answer is its own: its notice
+// goes when the wait it names is over, or at the next good answer of any
+// request, which says that the service takes the account's requests again.
+void TestTwitterTab::noticeWithoutAFeedGoes()
+{
+    QFETCH(FakeResponse, answer);
+    QFETCH(bool, waitEnds);
+    // The refreshes at their own intervals, minutes away: only what the
+    // test asks is answered.
+    MXTimelineDelays::setScale(1.0);
+    openTab(QString(), MXTwitterTab::kMainTabCode);
+    signIn();
+    QVERIFY(TestWait::waitFor([&] { return ids(m_tab->mainTimeline()).size() == 3; }));
+    // The first refresh, past its delay, has been answered too.
+    QVERIFY(TestWait::waitFor([&] { return m_service->requestsTo("GET", kHome).size() >= 2; }));
+    TestWait::settle(100);
+    m_service->setResponse("POST", QStringLiteral("/1/saved_searches/create.json"), answer);
+    auto save = std::make_shared<MXTwitterRequest>();
+    save->setDelegate(m_tab.get());
+    save->setUserID(QStringLiteral("alice"));
+    save->setType(MXTwitterEngine::SaveSearch);
+    save->setQuery(QStringLiteral("#regatta"));
+    m_tab->newMXTRequest(save);
+    MXTabContentView *content = m_tab->contentView();
+    QVERIFY(TestWait::waitFor([&] { return !content->notice().isEmpty(); }));
+    const qsizetype homeAsked = m_service->requestsTo("GET", kHome).size();
+    if (waitEnds) {
+        QVERIFY(TestWait::waitFor([&] { return content->notice().isEmpty(); }, 3000));
+        QVERIFY(QDateTime::currentDateTimeUtc() >= m_tab->waitUntil());
+        QCOMPARE(m_service->requestsTo("GET", kHome).size(), homeAsked);
+        QVERIFY(content->noticeBar()->isHidden());
+        return;
+    }
+    TestWait::settle(200);
+    QVERIFY(!content->notice().isEmpty());
+    m_tab->updateTimeline();
+    QVERIFY(TestWait::waitFor([&] { return m_service->requestsTo("GET", kHome).size() > homeAsked; }));
+    QVERIFY(TestWait::waitFor([&] { return content->notice().isEmpty(); }));
+    QVERIFY(content->noticeBar()->isHidden());
 }
 
 void TestTwitterTab::waitNoticeNamesTheLocalTime_data()

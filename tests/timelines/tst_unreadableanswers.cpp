@@ -125,9 +125,9 @@ void TestUnreadableAnswers::tabStopsAndTheLogSaysWhy_data()
         };
         row("nested 100,000 deep")
             << service << FakeResponse::json(nestedDeep())
-            << QStringLiteral("**Error: A %1 answer could not be read (too deeply nested document at 1025).").arg(name);
+            << QStringLiteral("**Error: A %1 answer could not be read (it is JSON nested deeper than any reader goes).").arg(name);
         row("no JSON") << service << FakeResponse::text("<html><body>Over capacity</body></html>")
-                       << QStringLiteral("**Error: A %1 answer could not be read (illegal value at 1).").arg(name);
+                       << QStringLiteral("**Error: A %1 answer could not be read (it is not JSON).").arg(name);
         row("said to be packed, and not")
             << service << packedInName(R"([{"id":"100001_1","message":"a post long enough to fail unpacking"}])")
                                           << QStringLiteral("The answer's compressed body could not be unpacked.");
