@@ -174,6 +174,8 @@ private Q_SLOTS:
     void aHopIsNotReadPastItsHeader();
     void aLocationTooLongToReadIsToldAsSuch_data();
     void aLocationTooLongToReadIsToldAsSuch();
+    void aWholeChainHasOneTimeBudget_data();
+    void aWholeChainHasOneTimeBudget();
     void aHopThatStallsTimesOutAndARestartBeginsAtTheFirstAddress();
     void aMoveToHttpsOnTheSameHostIsTheSameSite_data();
     void aMoveToHttpsOnTheSameHostIsTheSameSite();
@@ -641,6 +643,38 @@ void TestRedirects::aLocationTooLongToReadIsToldAsSuch()
     const QStringList told = fetch(fetcher);
     QCOMPARE(told, QStringList{MXRedirectRule::unreadableHeader(302)});
     QCOMPARE(m_home->requestCount(), 1);
+}
+
+// Ten hops, each well within the time-out, take far more than it in all:
+// the call times out at its time-out, not ten of them.
+void TestRedirects::aWholeChainHasOneTimeBudget_data()
+{
+    QTest::addColumn<Fetcher>("fetcher");
+    QTest::newRow("API call") << Fetcher::ApiCall;
+    QTest::newRow("picture") << Fetcher::Picture;
+}
+
+void TestRedirects::aWholeChainHasOneTimeBudget()
+{
+    QFETCH(Fetcher, fetcher);
+    constexpr int kTimeoutMs = 1000;
+    constexpr int kHops = 10;
+    const auto slowRedirect = [](const QString &to) {
+        FakeResponse redirect = redirectTo(to, 302);
+        redirect.stallMs = kTimeoutMs * 3 / 10;
+        return redirect;
+    };
+    m_home->setResponse("GET", pathOf(fetcher), slowRedirect(QStringLiteral("/hop/1")));
+    for (int hop = 1; hop < kHops; ++hop) {
+        const QString next = hop + 1 < kHops ? QStringLiteral("/hop/%1").arg(hop + 1) : kLanding;
+        m_home->setResponse("GET", QStringLiteral("/hop/%1").arg(hop), slowRedirect(next));
+    }
+    m_home->setResponse("GET", kLanding, fetcher == Fetcher::ApiCall ? callOf(Caller::TwitterEngine).answer
+                                                                     : FakeResponse::withBody("image/png", png()));
+    const QStringList told = fetch(fetcher, kTimeoutMs);
+    // The image cache tries a time-out again, from the first address.
+    QCOMPARE(told.value(0), QStringLiteral("The request timed out."));
+    QCOMPARE(m_home->requestsTo("GET", kLanding).size(), 0);
 }
 
 void TestRedirects::aHopThatStallsTimesOutAndARestartBeginsAtTheFirstAddress()
