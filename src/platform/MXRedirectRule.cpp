@@ -79,6 +79,14 @@ MXRedirectRule::Step MXRedirectRule::refuse(const QString &why, const QUrl &to, 
     return step;
 }
 
+MXRedirectRule::Step MXRedirectRule::fail(const QString &line)
+{
+    Step step;
+    step.refusal = line;
+    step.error = QNetworkReply::ProtocolFailure;
+    return step;
+}
+
 bool MXRedirectRule::becomesGet(int status, const QByteArray &method)
 {
     if (status == 303)
@@ -89,16 +97,18 @@ bool MXRedirectRule::becomesGet(int status, const QByteArray &method)
 MXRedirectRule::Step MXRedirectRule::follow(const MXURLRequest &sent, int status, const QByteArray &location)
 {
     const QUrl from = sent.request.url();
-    const QUrl target = QUrl::fromEncoded(location.trimmed(), QUrl::StrictMode);
-    if (location.trimmed().isEmpty() || !target.isValid()) {
-        Step step;
-        step.refusal = noAnswer(status);
-        step.error = QNetworkReply::ProtocolFailure;
-        return step;
-    }
+    const QByteArray written = location.trimmed();
+    if (written.isEmpty())
+        return fail(noAnswer(status));
+    const QUrl target = QUrl::fromEncoded(written, QUrl::StrictMode);
+    if (!target.isValid())
+        return fail(unusableAddress(status));
     const QUrl to = from.resolved(target).adjusted(QUrl::RemoveFragment);
     if (!isWebAddress(to))
         return refuse(QStringLiteral("which is not a web address"), to, QNetworkReply::ProtocolUnknownError);
+    // "https://", "http:" or "//" lead to no site at all.
+    if (to.host().isEmpty())
+        return fail(noHost(status));
     if (from.scheme() == kHttps && to.scheme() != kHttps)
         return refuse(QStringLiteral("an address that is not encrypted"), to, QNetworkReply::InsecureRedirectError);
 
@@ -144,5 +154,17 @@ QString MXRedirectRule::unreadableHeader(int status)
 {
     return QStringLiteral("The answer redirects (HTTP %1), but its header could not be read (too large, or empty); "
                           "it is not followed.")
+        .arg(status);
+}
+
+QString MXRedirectRule::unusableAddress(int status)
+{
+    return QStringLiteral("The answer redirects (HTTP %1) to an address that cannot be used; it is not followed.")
+        .arg(status);
+}
+
+QString MXRedirectRule::noHost(int status)
+{
+    return QStringLiteral("The answer redirects (HTTP %1) to an address without a host; it is not followed.")
         .arg(status);
 }

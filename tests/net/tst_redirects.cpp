@@ -176,6 +176,8 @@ private Q_SLOTS:
     void aLocationTooLongToReadIsToldAsSuch();
     void aWholeChainHasOneTimeBudget_data();
     void aWholeChainHasOneTimeBudget();
+    void aLocationThatLeadsNowhereIsRefused_data();
+    void aLocationThatLeadsNowhereIsRefused();
     void aHopThatStallsTimesOutAndARestartBeginsAtTheFirstAddress();
     void aMoveToHttpsOnTheSameHostIsTheSameSite_data();
     void aMoveToHttpsOnTheSameHostIsTheSameSite();
@@ -546,7 +548,8 @@ void TestRedirects::aStatusThatAnswersNothingFailsWithALine_data()
     QTest::newRow("302 without an address") << FakeResponse::text(QByteArray(), 302)
                                             << "The answer redirects (HTTP 302) without an address to go to; nothing came.";
     QTest::newRow("307 with an address that does not read")
-        << redirectTo(QStringLiteral("http://[::1"), 307) << "The answer redirects (HTTP 307) without an address to go to; nothing came.";
+        << redirectTo(QStringLiteral("http://[::1"), 307)
+        << "The answer redirects (HTTP 307) to an address that cannot be used; it is not followed.";
     FakeResponse interim = FakeResponse::text(QByteArray(), 102);
     interim.headers.append(qMakePair(QByteArray("Connection"), QByteArray("close")));
     QTest::newRow("102 and nothing after it") << interim << "The service's reply (HTTP 102) is no answer; nothing came.";
@@ -675,6 +678,44 @@ void TestRedirects::aWholeChainHasOneTimeBudget()
     // The image cache tries a time-out again, from the first address.
     QCOMPARE(told.value(0), QStringLiteral("The request timed out."));
     QCOMPARE(m_home->requestsTo("GET", kLanding).size(), 0);
+}
+
+// A Location with no host is not sent anywhere, and one that does not read
+// as an address is not taken for a missing one: each has its line.
+void TestRedirects::aLocationThatLeadsNowhereIsRefused_data()
+{
+    QTest::addColumn<Fetcher>("fetcher");
+    QTest::addColumn<QByteArray>("location");
+    QTest::addColumn<QString>("line");
+
+    const QList<QPair<QByteArray, QString>> locations{
+        {"https://", MXRedirectRule::noHost(302)},
+        {"http:", MXRedirectRule::noHost(302)},
+        {"//", MXRedirectRule::noHost(302)},
+        {"https:///picture.png", MXRedirectRule::noHost(302)},
+        {"http:\\\\example.org\\picture.png", MXRedirectRule::unusableAddress(302)},
+        {"/a\\b", MXRedirectRule::unusableAddress(302)},
+        {"", MXRedirectRule::noAnswer(302)},
+    };
+    for (const auto fetcher : {Fetcher::ApiCall, Fetcher::Picture}) {
+        for (const auto &[location, line] : locations) {
+            QTest::addRow("%s, \"%s\"", fetcher == Fetcher::ApiCall ? "API call" : "picture", location.constData())
+                << fetcher << location << line;
+        }
+    }
+}
+
+void TestRedirects::aLocationThatLeadsNowhereIsRefused()
+{
+    QFETCH(Fetcher, fetcher);
+    QFETCH(QByteArray, location);
+    QFETCH(QString, line);
+    FakeResponse redirect = FakeResponse::text(QByteArray(), 302);
+    redirect.headers.append({"Location", location});
+    m_home->setResponse("GET", pathOf(fetcher), redirect);
+    QCOMPARE(fetch(fetcher), QStringList{line});
+    QCOMPARE(m_home->requestCount(), 1);
+    QCOMPARE(m_other->requestCount(), 0);
 }
 
 void TestRedirects::aHopThatStallsTimesOutAndARestartBeginsAtTheFirstAddress()
