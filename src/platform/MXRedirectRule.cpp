@@ -122,8 +122,11 @@ MXRedirectRule::Step MXRedirectRule::follow(const MXURLRequest &sent, int status
         step.next.body.clear();
         step.next.request.setHeader(QNetworkRequest::ContentTypeHeader, QVariant());
     }
-    if (isSameSite(from, to))
+    if (isSameSite(from, to)) {
+        if (step.next.signAgain)
+            step.next.signAgain(step.next);
         return step;
+    }
     if (sent.request.hasRawHeader(kSignatureHeader))
         return refuse(QStringLiteral("another site than the one that holds the request's credentials"), to,
                       QNetworkReply::InsecureRedirectError);

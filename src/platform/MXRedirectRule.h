@@ -11,7 +11,8 @@
 // addresses, never from https down to http, and without carrying credentials
 // to another site. What the request carried for its own site stays behind:
 // an Echo header is dropped, and a token in the old address is not in the
-// new one, which is the server's own. A call whose signature covers its
+// new one, which is the server's own. A signed call is signed again for its
+// new address and method within its site. A call whose signature covers its
 // address (an OAuth Authorization header), or whose body would be sent again
 // (307, 308), cannot go to another site: it fails with a line that says why.
 class MXRedirectRule

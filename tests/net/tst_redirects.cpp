@@ -20,6 +20,7 @@
 #include "platform/MXTimelineDelays.h"
 #include "support/FakeWebService.h"
 #include "support/MessageCapture.h"
+#include "support/OAuthVerifier.h"
 #include "support/TestFixtures.h"
 #include "support/TestWait.h"
 
@@ -178,6 +179,8 @@ private Q_SLOTS:
     void aWholeChainHasOneTimeBudget();
     void aLocationThatLeadsNowhereIsRefused_data();
     void aLocationThatLeadsNowhereIsRefused();
+    void aSignedCallIsSignedAgainForItsNewAddress_data();
+    void aSignedCallIsSignedAgainForItsNewAddress();
     void aHopThatStallsTimesOutAndARestartBeginsAtTheFirstAddress();
     void aMoveToHttpsOnTheSameHostIsTheSameSite_data();
     void aMoveToHttpsOnTheSameHostIsTheSameSite();
@@ -716,6 +719,45 @@ void TestRedirects::aLocationThatLeadsNowhereIsRefused()
     QCOMPARE(fetch(fetcher), QStringList{line});
     QCOMPARE(m_home->requestCount(), 1);
     QCOMPARE(m_other->requestCount(), 0);
+}
+
+// Within its site a signed call goes on, signed again for the address and
+// method it has there: the first address's signature would be refused at
+// the new one, as a service checks it.
+void TestRedirects::aSignedCallIsSignedAgainForItsNewAddress_data()
+{
+    QTest::addColumn<Caller>("caller");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("toHttps");
+    QTest::addColumn<QByteArray>("arrivingMethod");
+
+    QTest::newRow("API call, 302") << Caller::TwitterEngine << 302 << false << QByteArray("GET");
+    QTest::newRow("API call, 302 to https") << Caller::TwitterEngine << 302 << true << QByteArray("GET");
+    QTest::newRow("sign-in, 307 keeps the POST") << Caller::SignIn << 307 << false << QByteArray("POST");
+    QTest::newRow("sign-in, 303 asks by GET") << Caller::SignIn << 303 << false << QByteArray("GET");
+}
+
+void TestRedirects::aSignedCallIsSignedAgainForItsNewAddress()
+{
+    QFETCH(Caller, caller);
+    QFETCH(int, status);
+    QFETCH(bool, toHttps);
+    QFETCH(QByteArray, arrivingMethod);
+    const Call call = callOf(caller);
+    const QString landing = (toHttps ? m_home->httpsBaseUrl() : m_home->baseUrl()) + kLanding;
+    m_home->setResponse(call.method, call.path, redirectTo(landing + QStringLiteral("?page=2"), status));
+    m_home->setResponse(arrivingMethod, kLanding, call.answer);
+
+    const Outcome outcome = run(caller, m_home->baseUrl());
+    QVERIFY2(outcome.answered, qPrintable(outcome.failure));
+    const QList<RecordedRequest> landed = m_home->requestsTo(arrivingMethod, kLanding);
+    QCOMPARE(landed.size(), 1);
+    const RecordedRequest &sent = landed.constFirst();
+    QCOMPARE(sent.encrypted, toHttps);
+    const QString tokenSecret = caller == Caller::SignIn ? QString() : QStringLiteral("s");
+    const QString uri = (toHttps ? m_home->httpsBaseUrl() : m_home->baseUrl()) + QString::fromLatin1(sent.rawTarget);
+    QCOMPARE(OAuthVerifier::verify(uri, sent, sent.body, QStringLiteral("consumer-secret"), tokenSecret),
+             QStringLiteral("verified"));
 }
 
 void TestRedirects::aHopThatStallsTimesOutAndARestartBeginsAtTheFirstAddress()
