@@ -32,7 +32,34 @@ MXFollowingReply::MXFollowingReply(const MXURLRequest &request, QObject *parent)
     setRequest(request.request);
     setUrl(request.request.url());
     open(QIODevice::ReadOnly);
+    startBudget(request.request.transferTimeout());
     send(request);
+}
+
+void MXFollowingReply::startBudget(int timeoutMs)
+{
+    if (timeoutMs <= 0)
+        return;
+    m_budget.setSingleShot(true);
+    m_budget.setInterval(timeoutMs);
+    connect(&m_budget, &QTimer::timeout, this, &MXFollowingReply::onBudgetSpent);
+    m_budget.start();
+}
+
+void MXFollowingReply::onBudgetSpent()
+{
+    if (isFinished() || m_presented)
+        return;
+    dropHop();
+    end(QNetworkReply::TimeoutError, MXNetworkAccess::timeoutDescription());
+}
+
+void MXFollowingReply::onHopUploadProgress(qint64 sent)
+{
+    // The request's own body going out is the call at work, as it is for
+    // the transfer time-out of a single hop.
+    if (sent > 0 && m_budget.isActive())
+        m_budget.start();
 }
 
 MXFollowingReply::~MXFollowingReply()
@@ -63,6 +90,7 @@ void MXFollowingReply::send(const MXURLRequest &request)
     connect(hop, &QNetworkReply::metaDataChanged, this, &MXFollowingReply::onHopMetaData);
     connect(hop, &QNetworkReply::readyRead, this, &MXFollowingReply::onHopReadyRead);
     connect(hop, &QNetworkReply::finished, this, &MXFollowingReply::onHopFinished);
+    connect(hop, &QNetworkReply::uploadProgress, this, &MXFollowingReply::onHopUploadProgress);
 }
 
 void MXFollowingReply::dropHop()
@@ -111,6 +139,8 @@ void MXFollowingReply::takeAttributes()
 
 void MXFollowingReply::present()
 {
+    // The answer's body has the transfer time-out of its own hop.
+    m_budget.stop();
     m_presented = true;
     takeAttributes();
     Q_EMIT metaDataChanged();
@@ -215,6 +245,7 @@ void MXFollowingReply::fail(QNetworkReply::NetworkError error, const QString &li
 
 void MXFollowingReply::end(QNetworkReply::NetworkError error, const QString &text)
 {
+    m_budget.stop();
     if (error != QNetworkReply::NoError)
         setError(error, text);
     setFinished(true);

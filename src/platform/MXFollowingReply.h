@@ -4,6 +4,7 @@
 
 #include <QNetworkReply>
 #include <QPointer>
+#include <QTimer>
 
 // One web call from its request to its answer, through the redirects on the
 // way: it sends each hop itself, looks at each redirect before following it
@@ -11,7 +12,9 @@
 // body, as its own. A redirect refused, more redirects than the bound (a
 // loop among them), or a reply whose status answers nothing end it as a
 // failure whose text says why (refusal()). Each hop is decided at its
-// header: the body of a hop that is not presented is never read.
+// header: the body of a hop that is not presented is never read. The
+// request's transfer time-out is the budget of the whole way to the
+// answer's header, however many hops it takes; past it, the call times out.
 class MXFollowingReply : public QNetworkReply
 {
     Q_OBJECT
@@ -34,6 +37,9 @@ protected:
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
+    void startBudget(int timeoutMs);
+    void onBudgetSpent();
+    void onHopUploadProgress(qint64 sent);
     void send(const MXURLRequest &request);
     void onHopMetaData();
     void onHopReadyRead();
@@ -56,6 +62,8 @@ private:
     MXURLRequest m_sent;
     QPointer<QNetworkReply> m_hop;
     int m_redirects = 0;
+    // Runs from the first hop until the answer's header.
+    QTimer m_budget;
     bool m_presented = false;
     QString m_refusal;
 };

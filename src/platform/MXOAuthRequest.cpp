@@ -61,6 +61,12 @@ void MXOAuthRequest::prepare()
     const auto protocol = protocolParameters();
     m_signature = computeSignature(signedPairs(protocol));
     m_request.request.setRawHeader("Authorization", authorizationHeader(protocol, m_signature));
+    m_request.signAgain = [consumer = m_consumer, token = m_token](MXURLRequest &request) {
+        MXOAuthRequest again(request.request.url(), consumer, token);
+        again.m_request = request;
+        again.prepare();
+        request = again.m_request;
+    };
 }
 
 QList<QPair<QString, QString>> MXOAuthRequest::protocolParameters() const

@@ -32,7 +32,8 @@ public:
     void setNonce(const QString &nonce) { m_nonce = nonce; }
     void setTimestamp(const QString &timestamp) { m_timestamp = timestamp; }
 
-    // Signs the request and sets its Authorization header.
+    // Signs the request and sets its Authorization header; the request
+    // also knows how to sign itself again (MXURLRequest::signAgain).
     void prepare();
     // The base64 HMAC-SHA1 signature of the last prepare().
     QByteArray signature() const { return m_signature; }

@@ -77,6 +77,14 @@ MXRedirectRule::Step MXRedirectRule::refuse(const QString &why, const QUrl &to, 
     return step;
 }
 
+MXRedirectRule::Step MXRedirectRule::fail(const QString &line)
+{
+    Step step;
+    step.refusal = line;
+    step.error = QNetworkReply::ProtocolFailure;
+    return step;
+}
+
 bool MXRedirectRule::becomesGet(int status, const QByteArray &method)
 {
     if (status == 303)
@@ -87,20 +95,18 @@ bool MXRedirectRule::becomesGet(int status, const QByteArray &method)
 MXRedirectRule::Step MXRedirectRule::follow(const MXURLRequest &sent, int status, const QByteArray &location)
 {
     const QUrl from = sent.request.url();
-    const QUrl target = QUrl::fromEncoded(location.trimmed(), QUrl::StrictMode);
-    if (location.trimmed().isEmpty() || !target.isValid()) {
-        Step step;
-        step.refusal = noAnswer(status);
-        step.error = QNetworkReply::ProtocolFailure;
-        return step;
-    }
+    const QByteArray written = location.trimmed();
+    if (written.isEmpty())
+        return fail(noAnswer(status));
+    const QUrl target = QUrl::fromEncoded(written, QUrl::StrictMode);
+    if (!target.isValid())
+        return fail(unusableAddress(status));
     const QUrl to = from.resolved(target).adjusted(QUrl::RemoveFragment);
-    if (!MXWebAddress::isWebAddress(to)) {
-        // "https://", "http:" or "//": a web scheme with no host to ask.
-        const QString why = MXWebAddress::hasWebScheme(to) ? QStringLiteral("which names no site")
-                                                           : QStringLiteral("which is not a web address");
-        return refuse(why, to, QNetworkReply::ProtocolUnknownError);
-    }
+    if (!MXWebAddress::hasWebScheme(to))
+        return refuse(QStringLiteral("which is not a web address"), to, QNetworkReply::ProtocolUnknownError);
+    // "https://", "http:" or "//" lead to no site at all.
+    if (!MXWebAddress::isWebAddress(to))
+        return fail(noHost(status));
     if (from.scheme() == kHttps && to.scheme() != kHttps)
         return refuse(QStringLiteral("an address that is not encrypted"), to, QNetworkReply::InsecureRedirectError);
 
@@ -114,8 +120,11 @@ MXRedirectRule::Step MXRedirectRule::follow(const MXURLRequest &sent, int status
         step.next.body.clear();
         step.next.request.setHeader(QNetworkRequest::ContentTypeHeader, QVariant());
     }
-    if (isSameSite(from, to))
+    if (isSameSite(from, to)) {
+        if (step.next.signAgain)
+            step.next.signAgain(step.next);
         return step;
+    }
     if (sent.request.hasRawHeader(kSignatureHeader))
         return refuse(QStringLiteral("another site than the one that holds the request's credentials"), to,
                       QNetworkReply::InsecureRedirectError);
@@ -146,5 +155,17 @@ QString MXRedirectRule::unreadableHeader(int status)
 {
     return QStringLiteral("The answer redirects (HTTP %1), but its header could not be read (too large, or empty); "
                           "it is not followed.")
+        .arg(status);
+}
+
+QString MXRedirectRule::unusableAddress(int status)
+{
+    return QStringLiteral("The answer redirects (HTTP %1) to an address that cannot be used; it is not followed.")
+        .arg(status);
+}
+
+QString MXRedirectRule::noHost(int status)
+{
+    return QStringLiteral("The answer redirects (HTTP %1) to an address without a host; it is not followed.")
         .arg(status);
 }

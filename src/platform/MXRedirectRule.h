@@ -11,7 +11,8 @@
 // addresses, never from https down to http, and without carrying credentials
 // to another site. What the request carried for its own site stays behind:
 // an Echo header is dropped, and a token in the old address is not in the
-// new one, which is the server's own. A call whose signature covers its
+// new one, which is the server's own. A signed call is signed again for its
+// new address and method within its site. A call whose signature covers its
 // address (an OAuth Authorization header), or whose body would be sent again
 // (307, 308), cannot go to another site: it fails with a line that says why.
 class MXRedirectRule
@@ -51,12 +52,19 @@ public:
     static QString tooManyRedirects();
     // The line of a reply whose status answers nothing.
     static QString noAnswer(int status);
+    // The line of a Location that does not read as an address (a blank or
+    // a backslash in it).
+    static QString unusableAddress(int status);
+    // The line of a Location that names no host ("https://", "//").
+    static QString noHost(int status);
     // The line of a redirect whose header could not be read: a field past
     // the bound of the web library (a Location of a megabyte), or none at all.
     static QString unreadableHeader(int status);
 
 private:
     static Step refuse(const QString &why, const QUrl &to, QNetworkReply::NetworkError error);
+    // A redirect that leads nowhere, told by the line.
+    static Step fail(const QString &line);
     // A POST turned into a GET by 301 or 302, anything but GET or HEAD by 303.
     static bool becomesGet(int status, const QByteArray &method);
 };

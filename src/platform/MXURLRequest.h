@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QNetworkRequest>
 
+#include <functional>
+
 // Everything needed to send a request again: the address and headers, the
 // method and the body, and how much of an answer the caller takes.
 struct MXURLRequest
@@ -18,6 +20,10 @@ struct MXURLRequest
     // The connection stops reading once the body, as it arrives (unpacked
     // when the transport packed it), passes this many bytes, and fails.
     qint64 maximumBodySize = kMaxBodyBytes;
+    // Signs the request again for its own address, method and body once a
+    // redirect within its site has changed them: a signature holds for one
+    // address only. Empty for a request that carries no signature.
+    std::function<void(MXURLRequest &)> signAgain;
 
     // A download of the address that gives up after the time given; every
     // request goes out without cookies or cache (MXNetworkAccess).

@@ -20,6 +20,7 @@
 #include "platform/MXTimelineDelays.h"
 #include "support/FakeWebService.h"
 #include "support/MessageCapture.h"
+#include "support/OAuthVerifier.h"
 #include "support/TestFixtures.h"
 #include "support/TestWait.h"
 
@@ -174,6 +175,12 @@ private Q_SLOTS:
     void aHopIsNotReadPastItsHeader();
     void aLocationTooLongToReadIsToldAsSuch_data();
     void aLocationTooLongToReadIsToldAsSuch();
+    void aWholeChainHasOneTimeBudget_data();
+    void aWholeChainHasOneTimeBudget();
+    void aLocationThatLeadsNowhereIsRefused_data();
+    void aLocationThatLeadsNowhereIsRefused();
+    void aSignedCallIsSignedAgainForItsNewAddress_data();
+    void aSignedCallIsSignedAgainForItsNewAddress();
     void aHopThatStallsTimesOutAndARestartBeginsAtTheFirstAddress();
     void aMoveToHttpsOnTheSameHostIsTheSameSite_data();
     void aMoveToHttpsOnTheSameHostIsTheSameSite();
@@ -544,7 +551,8 @@ void TestRedirects::aStatusThatAnswersNothingFailsWithALine_data()
     QTest::newRow("302 without an address") << FakeResponse::text(QByteArray(), 302)
                                             << "The answer redirects (HTTP 302) without an address to go to; nothing came.";
     QTest::newRow("307 with an address that does not read")
-        << redirectTo(QStringLiteral("http://[::1"), 307) << "The answer redirects (HTTP 307) without an address to go to; nothing came.";
+        << redirectTo(QStringLiteral("http://[::1"), 307)
+        << "The answer redirects (HTTP 307) to an address that cannot be used; it is not followed.";
     FakeResponse interim = FakeResponse::text(QByteArray(), 102);
     interim.headers.append(qMakePair(QByteArray("Connection"), QByteArray("close")));
     QTest::newRow("102 and nothing after it") << interim << "The service's reply (HTTP 102) is no answer; nothing came.";
@@ -641,6 +649,115 @@ void TestRedirects::aLocationTooLongToReadIsToldAsSuch()
     const QStringList told = fetch(fetcher);
     QCOMPARE(told, QStringList{MXRedirectRule::unreadableHeader(302)});
     QCOMPARE(m_home->requestCount(), 1);
+}
+
+// Ten hops, each well within the time-out, take far more than it in all:
+// the call times out at its time-out, not ten of them.
+void TestRedirects::aWholeChainHasOneTimeBudget_data()
+{
+    QTest::addColumn<Fetcher>("fetcher");
+    QTest::newRow("API call") << Fetcher::ApiCall;
+    QTest::newRow("picture") << Fetcher::Picture;
+}
+
+void TestRedirects::aWholeChainHasOneTimeBudget()
+{
+    QFETCH(Fetcher, fetcher);
+    constexpr int kTimeoutMs = 1000;
+    constexpr int kHops = 10;
+    const auto slowRedirect = [](const QString &to) {
+        FakeResponse redirect = redirectTo(to, 302);
+        redirect.stallMs = kTimeoutMs * 3 / 10;
+        return redirect;
+    };
+    m_home->setResponse("GET", pathOf(fetcher), slowRedirect(QStringLiteral("/hop/1")));
+    for (int hop = 1; hop < kHops; ++hop) {
+        const QString next = hop + 1 < kHops ? QStringLiteral("/hop/%1").arg(hop + 1) : kLanding;
+        m_home->setResponse("GET", QStringLiteral("/hop/%1").arg(hop), slowRedirect(next));
+    }
+    m_home->setResponse("GET", kLanding, fetcher == Fetcher::ApiCall ? callOf(Caller::TwitterEngine).answer
+                                                                     : FakeResponse::withBody("image/png", png()));
+    const QStringList told = fetch(fetcher, kTimeoutMs);
+    // The image cache tries a time-out again, from the first address.
+    QCOMPARE(told.value(0), QStringLiteral("The request timed out."));
+    QCOMPARE(m_home->requestsTo("GET", kLanding).size(), 0);
+}
+
+// A Location with no host is not sent anywhere, and one that does not read
+// as an address is not taken for a missing one: each has its line.
+void TestRedirects::aLocationThatLeadsNowhereIsRefused_data()
+{
+    QTest::addColumn<Fetcher>("fetcher");
+    QTest::addColumn<QByteArray>("location");
+    QTest::addColumn<QString>("line");
+
+    const QList<QPair<QByteArray, QString>> locations{
+        {"https://", MXRedirectRule::noHost(302)},
+        {"http:", MXRedirectRule::noHost(302)},
+        {"//", MXRedirectRule::noHost(302)},
+        {"https:///picture.png", MXRedirectRule::noHost(302)},
+        {"http:\\\\example.org\\picture.png", MXRedirectRule::unusableAddress(302)},
+        {"/a\\b", MXRedirectRule::unusableAddress(302)},
+        {"", MXRedirectRule::noAnswer(302)},
+    };
+    for (const auto fetcher : {Fetcher::ApiCall, Fetcher::Picture}) {
+        for (const auto &[location, line] : locations) {
+            QTest::addRow("%s, \"%s\"", fetcher == Fetcher::ApiCall ? "API call" : "picture", location.constData())
+                << fetcher << location << line;
+        }
+    }
+}
+
+void TestRedirects::aLocationThatLeadsNowhereIsRefused()
+{
+    QFETCH(Fetcher, fetcher);
+    QFETCH(QByteArray, location);
+    QFETCH(QString, line);
+    FakeResponse redirect = FakeResponse::text(QByteArray(), 302);
+    redirect.headers.append({"Location", location});
+    m_home->setResponse("GET", pathOf(fetcher), redirect);
+    QCOMPARE(fetch(fetcher), QStringList{line});
+    QCOMPARE(m_home->requestCount(), 1);
+    QCOMPARE(m_other->requestCount(), 0);
+}
+
+// Within its site a signed call goes on, signed again for the address and
+// method it has there: the first address's signature would be refused at
+// the new one, as a service checks it.
+void TestRedirects::aSignedCallIsSignedAgainForItsNewAddress_data()
+{
+    QTest::addColumn<Caller>("caller");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("toHttps");
+    QTest::addColumn<QByteArray>("arrivingMethod");
+
+    QTest::newRow("API call, 302") << Caller::TwitterEngine << 302 << false << QByteArray("GET");
+    QTest::newRow("API call, 302 to https") << Caller::TwitterEngine << 302 << true << QByteArray("GET");
+    QTest::newRow("sign-in, 307 keeps the POST") << Caller::SignIn << 307 << false << QByteArray("POST");
+    QTest::newRow("sign-in, 303 asks by GET") << Caller::SignIn << 303 << false << QByteArray("GET");
+}
+
+void TestRedirects::aSignedCallIsSignedAgainForItsNewAddress()
+{
+    QFETCH(Caller, caller);
+    QFETCH(int, status);
+    QFETCH(bool, toHttps);
+    QFETCH(QByteArray, arrivingMethod);
+    const Call call = callOf(caller);
+    const QString landing = (toHttps ? m_home->httpsBaseUrl() : m_home->baseUrl()) + kLanding;
+    m_home->setResponse(call.method, call.path, redirectTo(landing + QStringLiteral("?page=2"), status));
+    m_home->setResponse(arrivingMethod, kLanding, call.answer);
+
+    const Outcome outcome = run(caller, m_home->baseUrl());
+    QVERIFY2(outcome.answered, qPrintable(outcome.failure));
+    const QList<RecordedRequest> landed = m_home->requestsTo(arrivingMethod, kLanding);
+    QCOMPARE(landed.size(), 1);
+    const RecordedRequest &sent = landed.constFirst();
+    QCOMPARE(sent.encrypted, toHttps);
+    const QString tokenSecret = caller == Caller::SignIn ? QString() : QStringLiteral("s");
+    const QString uri = (toHttps ? m_home->httpsBaseUrl() : m_home->baseUrl()) + QString::fromLatin1(sent.rawTarget);
+    QCOMPARE(OAuthVerifier::verify(uri, sent, sent.body, QStringLiteral("consumer-secret"), tokenSecret),
+             QStringLiteral("verified"));
 }
 
 void TestRedirects::aHopThatStallsTimesOutAndARestartBeginsAtTheFirstAddress()

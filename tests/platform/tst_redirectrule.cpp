@@ -30,14 +30,13 @@ void TestRedirectRule::aLocationThatNamesNoSiteIsRefused_data()
 {
     QTest::addColumn<QString>("from");
     QTest::addColumn<QByteArray>("location");
-    QTest::addColumn<QString>("scheme");
     const QStringList origins{QStringLiteral("http://127.0.0.1:8080/start"), QStringLiteral("https://a.example/start")};
     for (const QString &from : origins) {
         const QString origin = QUrl(from).scheme();
-        QTest::addRow("%s to https://", qPrintable(origin)) << from << QByteArray("https://") << "https";
-        QTest::addRow("%s to https:///path", qPrintable(origin)) << from << QByteArray("https:///path") << "https";
-        QTest::addRow("%s to http:", qPrintable(origin)) << from << QByteArray("http:") << "http";
-        QTest::addRow("%s to //", qPrintable(origin)) << from << QByteArray("//") << origin;
+        QTest::addRow("%s to https://", qPrintable(origin)) << from << QByteArray("https://");
+        QTest::addRow("%s to https:///path", qPrintable(origin)) << from << QByteArray("https:///path");
+        QTest::addRow("%s to http:", qPrintable(origin)) << from << QByteArray("http:");
+        QTest::addRow("%s to //", qPrintable(origin)) << from << QByteArray("//");
     }
 }
 
@@ -45,12 +44,10 @@ void TestRedirectRule::aLocationThatNamesNoSiteIsRefused()
 {
     QFETCH(QString, from);
     QFETCH(QByteArray, location);
-    QFETCH(QString, scheme);
     const MXRedirectRule::Step step = redirect(from, location);
     QVERIFY2(!step.isFollowed(), qPrintable(step.next.request.url().toString()));
-    QCOMPARE(step.refusal,
-             QStringLiteral("The answer redirects to an %1: address, which names no site; it is not followed.").arg(scheme));
-    QCOMPARE(step.error, QNetworkReply::ProtocolUnknownError);
+    QCOMPARE(step.refusal, MXRedirectRule::noHost(302));
+    QCOMPARE(step.error, QNetworkReply::ProtocolFailure);
 }
 
 // The line names where the redirect leads by its scheme, with the article
