@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 300;
+constexpr int kTimeoutMs = 300 * TestWait::kSlowdown;
 // Long enough for a retry to have shown up had there been one.
 constexpr int kQuietMs = 2 * kTimeoutMs;
 const QString kToken = QStringLiteral("SECRET.TOKEN-42");

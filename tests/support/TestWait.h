@@ -13,13 +13,31 @@
 // Event-loop waits that tests otherwise write out again and again.
 namespace TestWait {
 
-// Runs the event loop until the predicate holds or the time is up; returns
-// the predicate's last value. Deferred deletes are run too, so objects that
-// deleteLater() themselves are really gone when it returns.
+// How many times slower this build runs than a plain one: AddressSanitizer
+// makes the program and the fake servers several times slower, so a wait (or a
+// short time-out a test gives the program) that is ample in a plain build can
+// end before the work does. A wait still ends as soon as what it waits for
+// holds, so a longer bound checks nothing less.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSlowdown = 5;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kSlowdown = 5;
+#else
+constexpr int kSlowdown = 1;
+#endif
+#else
+constexpr int kSlowdown = 1;
+#endif
+
+// Runs the event loop until the predicate holds or the time is up (timeoutMs
+// of a plain build); returns the predicate's last value. Deferred deletes are
+// run too, so objects that deleteLater() themselves are really gone when it
+// returns.
 template<typename Predicate>
 bool waitFor(Predicate &&predicate, int timeoutMs = 5000)
 {
-    QDeadlineTimer deadline(timeoutMs);
+    QDeadlineTimer deadline(qint64(timeoutMs) * kSlowdown);
     while (!predicate()) {
         if (deadline.hasExpired())
             return predicate();
