@@ -175,6 +175,9 @@ void TestTwitterTab::init()
     m_service->setResponse("GET", QStringLiteral("/1/alice/lists/subscriptions.json"), FakeResponse::json("{\"lists\":[]}"));
     m_service->setResponse("GET", QStringLiteral("/1/alice/lists.json"), FakeResponse::json("{\"lists\":[]}"));
     m_service->setResponse("GET", QStringLiteral("/1/saved_searches.json"), FakeResponse::json("[]"));
+    // A user tab whose answer holds no post of the user names them and asks
+    // whether the account follows them.
+    m_service->setResponse("GET", QStringLiteral("/1/friendships/exists.json"), FakeResponse::json("false"));
     QVERIFY(m_hub->mainController()->tabArray().isEmpty());
 }
 
