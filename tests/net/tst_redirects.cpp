@@ -618,7 +618,8 @@ void TestRedirects::aHopIsNotReadPastItsHeader()
     // what the client took, give or take the sockets' buffers: less than
     // one answer's bound.
     const bool dropped = TestWait::waitFor([&] { return m_home->streamingConnectionCount() == 0; });
-    QVERIFY2(m_home->streamedBytes() < MXURLRequest::kMaxBodyBytes, qPrintable(QString::number(m_home->streamedBytes())));
+    QVERIFY2(m_home->streamedBytes() < MXURLRequest::kMaxBodyBytes,
+             qPrintable(QString::number(m_home->streamedBytes())));
     QVERIFY(dropped);
 }
 
@@ -643,7 +644,8 @@ void TestRedirects::aLocationTooLongToReadIsToldAsSuch()
     QFETCH(Fetcher, fetcher);
     QFETCH(int, length);
     const QString base = m_home->baseUrl() + kLanding + QLatin1Char('/');
-    m_home->setResponse("GET", pathOf(fetcher), redirectTo(base + QString(length - base.size(), QLatin1Char('a')), 302));
+    const QString location = base + QString(length - base.size(), QLatin1Char('a'));
+    m_home->setResponse("GET", pathOf(fetcher), redirectTo(location, 302));
     // Qt takes a while over a header of a megabyte, well within the
     // fetchers' own time-outs.
     const QStringList told = fetch(fetcher);
