@@ -341,7 +341,7 @@ void TestImageController::timedOutDownloadIsStartedAgain()
     const QString path = QStringLiteral("/avatars/slow.png");
     // Past a shortened time-out (500 ms) three times, then an answer; the
     // stalls last long enough that no load on the machine blurs the line.
-    MXTimelineDelays::setScale(0.05);
+    MXTimelineDelays::setScale(TestWait::kSlowdown * 0.05);
     FakeResponse stalled = FakeResponse::withBody("image/png", png(Qt::blue));
     stalled.stallMs = 2000;
     for (int i = 0; i < 3; ++i)

@@ -261,7 +261,7 @@ void TestTrends::mainTabFetchesAtOnceAndOnItsTimer()
     m_service->setResponse("GET", kCurrent, FakeResponse::json(trendsAnswer({{"now", {"c"}}})));
     // Twenty minutes become half a second, and the tab's other timers
     // shrink alike.
-    MXTimelineDelays::setScale(500.0 / MXTwitterTab::kTrendsIntervalMs);
+    MXTimelineDelays::setScale(TestWait::kSlowdown * (500.0 / MXTwitterTab::kTrendsIntervalMs));
     MXTwitterTab tab(QString(), MXTwitterTab::kMainTabCode);
     QVERIFY(TestWait::waitFor([&] { return !m_service->requestsTo("GET", kCurrent).isEmpty(); }));
     QCOMPARE(m_service->requestsTo("GET", kWeekly).size(), 1);

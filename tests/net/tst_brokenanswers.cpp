@@ -21,9 +21,11 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 300 * TestWait::kSlowdown;
-// Long enough for a retry to have shown up had there been one.
-constexpr int kQuietMs = 2 * kTimeoutMs;
+constexpr int kPlainTimeoutMs = 300;
+constexpr int kTimeoutMs = kPlainTimeoutMs * TestWait::kSlowdown;
+// Long enough for a retry to have shown up had there been one (settle()
+// allows for a slower build itself).
+constexpr int kQuietMs = 2 * kPlainTimeoutMs;
 const QString kToken = QStringLiteral("SECRET.TOKEN-42");
 const QString kPath = QStringLiteral("/graph/100001/feed");
 const QByteArray kBody = R"({"a":1,"data":[{"id":"100001_1","message":"a post long enough to cut"}]})";

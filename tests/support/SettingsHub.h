@@ -6,6 +6,7 @@
 #include "platform/MXTimelineDelays.h"
 #include "platform/MXUserDefaults.h"
 #include "support/TempHome.h"
+#include "support/TestWait.h"
 
 #include <QCoreApplication>
 #include <QVariantMap>
@@ -31,7 +32,7 @@ public:
         for (auto it = settings.constBegin(); it != settings.constEnd(); ++it)
             defaults->setObject(it.key(), it.value());
         defaults->synchronize();
-        MXTimelineDelays::setScale(delayScale);
+        MXTimelineDelays::setScale(delayScale * TestWait::kSlowdown);
         m_hub = new MXMurmex;
     }
 

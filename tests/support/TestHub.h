@@ -2,6 +2,7 @@
 
 #include "FakeWebService.h"
 #include "TempHome.h"
+#include "TestWait.h"
 #include "core/MXMurmex.h"
 #include "net/MXEndpoints.h"
 #include "platform/MXTimelineDelays.h"
@@ -50,7 +51,7 @@ public:
         }
         pointHostsAt(m_service->baseUrl());
         m_hub = new MXMurmex;
-        MXTimelineDelays::setScale(settings.delayScale);
+        MXTimelineDelays::setScale(settings.delayScale * TestWait::kSlowdown);
     }
 
     ~TestHub()

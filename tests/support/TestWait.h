@@ -62,11 +62,12 @@ inline bool waitForDestroyed(const QPointer<QObject> &object, int timeoutMs = 50
     return waitFor([&object] { return object.isNull(); }, timeoutMs);
 }
 
-// Runs the event loop for the given time whatever happens, to show that
-// something does not occur within it.
+// Runs the event loop for the given time (of a plain build) whatever happens,
+// to show that something does not occur within it; slower builds wait longer,
+// in step with the delays the tests scale by kSlowdown.
 inline void settle(int ms)
 {
-    QTest::qWait(ms);
+    QTest::qWait(ms * kSlowdown);
 }
 
 } // namespace TestWait

@@ -161,7 +161,7 @@ void TestCommentRows::stripWithoutHeightKeepsEveryPicture()
     TempHome home;
     FakeWebService service;
     MXEndpoints::reset();
-    MXTimelineDelays::setScale(0.01);
+    MXTimelineDelays::setScale(TestWait::kSlowdown * 0.01);
     service.setResponse("GET", "/a.png", FakeResponse::withBody("image/png", TestAnswers::png(Qt::blue, QSize(400, 300))));
     service.setResponse("GET", "/b.png", FakeResponse::withBody("image/png", TestAnswers::png(Qt::blue, QSize(40, 30))));
     service.setResponse("GET", "/c.png", FakeResponse::text("not a picture"));
@@ -204,7 +204,7 @@ void TestCommentRows::stripFetchesOnlyWhatItCanShow()
     TempHome home;
     FakeWebService service;
     MXEndpoints::reset();
-    MXTimelineDelays::setScale(0.01);
+    MXTimelineDelays::setScale(TestWait::kSlowdown * 0.01);
     serveEveryPicture(service, FakeResponse::withBody("image/png", TestAnswers::png(Qt::blue, QSize(120, 60))));
     MXImagesView strip;
     strip.resize(width, 75);
@@ -252,7 +252,7 @@ void TestCommentRows::stripLooksAtTheFirstHandfulOnly()
     TempHome home;
     FakeWebService service;
     MXEndpoints::reset();
-    MXTimelineDelays::setScale(0.01);
+    MXTimelineDelays::setScale(TestWait::kSlowdown * 0.01);
     serveEveryPicture(service, FakeResponse::text("not a picture"));
     MXImagesView strip;
     strip.setImages(manyPictures(service.baseUrl(), 10000));

@@ -75,7 +75,7 @@ private Q_SLOTS:
 
 void TestListController::init()
 {
-    MXTimelineDelays::setScale(0.01);
+    MXTimelineDelays::setScale(TestWait::kSlowdown * 0.01);
 }
 
 void TestListController::cleanup()

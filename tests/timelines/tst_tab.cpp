@@ -56,7 +56,7 @@ private Q_SLOTS:
 
 void TestTab::init()
 {
-    MXTimelineDelays::setScale(0.1);
+    MXTimelineDelays::setScale(TestWait::kSlowdown * 0.1);
 }
 
 void TestTab::cleanup()

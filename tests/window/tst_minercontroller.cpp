@@ -285,7 +285,7 @@ void TestMinerController::fiveShortLinksGoAtOnceEscaped()
 void TestMinerController::oneShortLinkWaitsForMore()
 {
     // A second of waiting becomes 100 ms.
-    MXTimelineDelays::setScale(0.1);
+    MXTimelineDelays::setScale(TestWait::kSlowdown * 0.1);
     QSignalSpy arrived(m_service.get(), &FakeWebService::requestReceived);
     miner()->addDigs({QStringLiteral("ann"), QStringLiteral("one"), link("http://s1.test/1")});
     // Time passes with no events handled, so the wait cannot end meanwhile.
@@ -384,7 +384,7 @@ void TestMinerController::timedOutExpansionIsSentAgain()
 
 void TestMinerController::aBatchOfFailedExpansionsIsToldOnce()
 {
-    MXTimelineDelays::setScale(0.1);
+    MXTimelineDelays::setScale(TestWait::kSlowdown * 0.1);
     // The shortener refuses, echoing the request and saying a megabyte.
     const QByteArray message = "RATE_LIMIT for login=" + kLogin.toLatin1() + "&apiKey=" + kApiKey.toLatin1() + " "
         + QByteArray(1'000'000, 'm');

@@ -255,7 +255,7 @@ void TestNotificationObject::timeoutsAreAskedAgainAtOnce()
     m_service->enqueueResponse("GET", path, stalled(FakeResponse::withBody("image/png", png(Qt::red, {8, 8})), 1500));
     m_service->enqueueResponse("GET", path, stalled(FakeResponse::withBody("image/png", png(Qt::red, {8, 8})), 1500));
     m_service->enqueueResponse("GET", path, FakeResponse::withBody("image/png", png(Qt::cyan, {8, 8})));
-    MXTimelineDelays::setScale(0.02);   // 15 s becomes 300 ms
+    MXTimelineDelays::setScale(TestWait::kSlowdown * 0.02);   // 15 s becomes 300 ms in a plain build
     MessageCapture messages;
     MXNotificationObject entry;
     entry.setImage(m_service->url(path + QStringLiteral("?access_token=SECRET-TOKEN")));
@@ -278,7 +278,7 @@ void TestNotificationObject::droppedEntryStopsItsDownload()
 {
     const QString path = QStringLiteral("/pics/slow.png");
     m_service->setResponse("GET", path, stalled(FakeResponse::withBody("image/png", png(Qt::red, {8, 8})), 1000));
-    MXTimelineDelays::setScale(0.02);
+    MXTimelineDelays::setScale(TestWait::kSlowdown * 0.02);
     auto entry = std::make_unique<MXNotificationObject>();
     entry->setImage(m_service->url(path));
     QVERIFY(TestWait::waitFor([&] { return m_service->requestCount() == 1; }));

@@ -91,7 +91,7 @@ void TestPreview::init()
     m_browser = std::make_unique<UrlCatcher>();
     MXEndpoints::reset();
     MXEndpoints::setAllHosts(m_service->baseUrl());
-    MXTimelineDelays::setScale(kDelayScale);
+    MXTimelineDelays::setScale(TestWait::kSlowdown * kDelayScale);
 }
 
 void TestPreview::cleanup()

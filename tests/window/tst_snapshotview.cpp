@@ -4,6 +4,7 @@
 #include "controls/MXAnimatedButton.h"
 #include "controls/MXView.h"
 #include "platform/MXTimelineDelays.h"
+#include "support/TestWait.h"
 
 #include <QElapsedTimer>
 #include <QPainter>
@@ -150,7 +151,7 @@ void TestSnapshotView::secondRequestTurnsFromWhereItIs()
         button.tick();
     QCOMPARE(button.alphaValue(), reached);
     // The second request: the pending step is dropped and a fade starts over.
-    MXTimelineDelays::setScale(0.1);
+    MXTimelineDelays::setScale(TestWait::kSlowdown * 0.1);
     button.setValue(0.0, true);
     QTRY_COMPARE_WITH_TIMEOUT(button.alphaValue(), end, 2000);
 }
@@ -189,7 +190,7 @@ void TestSnapshotView::buttonOutOfSightDrawsNothingButFades()
     strip.setGeometry(0, 0, 40, 20);
     QCOMPARE(window.grab().toImage().pixelColor(8, 8), QColor(Qt::white));
     strip.setGeometry(0, 0, 40, 1);
-    MXTimelineDelays::setScale(0.1);
+    MXTimelineDelays::setScale(TestWait::kSlowdown * 0.1);
     button.setValue(1.0, true);
     QTRY_COMPARE_WITH_TIMEOUT(button.alphaValue(), 0.4, 2000);
 }

@@ -77,7 +77,7 @@ private:
 void TestTabSwitching::initTestCase()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("murmex.keychain.warning=false"));
-    MXTimelineDelays::setScale(0.05);
+    MXTimelineDelays::setScale(TestWait::kSlowdown * 0.05);
 }
 
 void TestTabSwitching::init()
