@@ -320,10 +320,16 @@ void TestImageController::onlyWebAddressesAreFetched()
     const QString url = address.startsWith(QLatin1String("data:"))
         ? address.arg(QString::fromLatin1(png(Qt::red).toBase64()))
         : address.startsWith(QLatin1String("qrc:")) ? address.arg(QString()) : address.arg(folder.path());
+    // Only what is not on the web counts: a web fetch an earlier test left
+    // may still end meanwhile. The watcher goes with this function, also when
+    // a check fails, so nothing is written to the list once it is gone.
     QList<QUrl> asked;
-    const QMetaObject::Connection watching =
-        connect(MXNetworkAccess::manager(), &QNetworkAccessManager::finished, this,
-                [&](QNetworkReply *reply) { asked.append(reply->request().url()); });
+    QObject watcher;
+    connect(MXNetworkAccess::manager(), &QNetworkAccessManager::finished, &watcher, [&](QNetworkReply *reply) {
+        const QUrl fetched = reply->request().url();
+        if (fetched.scheme() != QLatin1String("http") && fetched.scheme() != QLatin1String("https"))
+            asked.append(fetched);
+    });
     const QJsonObject hit{{QStringLiteral("id"), 8},
                           {QStringLiteral("from_user"), QStringLiteral("frank")},
                           {QStringLiteral("profile_image_url"), url},
@@ -333,7 +339,6 @@ void TestImageController::onlyWebAddressesAreFetched()
     QCOMPARE(asked, QList<QUrl>());
     for (MXListObjectController *item : items)
         QVERIFY(item->avatarImage().isNull());
-    disconnect(watching);
 }
 
 void TestImageController::timedOutDownloadIsStartedAgain()
@@ -343,7 +348,7 @@ void TestImageController::timedOutDownloadIsStartedAgain()
     // stalls last long enough that no load on the machine blurs the line.
     MXTimelineDelays::setScale(TestWait::kSlowdown * 0.05);
     FakeResponse stalled = FakeResponse::withBody("image/png", png(Qt::blue));
-    stalled.stallMs = 2000;
+    stalled.stallMs = 2000 * TestWait::kSlowdown;
     for (int i = 0; i < 3; ++i)
         m_service->enqueueResponse("GET", path, stalled);
     m_service->setResponse("GET", path, FakeResponse::withBody("image/png", png(Qt::blue)));

@@ -244,7 +244,7 @@ void TestNetworkController::accountsAreSignedInOnceASlowKeychainAnswers()
                      QStringLiteral("fa-Home"), QStringLiteral("Facebook"), QString(), "home-token", 0});
     // The first read at start waits for the keyring longer than the sign-in
     // waits for the read (an unlock prompt the user answers, say).
-    m_store->setAnswerDelay(MXNetworkController::kLoginDelayMs * 5);
+    m_store->setAnswerDelay(MXNetworkController::kLoginDelayMs * 5 * TestWait::kSlowdown);
     m_preferences->reload();
     makeController();
 
@@ -340,10 +340,12 @@ void TestNetworkController::threeSignInsWithinASecondBuildTheMenuOnce()
 
     QElapsedTimer clock;
     clock.start();
+    // Real time, not settle(): the three must fall within the program's own
+    // second, which no build stretches.
     m_network->finishTwitterUser(1);
-    TestWait::settle(400);
+    QTest::qWait(400);
     m_network->finishTwitterUser(0);
-    TestWait::settle(400);
+    QTest::qWait(400);
     m_network->finishTwitterUser(1);
     QCOMPARE(built.size(), 0);
 

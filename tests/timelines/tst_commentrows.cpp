@@ -230,9 +230,11 @@ void TestCommentRows::stripFetchesAFewAtATime()
     TempHome home;
     FakeWebService service;
     MXEndpoints::reset();
-    // Delays as they are: a slow picture is slow, not timed out.
+    // Delays as they are: a slow picture is slow, not timed out. It stays
+    // slower than the quiet wait below in a slower build too.
     MXTimelineDelays::setScale(1.0);
-    serveEveryPicture(service, TestAnswers::stalled(FakeResponse::withBody("image/png", TestAnswers::png(Qt::blue, QSize(20, 20))), 400));
+    serveEveryPicture(service, TestAnswers::stalled(FakeResponse::withBody("image/png", TestAnswers::png(Qt::blue, QSize(20, 20))),
+                                                    400 * TestWait::kSlowdown));
     MXImagesView strip;
     strip.resize(2000, 75);
     strip.show();
