@@ -15,7 +15,8 @@ class MXTwitterRequest;
 // failed call gets requestFailed() only.
 //
 // A decoded answer is an array or an object; an answer that does not decode
-// arrives as an undefined value. The request is the very record that was sent,
+// arrives as an undefined value, but for a post or a direct message, whose
+// answer alone says it went: that call fails, its line in the log already. The request is the very record that was sent,
 // so a delegate may hand it back to the engine to try again.
 class KPTwitterEngineDelegate
 {

@@ -451,21 +451,48 @@ void MXTwitterEngine::deliverBody(const std::shared_ptr<MXTwitterRequest> &reque
         failTooLarge(request, tooLargeError());
         return;
     }
-    if (auto *delegate = delegateOf(request))
-        delegate->requestSucceeded(request);
     if (request->type() == FriendshipExists) {
+        if (auto *delegate = delegateOf(request))
+            delegate->requestSucceeded(request);
         if (answer.text.isNull())
             logUnreadable(kUndecodableBody);
         if (auto *delegate = delegateOf(request))
             delegate->stringReceived(answer.text);
         return;
     }
-    deliverAnswer(request, readAnswer(answer, request->type()));
+    const QJsonValue read = readAnswer(answer, request->type());
+    if (read.isUndefined() && answersWithThePost(request->type())) {
+        failUnreadable(request);
+        return;
+    }
+    if (auto *delegate = delegateOf(request))
+        delegate->requestSucceeded(request);
+    deliverAnswer(request, read);
+}
+
+// A post is answered with what was posted: that answer is the only word
+// that the post went.
+bool MXTwitterEngine::answersWithThePost(qint32 type)
+{
+    return type == PostStatus || type == SendDirectMessage;
+}
+
+// An unreadable answer to a post (a portal's page, an empty or cut body)
+// does not say the post went: its delegate hears of a failure, whose line
+// readAnswer() wrote.
+void MXTwitterEngine::failUnreadable(const std::shared_ptr<MXTwitterRequest> &request)
+{
+    MXError error;
+    error.description = QStringLiteral("The answer could not be read.");
+    error.told = true;
+    if (auto *delegate = delegateOf(request))
+        delegate->requestFailed(request, error);
 }
 
 // The decoded answer, at most one page of it. An answer that cannot be read
 // is told once and reaches the delegate as no answer: the call itself
-// succeeded, and its callbacks come as for any other.
+// succeeded, and its callbacks come as for any other, but for a post
+// (see answersWithThePost()).
 QJsonValue MXTwitterEngine::readAnswer(const MXTwitterAnswer::Text &answer, qint32 type) const
 {
     if (answer.text.isNull()) {

@@ -126,6 +126,8 @@ private:
     bool isRefusal(KPTwitterHTTPURLConnection *connection) const;
     void failRefused(KPTwitterHTTPURLConnection *connection, const QByteArray &body);
     void failTooLarge(const std::shared_ptr<MXTwitterRequest> &request, const MXError &error);
+    static bool answersWithThePost(qint32 type);
+    void failUnreadable(const std::shared_ptr<MXTwitterRequest> &request);
     QJsonValue readAnswer(const MXTwitterAnswer::Text &answer, qint32 type) const;
     void logUnreadable(const QString &why) const;
     QJsonValue firstPage(const QJsonValue &answer, qsizetype droppedAsText) const;

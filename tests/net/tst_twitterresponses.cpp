@@ -32,6 +32,7 @@ QString pathFor(qint32 type)
     case MXTwitterEngine::Search: return QStringLiteral("/search.json");
     case MXTwitterEngine::UserMentionsSearch: return QStringLiteral("/search.json");
     case MXTwitterEngine::PostStatus: return QStringLiteral("/1/statuses/update.json");
+    case MXTwitterEngine::SendDirectMessage: return QStringLiteral("/1/direct_messages/new.json");
     case MXTwitterEngine::Follow: return QStringLiteral("/1/friendships/create/bob.json");
     case MXTwitterEngine::Unfollow: return QStringLiteral("/1/friendships/destroy/bob.json");
     case MXTwitterEngine::SaveSearch: return QStringLiteral("/1/saved_searches/create.json");
@@ -103,6 +104,8 @@ private Q_SLOTS:
     void unpackedSizeIsBounded_data();
     void unpackedSizeIsBounded();
     void oversizedAnswerFailsWithALogLine();
+    void unreadableAnswerToAPostFails_data();
+    void unreadableAnswerToAPostFails();
     void everyEncodingIsBounded_data();
     void everyEncodingIsBounded();
     void oneAnswerGivesAtMostAPage_data();
@@ -315,6 +318,44 @@ void TestTwitterResponses::oversizedAnswerFailsWithALogLine()
     QCOMPARE(m_delegate->events.first().request, request);
     QVERIFY2(m_log->text().contains(QLatin1String("**Error: The answer unpacks to more than 16 MB")),
              qPrintable(m_log->text()));
+}
+
+void TestTwitterResponses::unreadableAnswerToAPostFails_data()
+{
+    QTest::addColumn<qint32>("type");
+    QTest::addColumn<FakeResponse>("answer");
+    QTest::addColumn<QString>("logged");
+    const QString notJson = QStringLiteral("**Error: A Twitter answer could not be read (it is not JSON).");
+    const FakeResponse page = FakeResponse::withBody("text/html", "<html><body>Sign in first</body></html>");
+    const FakeResponse notText = FakeResponse::withBody("application/octet-stream", "\xff\xfe\x80x");
+    const QString undecodable = QStringLiteral("**Error: A Twitter answer could not be read (its body is neither "
+                                               "UTF-8 text nor a compressed body that unpacks).");
+    for (const qint32 type : {qint32(MXTwitterEngine::PostStatus), qint32(MXTwitterEngine::SendDirectMessage)}) {
+        const char *kind = type == MXTwitterEngine::PostStatus ? "status" : "direct message";
+        QTest::addRow("%s, HTML page", kind) << type << page << notJson;
+        QTest::addRow("%s, empty body", kind)
+            << type << FakeResponse::json("")
+            << QStringLiteral("**Error: A Twitter answer could not be read (it is empty).");
+        QTest::addRow("%s, truncated JSON", kind) << type << FakeResponse::json(R"({"id":5,"text":"hi)") << notJson;
+        QTest::addRow("%s, not text", kind) << type << notText << undecodable;
+    }
+}
+
+// A post's answer is the only word that it went: one that cannot be read
+// is a failure, told once, and no success comes before it.
+void TestTwitterResponses::unreadableAnswerToAPostFails()
+{
+    QFETCH(qint32, type);
+    QFETCH(FakeResponse, answer);
+    QFETCH(QString, logged);
+    m_service->setResponse(methodFor(type), pathFor(type), answer);
+    const auto request = filledRequest(type, m_delegate.get());
+    QVERIFY(sendAndFinish(request));
+
+    QCOMPARE(m_delegate->names(), QStringList{"requestFailed"});
+    QCOMPARE(m_delegate->events.first().request, request);
+    QVERIFY(m_delegate->events.first().error.told);
+    QCOMPARE(m_log->text().count(logged), 1);
 }
 
 // One bound for every answer, whatever its encoding: a body that passes it

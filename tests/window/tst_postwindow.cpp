@@ -192,6 +192,8 @@ private Q_SLOTS:
     void directMessagePrefixDropsTheReply();
     void twoSuccessCallbacksCloseTheWindowOnce();
     void microblogFailureKeepsTheText();
+    void microblogUnreadableAnswerKeepsTheText_data();
+    void microblogUnreadableAnswerKeepsTheText();
     void socialNetworkErrorAnswerKeepsTheText_data();
     void socialNetworkErrorAnswerKeepsTheText();
     void editorTakesTheThemeAndStylesItsText();
@@ -634,6 +636,66 @@ void TestPostWindow::microblogFailureKeepsTheText()
     composer->post();
     QVERIFY(TestWait::waitForDestroyed(composer.data()));
     QCOMPARE(m_env->service->requestsTo("POST", kUpdate).size(), 2);
+}
+
+void TestPostWindow::microblogUnreadableAnswerKeepsTheText_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<FakeResponse>("answer");
+    QTest::addColumn<QString>("logged");   // empty: a success
+    const QString notJson = QStringLiteral("**Error: A Twitter answer could not be read (it is not JSON).");
+    const QString empty = QStringLiteral("**Error: A Twitter answer could not be read (it is empty).");
+    // A portal's sign-in page, or a proxy's, comes with a 200 of its own.
+    const FakeResponse page =
+        FakeResponse::withBody("text/html", "<html><body><h1>Sign in to the network</h1></body></html>");
+    const struct
+    {
+        const char *name;
+        int type;
+        QString path;
+        QByteArray posted;
+    } kinds[] = {{"status update", MXPostWindow::StatusUpdate, kUpdate, kPostedStatus},
+                 {"reply", MXPostWindow::Reply, kUpdate, kPostedStatus},
+                 {"direct message", MXPostWindow::DirectMessage, kDirectMessage, R"({"id":2,"text":"hi"})"}};
+    for (const auto &kind : kinds) {
+        QTest::addRow("%s, HTML page", kind.name) << kind.type << kind.path << page << notJson;
+        QTest::addRow("%s, empty body", kind.name) << kind.type << kind.path << FakeResponse::json("") << empty;
+        QTest::addRow("%s, truncated JSON", kind.name)
+            << kind.type << kind.path << FakeResponse::json(kind.posted.left(kind.posted.size() / 2)) << notJson;
+        QTest::addRow("%s, posted", kind.name) << kind.type << kind.path << FakeResponse::json(kind.posted)
+                                               << QString();
+    }
+}
+
+// The service answers a post with what was posted: an answer that cannot be
+// read says nothing of whether it went, so the text stays to be sent again.
+void TestPostWindow::microblogUnreadableAnswerKeepsTheText()
+{
+    QFETCH(int, type);
+    QFETCH(QString, path);
+    QFETCH(FakeResponse, answer);
+    QFETCH(QString, logged);
+    m_env->service->setResponse("POST", path, answer);
+    QPointer<MXPostWindow> composer =
+        ComposerHub::open(type, QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("1234567890123456789"));
+    composer->editTextView()->clear();
+    composer->addToEditField(QStringLiteral("see you at eight"));
+    composer->post();
+    if (logged.isEmpty()) {
+        QVERIFY(TestWait::waitFor([&] { return composer && composer->postButton()->text() == MXPostWindow::kSentTitle; }));
+        QVERIFY(TestWait::waitForDestroyed(composer.data()));
+        return;
+    }
+    QVERIFY(TestWait::waitFor([&] { return m_env->service->requestsTo("POST", path).size() == 1; }));
+    QVERIFY(TestWait::waitFor([&] { return !composer || composer->statusText()->text() == MXPostWindow::kErrorText; }));
+    TestWait::settle(100);
+    QVERIFY(composer && composer->isVisible());
+    QCOMPARE(composer->statusText()->text(), MXPostWindow::kErrorText);
+    QVERIFY(composer->postButton()->text() != MXPostWindow::kSentTitle);
+    QVERIFY(composer->postButton()->isEnabled());
+    QCOMPARE(composer->editTextView()->toPlainText(), QStringLiteral("see you at eight"));
+    QCOMPARE(m_env->logText().count(logged), 1);
 }
 
 void TestPostWindow::socialNetworkErrorAnswerKeepsTheText_data()
