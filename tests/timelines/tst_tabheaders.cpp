@@ -93,8 +93,10 @@ void TestTabHeaders::openAndWait(Service service, const QString &query)
         // As the window labels a wall tab.
         m_tab->setTitle(query);
     }
+    // The watch goes with this call: the tab outlives it and changes again.
+    QObject watch;
     bool wasBusy = false;
-    connect(m_tab.get(), &MXTab::isProcessingChanged, this, [&] { wasBusy = wasBusy || m_tab->isProcessing(); });
+    connect(m_tab.get(), &MXTab::isProcessingChanged, &watch, [&] { wasBusy = wasBusy || m_tab->isProcessing(); });
     QVERIFY(TestWait::waitFor([&] { return wasBusy && !m_tab->isProcessing(); }));
     // Time enough for anything the end of the fetch sets off.
     TestWait::settle(100);

@@ -252,8 +252,8 @@ void TestNotificationObject::timeoutsAreAskedAgainAtOnce()
 {
     // The icon address carries a token, as an invite's picture does.
     const QString path = QStringLiteral("/graph/4242/picture");
-    m_service->enqueueResponse("GET", path, stalled(FakeResponse::withBody("image/png", png(Qt::red, {8, 8})), 1500));
-    m_service->enqueueResponse("GET", path, stalled(FakeResponse::withBody("image/png", png(Qt::red, {8, 8})), 1500));
+    m_service->enqueueResponse("GET", path, stalled(FakeResponse::withBody("image/png", png(Qt::red, {8, 8})), 1500 * TestWait::kSlowdown));
+    m_service->enqueueResponse("GET", path, stalled(FakeResponse::withBody("image/png", png(Qt::red, {8, 8})), 1500 * TestWait::kSlowdown));
     m_service->enqueueResponse("GET", path, FakeResponse::withBody("image/png", png(Qt::cyan, {8, 8})));
     MXTimelineDelays::setScale(TestWait::kSlowdown * 0.02);   // 15 s becomes 300 ms in a plain build
     MessageCapture messages;
@@ -277,7 +277,7 @@ void TestNotificationObject::timeoutsAreAskedAgainAtOnce()
 void TestNotificationObject::droppedEntryStopsItsDownload()
 {
     const QString path = QStringLiteral("/pics/slow.png");
-    m_service->setResponse("GET", path, stalled(FakeResponse::withBody("image/png", png(Qt::red, {8, 8})), 1000));
+    m_service->setResponse("GET", path, stalled(FakeResponse::withBody("image/png", png(Qt::red, {8, 8})), 1000 * TestWait::kSlowdown));
     MXTimelineDelays::setScale(TestWait::kSlowdown * 0.02);
     auto entry = std::make_unique<MXNotificationObject>();
     entry->setImage(m_service->url(path));
